@@ -1,0 +1,38 @@
+#include "globals.h"
+
+#include "qnsettings.h"
+
+const QString programVersion = QStringLiteral("1.6.8");
+const char *const versionDate = "17.Sep 2020";
+const char *const buildDateStamp = "170920";
+const char *const buildTimeStamp = "0618";
+
+QString versionText()
+{
+    return QStringLiteral("%1 / %2").arg(programVersion, QLatin1String(versionDate));
+}
+
+std::unique_ptr<QNSettings> appSettings;
+Corvessa *mainWindow = nullptr;
+QSplashScreen *splashScreen = nullptr;
+
+QString settingsFilePath;
+QString dataDirectory;
+
+int guiThreadPriority = 7;
+bool writeTagsToDbOnly = false;
+bool enableFixMp3 = false;
+int silenceThreshold = 0;
+bool showGridLines = true;
+QString videoApp;
+QString videoAppParam;
+bool minimizeLumavoForVideo = false;
+bool speedControlEnabled = false;
+bool ownGenresOnly = false;
+bool preListenEnabled = true;
+bool editEnabled = true;
+int fontMultiplier = 100;
+bool historyEnabled = false;
+int blendType = 1;
+int blendSpeed = 2;
+bool separateWaitDuration = false;

@@ -1,0 +1,46 @@
+#pragma once
+
+// Program-wide values. Every value that more than one panel reads lives
+// here, with the value it has before anything sets it.
+
+#include <QString>
+#include <memory>
+
+class QNSettings;
+class QSplashScreen;
+class Corvessa;
+
+// Version texts.
+extern const QString programVersion;        // "1.6.8"
+extern const char *const versionDate;       // "17.Sep 2020"
+extern const char *const buildDateStamp;    // "170920", used in crash-dump names
+extern const char *const buildTimeStamp;    // "0618", used in crash-dump names
+QString versionText();                      // "1.6.8 / 17.Sep 2020", stored as "main/version"
+
+// Objects of the whole run.
+extern std::unique_ptr<QNSettings> appSettings;
+extern Corvessa *mainWindow;                // owned by main()
+extern QSplashScreen *splashScreen;         // owned by main(), null once the window shows
+
+// Where things live.
+extern QString settingsFilePath;
+extern QString dataDirectory;
+
+// Options mirrored from the settings when they are loaded or applied.
+extern int guiThreadPriority;               // QThread::Priority: 6 time-critical, 7 inherit
+extern bool writeTagsToDbOnly;
+extern bool enableFixMp3;
+extern int silenceThreshold;                // squared amplitude below which a sample is silence
+extern bool showGridLines;
+extern QString videoApp;
+extern QString videoAppParam;
+extern bool minimizeLumavoForVideo;
+extern bool speedControlEnabled;
+extern bool ownGenresOnly;
+extern bool preListenEnabled;
+extern bool editEnabled;
+extern int fontMultiplier;
+extern bool historyEnabled;
+extern int blendType;
+extern int blendSpeed;
+extern bool separateWaitDuration;

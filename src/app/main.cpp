@@ -1,0 +1,87 @@
+#include "commandline.h"
+#include "corvessa.h"
+#include "globals.h"
+#include "qnsettings.h"
+#include "singleinstanceguard.h"
+#include "startpaths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QSplashScreen>
+#include <QTranslator>
+
+#include <memory>
+
+namespace {
+
+void installTranslations(QTranslator &qtTranslator, QTranslator &appTranslator)
+{
+    const QString locale = appSettings->value(QStringLiteral("main/locale"), QStringLiteral("en")).toString();
+    const QString folder = QStringLiteral(":/translations");
+    if (qtTranslator.load(QStringLiteral("qt_") + locale, folder))
+        QCoreApplication::installTranslator(&qtTranslator);
+    if (appTranslator.load(QStringLiteral("corvessa_") + locale, folder))
+        QCoreApplication::installTranslator(&appTranslator);
+}
+
+// The stored version is brought up to date on every start; a library of an
+// older version is upgraded by the library module before it is opened.
+void storeProgramVersion()
+{
+    appSettings->setValue(QStringLiteral("main/version"), versionText());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvessa"));
+    QApplication::setOrganizationName(QStringLiteral("Corvessa"));
+
+    const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments(), QDir::currentPath());
+
+    SingleInstanceGuard guard;
+    if (!guard.tryAcquire())
+        return 0;
+
+    auto splash = std::make_unique<QSplashScreen>(QPixmap(QStringLiteral(":/images/splash.png")));
+    splashScreen = splash.get();
+    splash->show();
+
+    const QString programDirectory = QCoreApplication::applicationDirPath();
+    QDir::setCurrent(programDirectory);
+
+    const StartPaths paths = StartPaths::choose(commandLine, StartEnvironment::forThisProgram(programDirectory));
+    dataDirectory = paths.dataDirectory;
+    settingsFilePath = paths.settingsFilePath;
+    appSettings = std::make_unique<QNSettings>(settingsFilePath, QSettings::IniFormat);
+
+    QTranslator qtTranslator;
+    QTranslator appTranslator;
+    installTranslations(qtTranslator, appTranslator);
+
+    storeProgramVersion();
+
+    auto window = std::make_unique<Corvessa>();
+    mainWindow = window.get();
+    window->setWindowTitle(QStringLiteral("Corvessa ") + programVersion);
+    if (!window->init(paths.libraryArgument))
+        return -1;
+    window->show();
+
+    splash->finish(window.get());
+    splash.reset();
+    splashScreen = nullptr;
+
+    if (!commandLine.fileToPlay.isEmpty())
+        window->openFile(commandLine.fileToPlay);
+
+    const int result = QApplication::exec();
+    window.reset();
+    mainWindow = nullptr;
+    appSettings.reset();
+    return result;
+}

@@ -1,0 +1,218 @@
+#include "audiofixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+const QString stampName = QStringLiteral(".complete");
+
+QList<AudioFixture> makeTable()
+{
+    AudioFixture mp3;
+    mp3.fileName = QStringLiteral("tango.mp3");
+    mp3.format = QStringLiteral("mp3");
+    mp3.title = QStringLiteral("Poema");
+    mp3.artist = QStringLiteral("Orquesta Típica");
+    mp3.album = QStringLiteral("Noches de Baile");
+    mp3.genre = QStringLiteral("Tango");
+    mp3.comment = QStringLiteral("first tanda");
+    mp3.composer = QStringLiteral("Mario Melfi");
+    mp3.albumArtist = QStringLiteral("Francisco Canaro");
+    mp3.year = 1935;
+    mp3.toneHz = 440;
+    mp3.leadingSilenceMs = 500;
+    mp3.toneMs = 3000;
+    mp3.trailingSilenceMs = 1000;
+
+    AudioFixture flac;
+    flac.fileName = QStringLiteral("vals.flac");
+    flac.format = QStringLiteral("flac");
+    flac.title = QStringLiteral("Desde el Alma");
+    flac.artist = QStringLiteral("Orquesta Café");
+    flac.album = QStringLiteral("Valses");
+    flac.genre = QStringLiteral("Vals");
+    flac.comment = QStringLiteral("second tanda");
+    flac.composer = QStringLiteral("Rosita Melo");
+    flac.year = 1948;
+    flac.toneHz = 660;
+    flac.leadingSilenceMs = 250;
+    flac.toneMs = 2500;
+    flac.trailingSilenceMs = 500;
+
+    AudioFixture flac24 = flac;
+    flac24.fileName = QStringLiteral("mono24.flac");
+    flac24.title = QStringLiteral("Mono Veinticuatro");
+    flac24.channels = 1;
+    flac24.bitsPerSample = 24;
+    flac24.sampleRate = 48000;
+    flac24.toneMs = 2000;
+
+    AudioFixture ogg;
+    ogg.fileName = QStringLiteral("milonga.ogg");
+    ogg.format = QStringLiteral("ogg");
+    ogg.title = QStringLiteral("La Puñalada");
+    ogg.artist = QStringLiteral("Juan D'Arienzo");
+    ogg.album = QStringLiteral("Milongas");
+    ogg.genre = QStringLiteral("Milonga");
+    ogg.comment = QStringLiteral("third tanda");
+    ogg.composer = QStringLiteral("Pintín Castellanos");
+    ogg.year = 1951;
+    ogg.toneHz = 880;
+    ogg.leadingSilenceMs = 0;
+    ogg.toneMs = 2000;
+    ogg.trailingSilenceMs = 750;
+
+    AudioFixture wav;
+    wav.fileName = QStringLiteral("cortina.wav");
+    wav.format = QStringLiteral("wav");
+    wav.toneHz = 1000;
+    wav.toneMs = 1500;
+    wav.trailingSilenceMs = 500;
+
+    return {mp3, flac, flac24, ogg, wav};
+}
+
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        std::fprintf(stderr, "fixture tool failed: %s %s\n%s\n", qPrintable(program),
+                     qPrintable(arguments.join(QLatin1Char(' '))),
+                     process.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+QString seconds(int ms)
+{
+    return QString::number(ms / 1000.0, 'f', 3);
+}
+
+bool makeWave(const AudioFixture &fixture, const QString &wavePath)
+{
+    return run(QStringLiteral("sox"),
+               {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(fixture.sampleRate),
+                QStringLiteral("-c"), QString::number(fixture.channels), QStringLiteral("-b"),
+                QString::number(fixture.bitsPerSample), wavePath, QStringLiteral("synth"),
+                seconds(fixture.toneMs), QStringLiteral("sine"), QString::number(fixture.toneHz),
+                QStringLiteral("vol"), QStringLiteral("0.5"), QStringLiteral("pad"),
+                seconds(fixture.leadingSilenceMs), seconds(fixture.trailingSilenceMs)});
+}
+
+bool encode(const AudioFixture &f, const QString &wavePath, const QString &target)
+{
+    const QString year = QString::number(f.year);
+    if (f.format == QLatin1String("mp3")) {
+        return run(QStringLiteral("lame"),
+                   {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"),
+                    QStringLiteral("--add-id3v2"), QStringLiteral("--tt"), f.title, QStringLiteral("--ta"),
+                    f.artist, QStringLiteral("--tl"), f.album, QStringLiteral("--tg"), f.genre,
+                    QStringLiteral("--ty"), year, QStringLiteral("--tc"), f.comment, QStringLiteral("--tv"),
+                    QStringLiteral("TCOM=") + f.composer, QStringLiteral("--tv"),
+                    QStringLiteral("TPE2=") + f.albumArtist, wavePath, target});
+    }
+    if (f.format == QLatin1String("flac")) {
+        return run(QStringLiteral("flac"),
+                   {QStringLiteral("--silent"), QStringLiteral("-f"), QStringLiteral("-T"),
+                    QStringLiteral("TITLE=") + f.title, QStringLiteral("-T"), QStringLiteral("ARTIST=") + f.artist,
+                    QStringLiteral("-T"), QStringLiteral("ALBUM=") + f.album, QStringLiteral("-T"),
+                    QStringLiteral("GENRE=") + f.genre, QStringLiteral("-T"), QStringLiteral("DATE=") + year,
+                    QStringLiteral("-T"), QStringLiteral("COMMENT=") + f.comment, QStringLiteral("-T"),
+                    QStringLiteral("COMPOSER=") + f.composer, QStringLiteral("-o"), target, wavePath});
+    }
+    if (f.format == QLatin1String("ogg")) {
+        return run(QStringLiteral("oggenc"),
+                   {QStringLiteral("-Q"), QStringLiteral("-t"), f.title, QStringLiteral("-a"), f.artist,
+                    QStringLiteral("-l"), f.album, QStringLiteral("-G"), f.genre, QStringLiteral("-d"), year,
+                    QStringLiteral("-c"), QStringLiteral("COMMENT=") + f.comment, QStringLiteral("-c"),
+                    QStringLiteral("COMPOSER=") + f.composer, QStringLiteral("-o"), target, wavePath});
+    }
+    QFile::remove(target);
+    return QFile::copy(wavePath, target);
+}
+
+bool makeDamagedMp3(const QString &goodMp3, const QString &target)
+{
+    QFile good(goodMp3);
+    if (!good.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = good.readAll();
+    bytes.truncate(bytes.size() / 2);
+    const qsizetype middle = bytes.size() / 2;
+    for (qsizetype i = middle; i < qMin(bytes.size(), middle + 2048); ++i)
+        bytes[i] = char((i * 131 + 7) & 0xff);
+    QFile damaged(target);
+    return damaged.open(QIODevice::WriteOnly | QIODevice::Truncate) && damaged.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+QString AudioFixture::path() const
+{
+    return AudioFixtures::path(fileName);
+}
+
+namespace AudioFixtures {
+
+const QList<AudioFixture> &all()
+{
+    static const QList<AudioFixture> table = makeTable();
+    return table;
+}
+
+const AudioFixture &byName(const QString &fileName)
+{
+    for (const AudioFixture &fixture : all())
+        if (fixture.fileName == fileName)
+            return fixture;
+    throw std::invalid_argument("no such audio fixture");
+}
+
+QString directory()
+{
+    static const QString folder = [] {
+        const QString dir = QStringLiteral(CORVESSA_FIXTURE_DIR);
+        QDir().mkpath(dir);
+        QLockFile lock(dir + QStringLiteral("/.generating.lock"));
+        lock.lock();
+        if (!QFileInfo::exists(dir + QLatin1Char('/') + stampName))
+            generate(dir);
+        return dir;
+    }();
+    return folder;
+}
+
+QString path(const QString &fileName)
+{
+    return directory() + QLatin1Char('/') + fileName;
+}
+
+bool generate(const QString &directory)
+{
+    const QDir dir(directory);
+    dir.mkpath(QStringLiteral("."));
+    for (const AudioFixture &fixture : all()) {
+        const QString wavePath = dir.filePath(fixture.fileName + QStringLiteral(".source.wav"));
+        const bool made = makeWave(fixture, wavePath) && encode(fixture, wavePath, dir.filePath(fixture.fileName));
+        QFile::remove(wavePath);
+        if (!made)
+            return false;
+    }
+    if (!makeDamagedMp3(dir.filePath(all().first().fileName), dir.filePath(damagedMp3)))
+        return false;
+    QFile stamp(dir.filePath(stampName));
+    return stamp.open(QIODevice::WriteOnly);
+}
+
+} // namespace AudioFixtures
