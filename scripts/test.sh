@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Corvessa with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test headless.
+# UndefinedBehaviorSanitizer and runs every test headless; then builds the
+# tests that share state between threads with ThreadSanitizer and runs those
+# (CTest label "tsan") once more.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CORVESSA_TEST_BUILD_DIR:-$top/build-test}"
+tsan_build="${build}-tsan"
 
 bash "$top/scripts/install-deps.sh"
+
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVESSA_SANITIZE=ON >/dev/null
 cmake --build "$build"
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@")
+
+if [ $# -eq 0 ] && (cd "$build" && ctest -N -L tsan | grep -q 'Total Tests: [1-9]'); then
+  cmake -S "$top" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVESSA_TSAN=ON \
+        -DCORVESSA_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$tsan_build"
+  (cd "$tsan_build" && ctest --output-on-failure -j "$(nproc)" -L tsan)
+fi
