@@ -14,4 +14,38 @@ Create new?</source>
 Neu anlegen?</translation>
     </message>
 </context>
+<context>
+    <name>DocTitleBar</name>
+    <message>
+        <source>TextLabel</source>
+        <translation>Textfeld</translation>
+    </message>
+    <message>
+        <source>Lock/unlock database update.</source>
+        <translation>Datenbank-Aktualisierung sperren/freigeben.</translation>
+    </message>
+    <message>
+        <source>Float/dock this window</source>
+        <translation>Dieses Fenster lösen/andocken</translation>
+    </message>
+    <message>
+        <source>Hide this window</source>
+        <translation>Dieses Fenster ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>FlashMessageBox</name>
+    <message>
+        <source>FlashMessageBox</source>
+        <translation>Kurzmeldung</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>Textfeld</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
 </TS>

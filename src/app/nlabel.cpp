@@ -1,0 +1,13 @@
+#include "app/nlabel.h"
+
+#include <QMouseEvent>
+
+NLabel::NLabel(QWidget *parent)
+    : QLabel(parent)
+{
+}
+
+void NLabel::mousePressEvent(QMouseEvent *event)
+{
+    emit mousePressed(event);
+}
