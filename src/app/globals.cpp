@@ -15,6 +15,8 @@ QString versionText()
 std::unique_ptr<QNSettings> appSettings;
 Corvessa *mainWindow = nullptr;
 QSplashScreen *splashScreen = nullptr;
+DbAccess *dbAccess = nullptr;
+QSqlDatabase databaseConnection;
 
 QString settingsFilePath;
 QString dataDirectory;

@@ -3,12 +3,14 @@
 // Program-wide values. Every value that more than one panel reads lives
 // here, with the value it has before anything sets it.
 
+#include <QSqlDatabase>
 #include <QString>
 #include <memory>
 
 class QNSettings;
 class QSplashScreen;
 class Corvessa;
+class DbAccess;
 
 // Version texts.
 extern const QString programVersion;        // "1.6.8"
@@ -21,6 +23,8 @@ QString versionText();                      // "1.6.8 / 17.Sep 2020", stored as 
 extern std::unique_ptr<QNSettings> appSettings;
 extern Corvessa *mainWindow;                // owned by main()
 extern QSplashScreen *splashScreen;         // owned by main(), null once the window shows
+extern DbAccess *dbAccess;                  // the library; owned by main()
+extern QSqlDatabase databaseConnection;     // the library's default connection, GUI thread only
 
 // Where things live.
 extern QString settingsFilePath;

@@ -48,4 +48,109 @@ Neu anlegen?</translation>
         <translation>OK</translation>
     </message>
 </context>
+<context>
+    <name>DbAccess</name>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>Genre</translation>
+    </message>
+    <message>
+        <source>Rating</source>
+        <translation>Bewertung</translation>
+    </message>
+    <message>
+        <source>Song Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <source>Play Count</source>
+        <translation>Gespielt</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Komponist</translation>
+    </message>
+    <message>
+        <source>File Path</source>
+        <translation>Dateipfad</translation>
+    </message>
+    <message>
+        <source>Last Time Played</source>
+        <translation>Zuletzt gespielt</translation>
+    </message>
+    <message>
+        <source>Bitrate(kBps)</source>
+        <translation>Bitrate(kBps)</translation>
+    </message>
+    <message>
+        <source>Replay Gain</source>
+        <translation>Replay Gain</translation>
+    </message>
+    <message>
+        <source>Duplicate</source>
+        <translation>Duplikat</translation>
+    </message>
+    <message>
+        <source>Performer</source>
+        <translation>Ausführender</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source> NOT SET</source>
+        <translation>LEER</translation>
+    </message>
+    <message>
+        <source>Cleanup Database</source>
+        <translation>Datenbank aufräumen</translation>
+    </message>
+    <message>
+        <source>Create Indexes</source>
+        <translation>Indizes anlegen</translation>
+    </message>
+    <message>
+        <source>Process delayed actions</source>
+        <translation>Zurückgestellte Aktionen ausführen</translation>
+    </message>
+    <message>
+        <source>Compact Database</source>
+        <translation>Datenbank komprimieren</translation>
+    </message>
+    <message>
+        <source>Cannot open database</source>
+        <translation>Datenbank kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Unable to establish a database connection to:
+</source>
+        <translation>Keine Verbindung zur Datenbank möglich:
+</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,352 @@
+#include "dbaccess.h"
+
+#include "app/corvessa.h"
+#include "app/globals.h"
+#include "app/qnsettings.h"
+#include "app/splashmessage.h"
+#include "library/dbversion.h"
+#include "library/librarytables.h"
+#include "library/trackcolumntable.h"
+#include "library/workerconnection.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+const QString fixedTableStatements[] = {
+    QStringLiteral("create table playlists (id integer primary key,name varchar(50),filepath varchar(255))"),
+    QStringLiteral("create table userqueries (id integer primary key,name varchar(50),titleq TEXT,commentq TEXT,"
+                   "albumq TEXT,artistq TEXT,genreq TEXT,ratingq varchar(10),yearq TEXT,flags integer,qtext TEXT,"
+                   "composerq TEXT,playcountq integer,performerq TEXT)"),
+};
+
+const QString laterTableStatements[] = {
+    QStringLiteral("create table cortinas (id integer primary key,name varchar(50),dbid integer,songlen integer,"
+                   "filepath varchar(255))"),
+    QStringLiteral("create table deldelay (id integer primary key,deltablename TEXT)"),
+    QStringLiteral("create table delaction (id integer primary key,action TEXT)"),
+    QStringLiteral("create table currqueue (id integer primary key,content TEXT)"),
+};
+
+QWidget *dialogParent()
+{
+    return mainWindow;
+}
+
+void closeDefaultConnection()
+{
+    databaseConnection.close();
+    databaseConnection = QSqlDatabase();
+    if (QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)))
+        QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
+}
+
+// Opening a file succeeds even when it is no library, cannot be written or
+// is held by another program; taking the write lock once shows all three.
+QSqlError writeAccessError(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return query.lastError();
+    query.exec(QStringLiteral("ROLLBACK"));
+    return QSqlError();
+}
+
+void execIgnoringFailure(const QSqlDatabase &db, const QString &statement)
+{
+    QSqlQuery query(db);
+    query.exec(statement);
+}
+
+QStringList tableNamesLike(const QSqlDatabase &db, const QString &pattern)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE ?"));
+    query.addBindValue(pattern);
+    if (query.exec()) {
+        while (query.next())
+            names << query.value(0).toString();
+    }
+    return names;
+}
+
+} // namespace
+
+DbAccess::DbAccess(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DbAccess::~DbAccess()
+{
+    closeDefaultConnection();
+}
+
+QString DbAccess::columnLabel(int column)
+{
+    const char *label = TrackColumnTable.at(column).label;
+    if (*label == '\0')
+        return QString();
+    return QCoreApplication::translate("DbAccess", label);
+}
+
+QString DbAccess::libraryFilePath(const QString &libraryArgument)
+{
+    QString name;
+    if (libraryArgument.isEmpty()) {
+        name = appSettings->value(QStringLiteral("main/dbname"), QStringLiteral("archive.db3")).toString();
+    } else {
+        const QFileInfo library(libraryArgument);
+        name = library.fileName();
+        dataDirectory = library.absolutePath();
+    }
+    if (dataDirectory.isEmpty())
+        return name;
+    QString path = dataDirectory + QLatin1Char('/') + name;
+    path.replace(QLatin1String("//"), QLatin1String("/"));
+    return path;
+}
+
+bool DbAccess::open(const QString &libraryArgument)
+{
+    loadGenreColors();
+    const QString file = libraryFilePath(libraryArgument);
+    if (!openConnection(file))
+        return false;
+
+    showSplashMessage(tr("Cleanup Database"));
+    dropDelayedTables();
+    dropHistoryTables();
+    dropEmptyImportTables();
+
+    execIgnoringFailure(databaseConnection, tracksTableStatement());
+    QSqlQuery dbinfo(databaseConnection);
+    if (dbinfo.exec(QStringLiteral("create table dbinfo ( id integer primary key, name TEXT, val TEXT )")))
+        writeDbVersion(programVersion, databaseConnection);
+
+    showSplashMessage(tr("Create Indexes"));
+    createDefaultIndexes();
+
+    showSplashMessage(tr("Process delayed actions"));
+    runDelayedActions();
+
+    createTables();
+    return true;
+}
+
+bool DbAccess::openConnection(const QString &file)
+{
+    // A connection left from an earlier opening (tests open several
+    // libraries in one run) is let go first.
+    closeDefaultConnection();
+    databaseConnection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    databaseConnection.setDatabaseName(file);
+    prepareLibraryConnection(databaseConnection);
+    QSqlError error;
+    if (databaseConnection.open()) {
+        tuneLibraryConnection(databaseConnection);
+        error = writeAccessError(databaseConnection);
+    } else {
+        error = databaseConnection.lastError();
+    }
+    if (error.type() == QSqlError::NoError)
+        return true;
+    databaseConnection.close();
+    QMessageBox::critical(dialogParent(), tr("Cannot open database"),
+                          tr("Unable to establish a database connection to:\n")
+                              + QStringLiteral("%1\n%2\n(%3)").arg(file, error.text(), error.nativeErrorCode()),
+                          QMessageBox::Cancel);
+    return false;
+}
+
+void DbAccess::createDefaultIndexes()
+{
+    for (const QString &statement : defaultIndexStatements())
+        execIgnoringFailure(databaseConnection, statement);
+}
+
+void DbAccess::createTables()
+{
+    for (const QString &statement : fixedTableStatements)
+        execIgnoringFailure(databaseConnection, statement);
+    historyTable = historyTableName(QDate::currentDate());
+    execIgnoringFailure(databaseConnection, QStringLiteral("create table %1 (id integer primary key,playid integer)")
+                                                .arg(quotedTableName(historyTable)));
+    for (const QString &statement : laterTableStatements)
+        execIgnoringFailure(databaseConnection, statement);
+}
+
+void DbAccess::dropDelayedTables()
+{
+    QStringList names;
+    {
+        QSqlQuery query(databaseConnection);
+        if (!query.exec(QStringLiteral("SELECT deltablename FROM deldelay")))
+            return;
+        while (query.next())
+            names << query.value(0).toString();
+    }
+    databaseConnection.transaction();
+    for (const QString &name : names)
+        execIgnoringFailure(databaseConnection, QStringLiteral("DROP TABLE ") + quotedTableName(name));
+    execIgnoringFailure(databaseConnection, QStringLiteral("DELETE FROM deldelay"));
+    databaseConnection.commit();
+}
+
+void DbAccess::runDelayedActions()
+{
+    QStringList actions;
+    bool compactionWanted = false;
+    {
+        QSqlQuery query(databaseConnection);
+        if (!query.exec(QStringLiteral("SELECT action FROM delaction")))
+            return;
+        while (query.next()) {
+            const QString action = query.value(0).toString();
+            if (action.toUpper() == QLatin1String("VACUUM"))
+                compactionWanted = true;
+            else
+                actions << action;
+        }
+    }
+    if (!actions.isEmpty()) {
+        databaseConnection.transaction();
+        for (const QString &action : std::as_const(actions))
+            execIgnoringFailure(databaseConnection, action);
+        databaseConnection.commit();
+    }
+    execIgnoringFailure(databaseConnection, QStringLiteral("DELETE FROM delaction"));
+    if (compactionWanted) {
+        showSplashMessage(tr("Compact Database"));
+        trimGenreNames();
+        execIgnoringFailure(databaseConnection, QStringLiteral("VACUUM"));
+    }
+}
+
+void DbAccess::dropHistoryTables()
+{
+    dropEmptyTables(QStringLiteral("history_%"));
+}
+
+void DbAccess::dropEmptyImportTables()
+{
+    dropEmptyTables(QStringLiteral("import_%"));
+}
+
+void DbAccess::dropEmptyTables(const QString &namePattern)
+{
+    QStringList emptyTables;
+    for (const QString &name : tableNamesLike(databaseConnection, namePattern)) {
+        QSqlQuery count(databaseConnection);
+        if (count.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(name)) && count.next()
+            && count.value(0).toInt() == 0)
+            emptyTables << name;
+    }
+    for (const QString &name : std::as_const(emptyTables))
+        execIgnoringFailure(databaseConnection, QStringLiteral("DROP TABLE ") + quotedTableName(name));
+}
+
+bool DbAccess::queueValue(QSqlDatabase db, const QString &statement, const QString &value)
+{
+    QSqlQuery query(db);
+    query.prepare(statement);
+    query.addBindValue(value);
+    return query.exec();
+}
+
+bool DbAccess::queueTableDrop(const QString &table)
+{
+    return queueValue(databaseConnection, QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)"), table);
+}
+
+bool DbAccess::queueDelayedAction(const QString &sql)
+{
+    return queueValue(databaseConnection, QStringLiteral("INSERT INTO delaction (action) VALUES (?)"), sql);
+}
+
+void DbAccess::loadGenres()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, &DbAccess::loadGenres, Qt::QueuedConnection);
+        return;
+    }
+    genres.clear();
+    const QString notSet = tr(" NOT SET");
+    QMap<QString, int> counts;
+    QSqlQuery query(databaseConnection);
+    query.exec(QStringLiteral("SELECT genre, count(genre) FROM tracks  GROUP BY genre ORDER BY genre ASC "));
+    while (query.next()) {
+        QString name = query.value(0).toString();
+        if (name.isEmpty())
+            name = notSet;
+        const int count = query.value(1).toInt();
+        counts.insert(name, count);
+        if (count == 0)
+            continue;
+        if (name == notSet)
+            genres.prepend(name);
+        else
+            genres.append(name);
+    }
+    std::sort(genres.begin(), genres.end(), caseInsensitiveLessThan);
+
+    const bool changed = counts.size() != genreCounts.size()
+        || std::any_of(counts.keyValueBegin(), counts.keyValueEnd(),
+                       [this](const auto &entry) { return genreCounts.value(entry.first, 0) != entry.second; });
+    if (changed) {
+        genreCounts = counts;
+        emit signal_dbchanged();
+    }
+}
+
+bool DbAccess::hasGenre(const QString &genre) const
+{
+    return genreCounts.contains(genre);
+}
+
+void DbAccess::loadGenreColors()
+{
+    const int size = appSettings->beginReadArray(QStringLiteral("genrecolor"));
+    for (int index = 0; index < size; ++index) {
+        appSettings->setArrayIndex(index);
+        const QString genre = appSettings->value(QStringLiteral("genre")).toString();
+        if (genre.isEmpty())
+            continue;
+        const auto rgb = static_cast<QRgb>(appSettings->value(QStringLiteral("color")).toLongLong());
+        genreColors.insert(genre, QColor(qRed(rgb), qGreen(rgb), qBlue(rgb)));
+    }
+    appSettings->endArray();
+}
+
+void DbAccess::trimGenreNames()
+{
+    loadGenres();
+    databaseConnection.transaction();
+    QSqlQuery update(databaseConnection);
+    update.prepare(QStringLiteral("UPDATE tracks SET genre=? WHERE genre=?"));
+    for (const QString &genre : genreCounts.keys()) {
+        const QString trimmed = genre.trimmed();
+        if (trimmed == genre)
+            continue;
+        update.addBindValue(trimmed);
+        update.addBindValue(genre);
+        update.exec();
+    }
+    update.finish();
+    databaseConnection.commit();
+    loadGenres();
+}
+
+bool caseInsensitiveLessThan(const QString &left, const QString &right)
+{
+    return left.toLower() < right.toLower();
+}

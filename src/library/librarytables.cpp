@@ -1,0 +1,33 @@
+#include "librarytables.h"
+
+namespace {
+const QString importPrefix = QStringLiteral("import_");
+}
+
+QString quotedTableName(const QString &name)
+{
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString historyTableName(const QDate &day)
+{
+    return QStringLiteral("history_") + day.toString(QStringLiteral("yy_MM_dd"));
+}
+
+QString importStamp(const QDateTime &time)
+{
+    return time.toString(QStringLiteral("yyMMddhhmmsszzz"));
+}
+
+QString importTableName(const QString &stamp)
+{
+    return importPrefix + stamp;
+}
+
+int importBaseNumber(const QString &importTable)
+{
+    const QString stamp = importTable.startsWith(importPrefix) ? importTable.mid(importPrefix.size()) : importTable;
+    return static_cast<int>(stamp.toLongLong() & 0xFFFFF);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Names of the table families "history_", "import_" and "coll_", and the one
+// way a table name is written into a statement.
+
+// A table name as an SQL identifier: in double quotes, inner double quotes
+// doubled. Every statement that names a history, import or collection table
+// goes through here, so a name such as  Rock 'n' Roll "live" [2]  stays one
+// identifier.
+QString quotedTableName(const QString &name);
+
+// "history_" + the day as yy_MM_dd.
+QString historyTableName(const QDate &day);
+
+// The time stamp of an import, "yyMMddhhmmsszzz" (15 digits).
+QString importStamp(const QDateTime &time);
+
+// "import_" + stamp.
+QString importTableName(const QString &stamp);
+
+// The first directory number of an import: the stamp of its table name read
+// as a decimal number, low 20 bits. The navigator reads it the same way.
+int importBaseNumber(const QString &importTable);

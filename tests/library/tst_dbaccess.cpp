@@ -1,0 +1,264 @@
+#include "testlibrary.h"
+
+#include "app/globals.h"
+#include "app/qnsettings.h"
+#include "library/dbaccess.h"
+#include "library/librarytables.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTest>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+const QString collectionName = QStringLiteral("coll_Rock 'n' Roll \"live\" [2]");
+
+// Watches for the next message box, remembers its title and text, and
+// closes it with Cancel.
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            title = box->windowTitle();
+            text = box->text();
+            if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
+                cancel->click();
+        });
+        timer.start();
+    }
+
+    QString title;
+    QString text;
+
+private:
+    QTimer timer;
+};
+
+void createTrack(const QString &genre)
+{
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (title, genre) VALUES ('t', ?)"), {genre});
+}
+
+} // namespace
+
+class TestDbAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newLibraryGetsTheWholeSchema();
+    void reopeningKeepsTheLibrary();
+    void libraryFileFromDataDirectory();
+    void delayedDropsTakeOnlyTheirTables();
+    void delayedActionsRunOnceAndCompactOnce();
+    void emptyHistoryAndImportTablesAreRemoved();
+    void unusableLibraryIsRefused_data();
+    void unusableLibraryIsRefused();
+    void lockedLibraryIsRefused();
+};
+
+void TestDbAccess::newLibraryGetsTheWholeSchema()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    QCOMPARE(dataDirectory, library.folder());
+    QCOMPARE(databaseConnection.databaseName(), library.file());
+
+    const QString today = historyTableName(QDate::currentDate());
+    QCOMPARE(library.library().historyTable, today);
+    QStringList expected = {QStringLiteral("cortinas"), QStringLiteral("currqueue"), QStringLiteral("dbinfo"),
+                            QStringLiteral("delaction"), QStringLiteral("deldelay"), today,
+                            QStringLiteral("playlists"), QStringLiteral("tracks"), QStringLiteral("userqueries")};
+    expected.sort();
+    QCOMPARE(TestLibrary::tableNames(), expected);
+    QCOMPARE(TestLibrary::indexNames(),
+             QStringList({QStringLiteral("i_artist"), QStringLiteral("i_comment"), QStringLiteral("i_genre"),
+                          QStringLiteral("i_path"), QStringLiteral("i_rating"), QStringLiteral("i_title")}));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT val FROM dbinfo WHERE name='DBVERSION'")).toString(),
+             programVersion);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 0);
+}
+
+void TestDbAccess::reopeningKeepsTheLibrary()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (title) VALUES ('kept')"));
+    TestLibrary::run(QStringLiteral("UPDATE dbinfo SET val='1.6.0' WHERE name='DBVERSION'"));
+    library.close();
+    QVERIFY(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)));
+
+    QVERIFY(library.open());
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT title FROM tracks")).toString(), QStringLiteral("kept"));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM dbinfo")).toInt(), 1);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT val FROM dbinfo")).toString(), QStringLiteral("1.6.0"));
+}
+
+void TestDbAccess::libraryFileFromDataDirectory()
+{
+    TestLibrary library;
+    appSettings->setValue(QStringLiteral("main/dbname"), QStringLiteral("mine.db3"));
+    dataDirectory = library.folder() + QLatin1Char('/');
+    DbAccess access;
+    QVERIFY(access.open(QString()));
+    QCOMPARE(databaseConnection.databaseName(), library.folder() + QStringLiteral("/mine.db3"));
+    QVERIFY(QFile::exists(library.folder() + QStringLiteral("/mine.db3")));
+}
+
+void TestDbAccess::delayedDropsTakeOnlyTheirTables()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    const QString quoted = quotedTableName(collectionName);
+    TestLibrary::run(QStringLiteral("CREATE TABLE %1 (id integer primary key,filepath varchar(255),diridx integer,"
+                                    "title varchar(255))").arg(quoted));
+    TestLibrary::run(QStringLiteral("INSERT INTO %1 (filepath) VALUES ('a.mp3')").arg(quoted));
+    TestLibrary::run(QStringLiteral("CREATE TABLE \"coll_Keep\" (id integer primary key,filepath varchar(255))"));
+    TestLibrary::run(QStringLiteral("INSERT INTO \"coll_Keep\" (filepath) VALUES ('b.mp3')"));
+    createTrack(QStringLiteral("Tango"));
+    QVERIFY(TestLibrary::tableNames().contains(collectionName));
+
+    QVERIFY(library.library().queueTableDrop(collectionName));
+    QVERIFY(library.library().queueTableDrop(QStringLiteral("coll_never_existed")));
+    QVERIFY(TestLibrary::tableNames().contains(collectionName));   // not before the next start
+
+    QVERIFY(library.open());
+    const QStringList tables = TestLibrary::tableNames();
+    QVERIFY(!tables.contains(collectionName));
+    QVERIFY(tables.contains(QStringLiteral("coll_Keep")));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM deldelay")).toInt(), 0);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks")).toInt(), 1);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM \"coll_Keep\"")).toInt(), 1);
+}
+
+void TestDbAccess::delayedActionsRunOnceAndCompactOnce()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    createTrack(QStringLiteral("Swing "));
+    createTrack(QStringLiteral("Electro Swing"));
+    DbAccess &access = library.library();
+    QVERIFY(access.queueDelayedAction(QStringLiteral("vacuum")));
+    QVERIFY(access.queueDelayedAction(QStringLiteral("CREATE INDEX i_album ON tracks (album COLLATE NOCASE ASC)")));
+    QVERIFY(access.queueDelayedAction(QStringLiteral("this is no statement")));
+    QVERIFY(access.queueDelayedAction(QStringLiteral("DROP INDEX i_title")));
+    QVERIFY(access.queueDelayedAction(QStringLiteral("VACUUM")));
+
+    QVERIFY(library.open());
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM delaction")).toInt(), 0);
+    const QStringList indexes = TestLibrary::indexNames();
+    QVERIFY(indexes.contains(QStringLiteral("i_album")));
+    // A default index dropped by an action comes back at the following start.
+    QVERIFY(!indexes.contains(QStringLiteral("i_title")));
+    QVERIFY(library.open());
+    QVERIFY(TestLibrary::indexNames().contains(QStringLiteral("i_title")));
+
+    QSqlQuery genres = TestLibrary::run(QStringLiteral("SELECT genre FROM tracks ORDER BY id"));
+    QVERIFY(genres.next());
+    QCOMPARE(genres.value(0).toString(), QStringLiteral("Swing"));
+    QVERIFY(genres.next());
+    QCOMPARE(genres.value(0).toString(), QStringLiteral("Electro Swing"));
+}
+
+void TestDbAccess::emptyHistoryAndImportTablesAreRemoved()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    for (const QString &name : {QStringLiteral("history_20_01_01"), QStringLiteral("history_20_01_02")})
+        TestLibrary::run(QStringLiteral("create table %1 (id integer primary key,playid integer)").arg(name));
+    TestLibrary::run(QStringLiteral("INSERT INTO history_20_01_02 (playid) VALUES (7)"));
+    for (const QString &name : {QStringLiteral("import_200101100000000"), QStringLiteral("import_200101100000001")})
+        TestLibrary::run(QStringLiteral("create table %1 (id integer primary key,dirid integer,pdirid integer,"
+                                        "name text)").arg(name));
+    TestLibrary::run(QStringLiteral("INSERT INTO import_200101100000001 (dirid,pdirid,name) VALUES (1,-1,'/m')"));
+
+    QVERIFY(library.open());
+    const QStringList tables = TestLibrary::tableNames();
+    QVERIFY(!tables.contains(QStringLiteral("history_20_01_01")));
+    QVERIFY(tables.contains(QStringLiteral("history_20_01_02")));
+    QVERIFY(!tables.contains(QStringLiteral("import_200101100000000")));
+    QVERIFY(tables.contains(QStringLiteral("import_200101100000001")));
+    QVERIFY(tables.contains(historyTableName(QDate::currentDate())));
+}
+
+void TestDbAccess::unusableLibraryIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("not a library") << QByteArray("These are the notes for Saturday's milonga.\n").repeated(200)
+                                   << false;
+    QTest::newRow("read-only library") << QByteArray() << true;
+}
+
+void TestDbAccess::unusableLibraryIsRefused()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readOnly);
+    if (readOnly && geteuid() == 0)
+        QSKIP("file permissions do not bind the superuser");
+
+    TestLibrary library;
+    if (readOnly) {
+        QVERIFY(library.open());
+        createTrack(QStringLiteral("Tango"));
+        library.close();
+        QVERIFY(QFile::setPermissions(library.file(), QFile::ReadOwner | QFile::ReadGroup));
+    } else {
+        QFile file(library.file());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QByteArray before = [&] {
+        QFile file(library.file());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    MessageCatcher catcher;
+    QVERIFY(!library.open());
+    QCOMPARE(catcher.title, QStringLiteral("Cannot open database"));
+    QVERIFY(catcher.text.startsWith(QStringLiteral("Unable to establish a database connection to:\n")
+                                    + library.file() + QLatin1Char('\n')));
+    QFile after(library.file());
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+}
+
+void TestDbAccess::lockedLibraryIsRefused()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    library.close();
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        holder.setDatabaseName(library.file());
+        QVERIFY(holder.open());
+        QSqlQuery lock(holder);
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
+
+        MessageCatcher catcher;
+        QVERIFY(!library.open());
+        QCOMPARE(catcher.title, QStringLiteral("Cannot open database"));
+        QVERIFY(catcher.text.contains(QStringLiteral("locked")));
+        lock.exec(QStringLiteral("ROLLBACK"));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    QVERIFY(library.open());
+}
+
+QTEST_MAIN(TestDbAccess)
+#include "tst_dbaccess.moc"
