@@ -1,0 +1,3 @@
+#include "audio/audiooutput.h"
+
+AudioOutput::~AudioOutput() = default;

@@ -1,0 +1,87 @@
+#include "audio/compressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float clampedValue(float value, float low, float high, float fallback)
+{
+    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+}
+
+float onePoleCoefficient(float milliseconds, int sampleRate)
+{
+    return std::exp(-1.0f / (milliseconds * float(sampleRate) / 1000.0f));
+}
+
+constexpr float maximumPredelayMs = 4.0f;
+
+} // namespace
+
+CompressorSettings CompressorSettings::clamped() const
+{
+    const CompressorSettings defaults;
+    CompressorSettings result;
+    result.gainDb = clampedValue(gainDb, -60.0f, 60.0f, defaults.gainDb);
+    result.attackMs = clampedValue(attackMs, 0.01f, 500.0f, defaults.attackMs);
+    result.releaseMs = clampedValue(releaseMs, 50.0f, 3000.0f, defaults.releaseMs);
+    result.thresholdDb = clampedValue(thresholdDb, -60.0f, 0.0f, defaults.thresholdDb);
+    result.ratio = clampedValue(ratio, 1.0f, 100.0f, defaults.ratio);
+    result.predelayMs = clampedValue(predelayMs, 0.0f, maximumPredelayMs, defaults.predelayMs);
+    return result;
+}
+
+Compressor::Compressor(int sampleRate)
+    : sampleRate(sampleRate),
+      delayLine(2 * size_t(std::ceil(maximumPredelayMs * float(sampleRate) / 1000.0f) + 1), 0.0f)
+{
+    configure(CompressorSettings());
+}
+
+void Compressor::configure(const CompressorSettings &settings)
+{
+    current = settings.clamped();
+    attackCoefficient = onePoleCoefficient(current.attackMs, sampleRate);
+    releaseCoefficient = onePoleCoefficient(current.releaseMs, sampleRate);
+    slope = 1.0f - 1.0f / current.ratio;
+    const int frames = int(std::lround(current.predelayMs * float(sampleRate) / 1000.0f));
+    if (frames != delayFrames) {
+        delayFrames = frames;
+        delayPosition = 0;
+        std::fill(delayLine.begin(), delayLine.end(), 0.0f);
+    }
+}
+
+const CompressorSettings &Compressor::settings() const
+{
+    return current;
+}
+
+float Compressor::gainFor(float level) const
+{
+    const float levelDb = 20.0f * std::log10(std::max(level, 1e-9f));
+    const float reductionDb = std::max(0.0f, (levelDb - current.thresholdDb) * slope);
+    return std::pow(10.0f, (current.gainDb - reductionDb) / 20.0f);
+}
+
+void Compressor::process(float *stereo, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        float &left = stereo[2 * i];
+        float &right = stereo[2 * i + 1];
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        const float coefficient = peak > envelope ? attackCoefficient : releaseCoefficient;
+        envelope = coefficient * envelope + (1.0f - coefficient) * peak;
+        const float gain = gainFor(envelope);
+        if (delayFrames > 0) {
+            float &delayedLeft = delayLine[2 * size_t(delayPosition)];
+            float &delayedRight = delayLine[2 * size_t(delayPosition) + 1];
+            std::swap(left, delayedLeft);
+            std::swap(right, delayedRight);
+            delayPosition = (delayPosition + 1) % delayFrames;
+        }
+        left *= gain;
+        right *= gain;
+    }
+}

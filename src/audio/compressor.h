@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+struct CompressorSettings
+{
+    float gainDb = 0.0f;         // make-up gain, also below the threshold
+    float attackMs = 10.0f;
+    float releaseMs = 200.0f;
+    float thresholdDb = -20.0f;
+    float ratio = 3.0f;
+    float predelayMs = 4.0f;     // look-ahead: the signal is delayed, the detector is not
+
+    // Every value within its limits: gain −60..60, attack 0.01..500,
+    // release 50..3000, threshold −60..0, ratio 1..100, predelay 0..4.
+    CompressorSettings clamped() const;
+};
+
+// A feed-forward compressor on stereo frames: a peak detector linked over both
+// channels, one-pole attack and release, and above the threshold a gain
+// reduction of (level − threshold)·(1 − 1/ratio) dB.
+class Compressor
+{
+public:
+    explicit Compressor(int sampleRate);
+
+    // New values keep the envelope, so a change is heard without a jump.
+    void configure(const CompressorSettings &settings);
+    const CompressorSettings &settings() const;
+
+    void process(float *stereo, int frames);
+
+private:
+    float gainFor(float envelope) const;
+
+    const int sampleRate;
+    CompressorSettings current;
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    float slope = 0.0f;             // 1 − 1/ratio
+    float envelope = 0.0f;
+    std::vector<float> delayLine;   // stereo frames of look-ahead
+    int delayFrames = 0;
+    int delayPosition = 0;
+};

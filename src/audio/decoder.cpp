@@ -1,0 +1,78 @@
+#include "audio/decoder.h"
+
+#include "audio/flacdecoder.h"
+#include "audio/mp3decoder.h"
+#include "audio/sndfiledecoder.h"
+#include "audio/vorbisdecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+enum class Format { Unknown, Mpeg, Flac, Vorbis, Sndfile };
+
+Format formatOfSuffix(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("mp3") || suffix == QLatin1String("mp2") || suffix == QLatin1String("mp1")
+        || suffix == QLatin1String("mpga"))
+        return Format::Mpeg;
+    if (suffix == QLatin1String("flac") || suffix == QLatin1String("fla"))
+        return Format::Flac;
+    if (suffix == QLatin1String("ogg") || suffix == QLatin1String("oga"))
+        return Format::Vorbis;
+    if (suffix == QLatin1String("wav") || suffix == QLatin1String("wave") || suffix == QLatin1String("aif")
+        || suffix == QLatin1String("aiff") || suffix == QLatin1String("aifc"))
+        return Format::Sndfile;
+    return Format::Unknown;
+}
+
+// MPEG audio has no magic of its own, so whatever is not one of the others
+// is tried as MPEG.
+Format formatOfContent(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Format::Unknown;
+    const QByteArray head = file.read(12);
+    if (head.startsWith("fLaC"))
+        return Format::Flac;
+    if (head.startsWith("OggS"))
+        return Format::Vorbis;
+    if (head.startsWith("RIFF") || head.startsWith("RF64") || head.startsWith("FORM"))
+        return Format::Sndfile;
+    return head.isEmpty() ? Format::Unknown : Format::Mpeg;
+}
+
+std::unique_ptr<Decoder> openAs(Format format, const QString &path)
+{
+    switch (format) {
+    case Format::Mpeg:
+        return Mp3Decoder::open(path);
+    case Format::Flac:
+        return FlacDecoder::open(path);
+    case Format::Vorbis:
+        return VorbisDecoder::open(path);
+    case Format::Sndfile:
+        return SndfileDecoder::open(path);
+    case Format::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Decoder::~Decoder() = default;
+
+std::unique_ptr<Decoder> Decoder::open(const QString &path)
+{
+    const Format bySuffix = formatOfSuffix(path);
+    if (std::unique_ptr<Decoder> decoder = openAs(bySuffix, path))
+        return decoder;
+    const Format byContent = formatOfContent(path);
+    if (byContent == bySuffix)
+        return nullptr;
+    return openAs(byContent, path);
+}

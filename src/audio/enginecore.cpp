@@ -1,0 +1,230 @@
+#include "audio/enginecore.h"
+
+#include <algorithm>
+
+namespace {
+// An idle decoder looks again at least this often.
+constexpr std::chrono::milliseconds decoderNap{10};
+}
+
+EngineCore::EngineCore(std::unique_ptr<AudioOutput> audioOutput)
+    : output(std::move(audioOutput)), rate(output->sampleRate()), peakMeter(std::make_shared<PeakMeter>())
+{
+}
+
+EngineCore::~EngineCore()
+{
+    shutdown();
+}
+
+void EngineCore::start()
+{
+    mixerThread = std::thread(&EngineCore::runMixer, this);
+    decoderThread = std::thread(&EngineCore::runDecoder, this);
+    eventThread = std::thread(&EngineCore::runEvents, this);
+}
+
+void EngineCore::shutdown()
+{
+    {
+        const std::lock_guard lock(mutex);
+        if (closed)
+            return;
+        closed = true;
+    }
+    quitting = true;
+    output->close();
+    wakeDecoder();
+    {
+        const std::lock_guard lock(eventMutex);
+        eventWanted.notify_all();
+    }
+    for (std::thread *thread : {&mixerThread, &decoderThread, &eventThread})
+        if (thread->joinable())
+            thread->join();
+    output.reset();
+    std::vector<std::shared_ptr<Voice>> ended;
+    {
+        const std::lock_guard lock(mutex);
+        ended.swap(voices);
+        sources.clear();
+    }
+    for (const std::shared_ptr<Voice> &voice : ended)
+        voice->detach();
+    {
+        const std::lock_guard lock(decodeMutex);
+        decodeList.clear();
+    }
+    {
+        const std::lock_guard lock(eventMutex);
+        events.clear();
+    }
+    peakMeter->detach();
+}
+
+int EngineCore::sampleRate() const
+{
+    return rate;
+}
+
+std::shared_ptr<PeakMeter> EngineCore::meter() const
+{
+    return peakMeter;
+}
+
+bool EngineCore::addVoice(const std::shared_ptr<Voice> &voice)
+{
+    {
+        const std::lock_guard lock(mutex);
+        if (closed)
+            return false;
+        voices.push_back(voice);
+    }
+    {
+        const std::lock_guard lock(decodeMutex);
+        decodeList.push_back(voice);
+    }
+    wakeDecoder();
+    return true;
+}
+
+void EngineCore::releaseVoice(const std::shared_ptr<Voice> &voice)
+{
+    voice->retire();
+    {
+        const std::lock_guard lock(mutex);
+        voices.erase(std::remove(voices.begin(), voices.end(), voice), voices.end());
+    }
+    wakeDecoder();
+}
+
+void EngineCore::stopAll()
+{
+    const std::lock_guard lock(mutex);
+    for (const std::shared_ptr<Voice> &voice : voices)
+        voice->stop();
+}
+
+void EngineCore::wakeDecoder()
+{
+    {
+        const std::lock_guard lock(decodeMutex);
+        decodeSignalled = true;
+    }
+    decodeWanted.notify_one();
+}
+
+quint64 EngineCore::addSource(PcmData data)
+{
+    const std::lock_guard lock(mutex);
+    if (closed)
+        return 0;
+    for (const auto &entry : sources)
+        if (entry.second.name == data.name)
+            return 0;
+    sources.emplace(++lastSourceId, std::move(data));
+    return lastSourceId;
+}
+
+bool EngineCore::findSource(quint64 id, PcmData &data) const
+{
+    const std::lock_guard lock(mutex);
+    const auto found = sources.find(id);
+    if (found == sources.end())
+        return false;
+    data = found->second;
+    return true;
+}
+
+void EngineCore::removeSource(quint64 id)
+{
+    const std::lock_guard lock(mutex);
+    sources.erase(id);
+    stopVoicesOf(id);
+}
+
+void EngineCore::removeAllSources()
+{
+    const std::lock_guard lock(mutex);
+    for (const auto &entry : sources)
+        stopVoicesOf(entry.first);
+    sources.clear();
+}
+
+void EngineCore::stopVoicesOf(quint64 sourceId)
+{
+    for (const std::shared_ptr<Voice> &voice : voices)
+        if (voice->sourceId() == sourceId)
+            voice->stop();
+}
+
+void EngineCore::runMixer()
+{
+    std::vector<float> mix(2 * blockFrames);
+    std::vector<std::shared_ptr<Voice>> ended;
+    const bool waitForDecoder = !output->isRealTime();
+    while (!quitting) {
+        const int frames = output->waitForSpace(blockFrames);
+        if (frames <= 0)
+            continue;
+        std::fill(mix.begin(), mix.end(), 0.0f);
+        {
+            const std::lock_guard lock(mutex);
+            for (const std::shared_ptr<Voice> &voice : voices)
+                if (voice->mixInto(mix.data(), frames, waitForDecoder))
+                    ended.push_back(voice);
+        }
+        peakMeter->record(mix.data(), frames);
+        for (int i = 0; i < 2 * frames; ++i)
+            mix[size_t(i)] = std::clamp(mix[size_t(i)], -1.0f, 1.0f);
+        output->write(mix.data(), frames);
+        if (!ended.empty()) {
+            {
+                const std::lock_guard lock(eventMutex);
+                events.insert(events.end(), ended.begin(), ended.end());
+            }
+            ended.clear();
+            eventWanted.notify_one();
+        }
+        wakeDecoder();
+    }
+}
+
+std::vector<std::shared_ptr<Voice>> EngineCore::decodingVoices()
+{
+    std::unique_lock lock(decodeMutex);
+    decodeList.erase(std::remove_if(decodeList.begin(), decodeList.end(),
+                                    [](const std::shared_ptr<Voice> &voice) { return voice->isRetired(); }),
+                     decodeList.end());
+    return decodeList;
+}
+
+void EngineCore::runDecoder()
+{
+    while (!quitting) {
+        bool worked = false;
+        for (const std::shared_ptr<Voice> &voice : decodingVoices())
+            worked = voice->decodeAhead() || worked;
+        if (worked)
+            continue;
+        std::unique_lock lock(decodeMutex);
+        decodeWanted.wait_for(lock, decoderNap, [&] { return decodeSignalled || quitting; });
+        decodeSignalled = false;
+    }
+}
+
+void EngineCore::runEvents()
+{
+    while (true) {
+        std::shared_ptr<Voice> voice;
+        {
+            std::unique_lock lock(eventMutex);
+            eventWanted.wait(lock, [&] { return quitting || !events.empty(); });
+            if (quitting)
+                return;
+            voice = std::move(events.front());
+            events.pop_front();
+        }
+        voice->deliverStop();
+    }
+}

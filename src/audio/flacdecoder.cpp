@@ -1,0 +1,134 @@
+#include "audio/flacdecoder.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+std::unique_ptr<FlacDecoder> FlacDecoder::open(const QString &path)
+{
+    FLAC__StreamDecoder *raw = FLAC__stream_decoder_new();
+    if (!raw)
+        return nullptr;
+    std::unique_ptr<FlacDecoder> decoder(new FlacDecoder(raw));
+    FLAC__stream_decoder_set_md5_checking(raw, false);
+    if (FLAC__stream_decoder_init_file(raw, QFile::encodeName(path).constData(), &FlacDecoder::writeFrame,
+                                       &FlacDecoder::keepStreamInfo, &FlacDecoder::noteError, decoder.get())
+        != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return nullptr;
+    if (!decoder->readStreamInfo())
+        return nullptr;
+    return decoder;
+}
+
+FlacDecoder::FlacDecoder(FLAC__StreamDecoder *decoder)
+    : decoder(decoder)
+{
+}
+
+FlacDecoder::~FlacDecoder()
+{
+    FLAC__stream_decoder_finish(decoder);
+    FLAC__stream_decoder_delete(decoder);
+}
+
+// A file is taken only when its first audio frame decodes as well.
+bool FlacDecoder::readStreamInfo()
+{
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || rate <= 0 || channelCount < 1
+        || length <= 0 || bitsPerSample < 4 || bitsPerSample > 32)
+        return false;
+    decodeNextFrame();
+    return pending.size() > pendingRead;
+}
+
+void FlacDecoder::decodeNextFrame()
+{
+    if (!FLAC__stream_decoder_process_single(decoder)
+        || FLAC__stream_decoder_get_state(decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM)
+        ended = true;
+}
+
+FLAC__StreamDecoderWriteStatus FlacDecoder::writeFrame(const FLAC__StreamDecoder *, const FLAC__Frame *frame,
+                                                       const FLAC__int32 *const buffer[], void *self)
+{
+    auto *flac = static_cast<FlacDecoder *>(self);
+    if (int(frame->header.channels) != flac->channelCount)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    const float scale = 1.0f / float(1u << (flac->bitsPerSample - 1));
+    const unsigned blockSize = frame->header.blocksize;
+    flac->pending.erase(flac->pending.begin(), flac->pending.begin() + qsizetype(flac->pendingRead));
+    flac->pendingRead = 0;
+    const size_t start = flac->pending.size();
+    flac->pending.resize(start + size_t(blockSize) * size_t(flac->channelCount));
+    float *out = flac->pending.data() + start;
+    for (unsigned i = 0; i < blockSize; ++i)
+        for (int c = 0; c < flac->channelCount; ++c)
+            *out++ = float(buffer[c][i]) * scale;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void FlacDecoder::keepStreamInfo(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *metadata, void *self)
+{
+    if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+        return;
+    auto *flac = static_cast<FlacDecoder *>(self);
+    const FLAC__StreamMetadata_StreamInfo &info = metadata->data.stream_info;
+    flac->channelCount = int(info.channels);
+    flac->rate = int(info.sample_rate);
+    flac->bitsPerSample = int(info.bits_per_sample);
+    flac->length = qint64(info.total_samples);
+}
+
+// Lost sync or a bad frame: libFLAC skips ahead by itself; a file that
+// cannot go on ends through the decoder state.
+void FlacDecoder::noteError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *)
+{
+}
+
+int FlacDecoder::channels() const
+{
+    return channelCount;
+}
+
+int FlacDecoder::sampleRate() const
+{
+    return rate;
+}
+
+qint64 FlacDecoder::lengthFrames() const
+{
+    return length;
+}
+
+int FlacDecoder::read(float *interleaved, int frames)
+{
+    const size_t wanted = size_t(frames) * size_t(channelCount);
+    size_t copied = 0;
+    while (copied < wanted) {
+        if (pendingRead == pending.size()) {
+            if (ended)
+                break;
+            decodeNextFrame();
+            continue;
+        }
+        const size_t take = std::min(wanted - copied, pending.size() - pendingRead);
+        std::memcpy(interleaved + copied, pending.data() + pendingRead, take * sizeof(float));
+        copied += take;
+        pendingRead += take;
+    }
+    return int(copied / size_t(channelCount));
+}
+
+bool FlacDecoder::seek(qint64 frame)
+{
+    pending.clear();
+    pendingRead = 0;
+    ended = false;
+    if (FLAC__stream_decoder_seek_absolute(decoder, FLAC__uint64(frame)))
+        return true;
+    if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_SEEK_ERROR)
+        FLAC__stream_decoder_flush(decoder);
+    ended = true;
+    return false;
+}

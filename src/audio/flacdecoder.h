@@ -1,0 +1,41 @@
+#pragma once
+
+#include "audio/decoder.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <vector>
+
+// FLAC through libFLAC's stream decoder, any bit depth, length from the
+// STREAMINFO block.
+class FlacDecoder : public Decoder
+{
+public:
+    static std::unique_ptr<FlacDecoder> open(const QString &path);
+    ~FlacDecoder() override;
+
+    int channels() const override;
+    int sampleRate() const override;
+    qint64 lengthFrames() const override;
+    int read(float *interleaved, int frames) override;
+    bool seek(qint64 frame) override;
+
+private:
+    explicit FlacDecoder(FLAC__StreamDecoder *decoder);
+    bool readStreamInfo();
+    void decodeNextFrame();
+
+    static FLAC__StreamDecoderWriteStatus writeFrame(const FLAC__StreamDecoder *, const FLAC__Frame *frame,
+                                                     const FLAC__int32 *const buffer[], void *self);
+    static void keepStreamInfo(const FLAC__StreamDecoder *, const FLAC__StreamMetadata *metadata, void *self);
+    static void noteError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *self);
+
+    FLAC__StreamDecoder *decoder;
+    int channelCount = 0;
+    int rate = 0;
+    int bitsPerSample = 0;
+    qint64 length = 0;
+    std::vector<float> pending;     // decoded, interleaved, not yet read
+    size_t pendingRead = 0;
+    bool ended = false;
+};

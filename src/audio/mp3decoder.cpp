@@ -1,0 +1,120 @@
+#include "audio/mp3decoder.h"
+
+#include <QFile>
+
+#include <mpg123.h>
+
+#include <mutex>
+
+namespace {
+
+void initialiseLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mpg123_init(); });
+}
+
+bool requestFloatOutput(mpg123_handle *handle)
+{
+    if (mpg123_param(handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET, 0) != MPG123_OK)
+        return false;
+    mpg123_format_none(handle);
+    const long *rates = nullptr;
+    size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (size_t i = 0; i < rateCount; ++i)
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path)
+{
+    initialiseLibrary();
+    mpg123_handle *handle = mpg123_new(nullptr, nullptr);
+    if (!handle)
+        return nullptr;
+    std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder(handle));
+    if (!requestFloatOutput(handle) || mpg123_open(handle, QFile::encodeName(path).constData()) != MPG123_OK
+        || !decoder->readFormat())
+        return nullptr;
+    return decoder;
+}
+
+Mp3Decoder::Mp3Decoder(mpg123_handle *handle)
+    : handle(handle)
+{
+}
+
+Mp3Decoder::~Mp3Decoder()
+{
+    mpg123_close(handle);
+    mpg123_delete(handle);
+}
+
+bool Mp3Decoder::readFormat()
+{
+    long formatRate = 0;
+    int formatChannels = 0;
+    int encoding = 0;
+    if (mpg123_getformat(handle, &formatRate, &formatChannels, &encoding) != MPG123_OK
+        || encoding != MPG123_ENC_FLOAT_32 || formatRate <= 0 || formatChannels < 1)
+        return false;
+    // Without a Xing/VBRI header the length is a guess from the file size;
+    // a scan of the frames makes it exact and builds the seek index.
+    long accurate = 0;
+    if (mpg123_getstate(handle, MPG123_ACCURATE, &accurate, nullptr) != MPG123_OK || !accurate) {
+        if (mpg123_scan(handle) != MPG123_OK)
+            return false;
+    }
+    rate = int(formatRate);
+    channelCount = formatChannels;
+    length = mpg123_length(handle);
+    return length > 0;
+}
+
+int Mp3Decoder::channels() const
+{
+    return channelCount;
+}
+
+int Mp3Decoder::sampleRate() const
+{
+    return rate;
+}
+
+qint64 Mp3Decoder::lengthFrames() const
+{
+    return length;
+}
+
+int Mp3Decoder::read(float *interleaved, int frames)
+{
+    const size_t frameBytes = sizeof(float) * size_t(channelCount);
+    auto *out = reinterpret_cast<unsigned char *>(interleaved);
+    size_t filled = 0;
+    const size_t wanted = frameBytes * size_t(frames);
+    while (!ended && filled < wanted) {
+        size_t done = 0;
+        const int result = mpg123_read(handle, out + filled, wanted - filled, &done);
+        filled += done;
+        if (result == MPG123_NEW_FORMAT) {
+            long newRate = 0;
+            int newChannels = 0;
+            int encoding = 0;
+            mpg123_getformat(handle, &newRate, &newChannels, &encoding);
+            // A stream that changes its format midway is cut there.
+            ended = newRate != rate || newChannels != channelCount;
+        } else if (result != MPG123_OK) {
+            ended = true;
+        }
+    }
+    return int(filled / frameBytes);
+}
+
+bool Mp3Decoder::seek(qint64 frame)
+{
+    ended = mpg123_seek(handle, off_t(frame), SEEK_SET) < 0;
+    return !ended;
+}

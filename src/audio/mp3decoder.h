@@ -1,0 +1,31 @@
+#pragma once
+
+#include "audio/decoder.h"
+
+typedef struct mpg123_handle_struct mpg123_handle;
+
+// MPEG audio layers I-III through libmpg123, gapless. The length is exact:
+// from the Xing/VBRI/Info header when there is one, otherwise from a scan of
+// the whole stream at open.
+class Mp3Decoder : public Decoder
+{
+public:
+    static std::unique_ptr<Mp3Decoder> open(const QString &path);
+    ~Mp3Decoder() override;
+
+    int channels() const override;
+    int sampleRate() const override;
+    qint64 lengthFrames() const override;
+    int read(float *interleaved, int frames) override;
+    bool seek(qint64 frame) override;
+
+private:
+    explicit Mp3Decoder(mpg123_handle *handle);
+    bool readFormat();
+
+    mpg123_handle *handle;
+    int channelCount = 0;
+    int rate = 0;
+    qint64 length = 0;
+    bool ended = false;
+};

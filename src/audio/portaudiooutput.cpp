@@ -1,0 +1,93 @@
+#include "audio/portaudiooutput.h"
+
+#include "audio/audiodevices.h"
+
+#include <portaudio.h>
+
+namespace {
+
+constexpr double preferredRate = 44100.0;
+
+PaStreamParameters stereoFloat(int device)
+{
+    PaStreamParameters parameters{};
+    parameters.device = device;
+    parameters.channelCount = 2;
+    parameters.sampleFormat = paFloat32;
+    parameters.suggestedLatency = Pa_GetDeviceInfo(device)->defaultHighOutputLatency;
+    return parameters;
+}
+
+int resolveDevice(const QString &deviceId)
+{
+    const int index = AudioDevices::portAudioIndex(deviceId);
+    if (index == -1)
+        return Pa_GetDefaultOutputDevice();
+    if (index < 0 || index >= Pa_GetDeviceCount())
+        return paNoDevice;
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(index);
+    return info && info->maxOutputChannels >= 2 ? index : paNoDevice;
+}
+
+} // namespace
+
+std::unique_ptr<PortAudioOutput> PortAudioOutput::open(const QString &deviceId)
+{
+    auto session = std::make_unique<PortAudioSession>();
+    if (!session->isOpen())
+        return nullptr;
+    const int device = resolveDevice(deviceId);
+    if (device == paNoDevice || !Pa_GetDeviceInfo(device))
+        return nullptr;
+    const PaStreamParameters parameters = stereoFloat(device);
+    double rate = preferredRate;
+    if (Pa_IsFormatSupported(nullptr, &parameters, rate) != paFormatIsSupported)
+        rate = Pa_GetDeviceInfo(device)->defaultSampleRate;
+    PaStream *stream = nullptr;
+    if (Pa_OpenStream(&stream, nullptr, &parameters, rate, paFramesPerBufferUnspecified, paClipOff,
+                      nullptr, nullptr) != paNoError)
+        return nullptr;
+    if (Pa_StartStream(stream) != paNoError) {
+        Pa_CloseStream(stream);
+        return nullptr;
+    }
+    return std::unique_ptr<PortAudioOutput>(new PortAudioOutput(std::move(session), stream, int(rate)));
+}
+
+PortAudioOutput::PortAudioOutput(std::unique_ptr<PortAudioSession> session, PaStream *stream, int rate)
+    : session(std::move(session)), stream(stream), rate(rate)
+{
+}
+
+PortAudioOutput::~PortAudioOutput()
+{
+    Pa_AbortStream(stream);
+    Pa_CloseStream(stream);
+}
+
+int PortAudioOutput::sampleRate() const
+{
+    return rate;
+}
+
+int PortAudioOutput::waitForSpace(int maxFrames)
+{
+    return closed ? 0 : maxFrames;
+}
+
+void PortAudioOutput::write(const float *stereo, int frames)
+{
+    // An underflow is a glitch already heard; the stream goes on.
+    if (!closed)
+        Pa_WriteStream(stream, stereo, frames);
+}
+
+bool PortAudioOutput::isRealTime() const
+{
+    return true;
+}
+
+void PortAudioOutput::close()
+{
+    closed = true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "audio/decoder.h"
+
+typedef struct sf_private_tag SNDFILE;
+
+// WAV, AIFF and the other uncompressed formats through libsndfile.
+class SndfileDecoder : public Decoder
+{
+public:
+    static std::unique_ptr<SndfileDecoder> open(const QString &path);
+    ~SndfileDecoder() override;
+
+    int channels() const override;
+    int sampleRate() const override;
+    qint64 lengthFrames() const override;
+    int read(float *interleaved, int frames) override;
+    bool seek(qint64 frame) override;
+
+private:
+    SndfileDecoder(SNDFILE *file, int channels, int rate, qint64 length);
+
+    SNDFILE *file;
+    const int channelCount;
+    const int rate;
+    const qint64 length;
+};

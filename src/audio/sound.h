@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class EffectControl;
+class EngineCore;
+class Voice;
+
+// A sound of a SoundEngine: a file opened paused, or a PCM source played.
+// Held through SoundPtr; dropping the last reference stops and frees it, and
+// no stop event comes after that. Every method may be called from any thread.
+//
+// After its engine is gone a sound is inert: setters do nothing, it reads as
+// finished, its position keeps its last value and it has no effect control.
+class Sound
+{
+public:
+    using StopReceiver = std::function<void()>;
+
+    Sound(std::shared_ptr<EngineCore> core, std::shared_ptr<Voice> voice);
+    ~Sound();
+    Sound(const Sound &) = delete;
+    Sound &operator=(const Sound &) = delete;
+
+    // Immediate: the position freezes while paused.
+    void setPaused(bool paused);
+    bool isPaused() const;
+
+    // Stops for good. No stop event.
+    void stop();
+    // Played to its end, stopped, or its engine is gone.
+    bool isFinished() const;
+
+    // A linear factor 0..4 (a track gain may lift it above 1; the output is
+    // clipped at full scale), reached over a few milliseconds so that steps
+    // make no zipper noise. volume() returns the value last set.
+    void setVolume(float volume);
+    float volume() const;
+
+    // Balance −1..1, 0 centre, +1 right: the far side is attenuated, the near
+    // side stays whole (pan 0.5 leaves the right channel and halves the left).
+    // A balance control whose right end is +100 sets pan = value / 100.
+    void setPan(float pan);
+    float pan() const;
+
+    // 0.5..2; the pitch follows the speed, as on a turntable.
+    void setSpeed(float speed);
+    float speed() const;
+
+    // Milliseconds of the file's own time, counted from what the mixer has
+    // played. A new position reads back at once. After the natural end the
+    // position equals the length.
+    qint64 position() const;
+    void setPosition(qint64 ms);
+    qint64 length() const;
+
+    // Null for a sound opened without effects, and once the engine is gone.
+    EffectControl *effects() const;
+
+    // Called on an engine thread (never the GUI thread), exactly once, when a
+    // sound that does not loop has played to its end; not for stop(), release,
+    // SoundEngine::stopAll, source removal or the engine's end. Setting a new
+    // receiver (or none) returns only when the old one can no longer be
+    // called. A receiver should only store a state.
+    void setStopReceiver(StopReceiver receiver);
+
+private:
+    const std::shared_ptr<EngineCore> core;
+    const std::shared_ptr<Voice> voice;
+    const std::unique_ptr<EffectControl> effectControl;
+};
+
+using SoundPtr = std::shared_ptr<Sound>;

@@ -1,0 +1,321 @@
+#include "audio/voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int decodeChunkFrames = 4096;
+// How long an output that is not real time waits for the decoder before it
+// takes silence; only a stalled decoder ever reaches it.
+constexpr std::chrono::milliseconds decoderPatience{2000};
+
+float clampedOr(float value, float low, float high, float fallback)
+{
+    return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+}
+
+} // namespace
+
+Voice::Voice(std::unique_ptr<Decoder> decoderToUse, const Setup &setup)
+    : outputRate(setup.outputRate),
+      sourceRate(decoderToUse->sampleRate()),
+      lengthFrames(decoderToUse->lengthFrames()),
+      looped(setup.looped),
+      withEffects(setup.withEffects),
+      source(setup.sourceId),
+      rampFrames(std::max(1, setup.outputRate / 200)),
+      paused(setup.paused),
+      compressor(setup.outputRate),
+      fifo(std::max(4 * decodeChunkFrames, sourceRate)),
+      resampler([this](float *stereo, int frames) { return readFromFifo(stereo, frames); }),
+      decoder(std::move(decoderToUse)),
+      nativeChunk(size_t(decodeChunkFrames) * size_t(decoder->channels())),
+      stereoChunk(2 * size_t(decodeChunkFrames))
+{
+}
+
+void Voice::setPaused(bool pause)
+{
+    const std::lock_guard lock(mutex);
+    if (state != State::Detached)
+        paused = pause;
+}
+
+bool Voice::isPaused() const
+{
+    const std::lock_guard lock(mutex);
+    return paused;
+}
+
+void Voice::stop()
+{
+    const std::lock_guard lock(mutex);
+    if (state == State::Playing) {
+        state = State::Stopped;
+        active = false;
+    }
+}
+
+bool Voice::isFinished() const
+{
+    const std::lock_guard lock(mutex);
+    return state != State::Playing;
+}
+
+void Voice::setVolume(float volume)
+{
+    const std::lock_guard lock(mutex);
+    if (state == State::Detached)
+        return;
+    volumeValue = clampedOr(volume, 0.0f, 4.0f, volumeValue);
+    aimGains();
+}
+
+float Voice::volume() const
+{
+    const std::lock_guard lock(mutex);
+    return volumeValue;
+}
+
+void Voice::setPan(float pan)
+{
+    const std::lock_guard lock(mutex);
+    if (state == State::Detached)
+        return;
+    panValue = clampedOr(pan, -1.0f, 1.0f, panValue);
+    aimGains();
+}
+
+float Voice::pan() const
+{
+    const std::lock_guard lock(mutex);
+    return panValue;
+}
+
+void Voice::setSpeed(float speed)
+{
+    const std::lock_guard lock(mutex);
+    if (state != State::Detached)
+        speedValue = clampedOr(speed, 0.5f, 2.0f, speedValue);
+}
+
+float Voice::speed() const
+{
+    const std::lock_guard lock(mutex);
+    return speedValue;
+}
+
+qint64 Voice::positionMs() const
+{
+    const std::lock_guard lock(mutex);
+    return qint64(std::llround(positionFrames * 1000.0 / sourceRate));
+}
+
+// The new position reads back at once; the decoder catches up on its thread.
+void Voice::setPositionMs(qint64 ms)
+{
+    const std::lock_guard lock(mutex);
+    if (state != State::Playing)
+        return;
+    const qint64 frame = std::clamp<qint64>(qint64(std::llround(double(ms) * sourceRate / 1000.0)), 0,
+                                            lengthFrames);
+    positionFrames = double(frame);
+    fifo.seek(frame);
+    resampler.reset();
+    resampling = false;
+}
+
+qint64 Voice::lengthMs() const
+{
+    return qint64(std::llround(double(lengthFrames) * 1000.0 / sourceRate));
+}
+
+bool Voice::hasEffects() const
+{
+    return withEffects;
+}
+
+bool Voice::enableCompressor(const CompressorSettings &settings)
+{
+    const std::lock_guard lock(mutex);
+    if (!withEffects || state == State::Detached)
+        return false;
+    compressor.configure(settings);
+    compressing = true;
+    return true;
+}
+
+void Voice::disableCompressor()
+{
+    const std::lock_guard lock(mutex);
+    compressing = false;
+}
+
+bool Voice::isCompressorEnabled() const
+{
+    const std::lock_guard lock(mutex);
+    return compressing;
+}
+
+CompressorSettings Voice::compressorSettings() const
+{
+    const std::lock_guard lock(mutex);
+    return compressor.settings();
+}
+
+quint64 Voice::sourceId() const
+{
+    return source;
+}
+
+void Voice::setStopReceiver(StopReceiver newReceiver)
+{
+    const std::lock_guard lock(receiverMutex);
+    receiver = std::move(newReceiver);
+}
+
+void Voice::deliverStop()
+{
+    const std::lock_guard lock(receiverMutex);
+    // A copy, so a receiver that replaces itself keeps running intact.
+    const StopReceiver call = receiver;
+    if (call)
+        call();
+}
+
+void Voice::retire()
+{
+    setStopReceiver(nullptr);
+    retired = true;
+    active = false;
+}
+
+bool Voice::isRetired() const
+{
+    return retired;
+}
+
+void Voice::detach()
+{
+    const std::lock_guard lock(mutex);
+    state = State::Detached;
+    active = false;
+    decoder.reset();
+}
+
+bool Voice::isDetached() const
+{
+    const std::lock_guard lock(mutex);
+    return state == State::Detached;
+}
+
+double Voice::sourceFramesPerOutputFrame() const
+{
+    return double(sourceRate) * double(speedValue) / double(outputRate);
+}
+
+int Voice::readFromFifo(float *stereo, int frames)
+{
+    return fifo.read(stereo, frames, patience);
+}
+
+int Voice::pullSource(float *stereo, int frames, std::chrono::milliseconds wait)
+{
+    patience = wait;
+    const double step = sourceFramesPerOutputFrame();
+    // Straight from the decoded frames while nothing needs converting; once
+    // the resampler has been used it stays in the path until the next seek,
+    // so the sound does not jump by the resampler's delay.
+    if (!resampling && step == 1.0)
+        return fifo.read(stereo, frames, patience);
+    resampling = true;
+    return resampler.read(stereo, frames, 1.0 / step);
+}
+
+bool Voice::mixInto(float *mix, int frames, bool waitForDecoder)
+{
+    const std::lock_guard lock(mutex);
+    if (state != State::Playing || paused)
+        return false;
+    if (scratch.size() < 2 * size_t(frames))
+        scratch.resize(2 * size_t(frames));
+    const double step = sourceFramesPerOutputFrame();
+    const int made = pullSource(scratch.data(), frames, waitForDecoder ? decoderPatience : std::chrono::milliseconds(0));
+    if (compressing)
+        compressor.process(scratch.data(), made);
+    addWithGains(mix, scratch.data(), made);
+    positionFrames = std::min(positionFrames + made * step, double(lengthFrames));
+    if (made < frames && fifo.isDrained()) {
+        finish();
+        return !looped;
+    }
+    return false;
+}
+
+void Voice::finish()
+{
+    state = State::Finished;
+    active = false;
+    positionFrames = double(lengthFrames);
+}
+
+// The balance law: the far side is attenuated, the near side stays whole.
+// Pan +1 is right.
+void Voice::aimGains()
+{
+    targetGains[0] = volumeValue * (panValue > 0.0f ? 1.0f - panValue : 1.0f);
+    targetGains[1] = volumeValue * (panValue < 0.0f ? 1.0f + panValue : 1.0f);
+    for (int c = 0; c < 2; ++c)
+        gainSteps[c] = (targetGains[c] - currentGains[c]) / float(rampFrames);
+    rampLeft = rampFrames;
+}
+
+void Voice::addWithGains(float *mix, const float *frames, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (rampLeft > 0) {
+            --rampLeft;
+            for (int c = 0; c < 2; ++c)
+                currentGains[c] = rampLeft == 0 ? targetGains[c] : currentGains[c] + gainSteps[c];
+        }
+        mix[2 * i] += frames[2 * i] * currentGains[0];
+        mix[2 * i + 1] += frames[2 * i + 1] * currentGains[1];
+    }
+}
+
+bool Voice::decodeAhead()
+{
+    if (!active || !decoder)
+        return false;
+    if (const std::optional<qint64> target = fifo.takeSeek(decodeGeneration)) {
+        decoderEnded = !decoder->seek(*target);
+        if (decoderEnded)
+            fifo.markEnd(decodeGeneration);
+        return true;
+    }
+    if (decoderEnded || fifo.freeFrames() < decodeChunkFrames)
+        return false;
+    int frames = decoder->read(nativeChunk.data(), decodeChunkFrames);
+    if (frames == 0 && looped && decoder->seek(0))
+        frames = decoder->read(nativeChunk.data(), decodeChunkFrames);
+    if (frames == 0) {
+        decoderEnded = true;
+        fifo.markEnd(decodeGeneration);
+        return true;
+    }
+    toStereo(frames);
+    fifo.write(stereoChunk.data(), frames, decodeGeneration);
+    return true;
+}
+
+// Mono is heard on both sides; of more channels the first two are kept.
+void Voice::toStereo(int frames)
+{
+    const int channels = decoder->channels();
+    for (int i = 0; i < frames; ++i) {
+        const float *frame = nativeChunk.data() + size_t(i) * size_t(channels);
+        stereoChunk[2 * size_t(i)] = frame[0];
+        stereoChunk[2 * size_t(i) + 1] = channels > 1 ? frame[1] : frame[0];
+    }
+}
