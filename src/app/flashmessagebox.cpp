@@ -18,7 +18,8 @@ FlashMessageBox::FlashMessageBox(const QString &text, QWidget *parent)
     fitWidthTo(text);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
 
-    QTimer::singleShot(autoCloseMilliseconds, this, &FlashMessageBox::quit);
+    // A coarse timer may fire up to 5% early; the box promises its full time.
+    QTimer::singleShot(autoCloseMilliseconds, Qt::PreciseTimer, this, &FlashMessageBox::quit);
 }
 
 FlashMessageBox::~FlashMessageBox() = default;

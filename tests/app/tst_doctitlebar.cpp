@@ -28,21 +28,6 @@ struct DockedTitleBar
     DocTitleBar *titleBar = nullptr;
 };
 
-// Counts the close requests that reach the dock panel itself.
-class CloseCounter : public QObject
-{
-public:
-    int closeEvents = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close)
-            ++closeEvents;
-        return false;
-    }
-};
-
 class TestDocTitleBar : public QObject
 {
     Q_OBJECT
@@ -116,36 +101,30 @@ void TestDocTitleBar::closeButtonHidesOrCloses_data()
 {
     QTest::addColumn<bool>("lockButtonVisible");
     QTest::addColumn<bool>("closeOnClose");
-    QTest::addColumn<int>("expectedCloseEvents");
-    QTest::addColumn<bool>("expectedDeleted");
 
-    QTest::newRow("fixed panel hides") << true << false << 0 << false;
-    QTest::newRow("fixed panel without lock hides") << false << false << 0 << false;
-    QTest::newRow("extra view closes and goes") << false << true << 1 << true;
+    QTest::newRow("fixed panel hides") << true << false;
+    QTest::newRow("fixed panel without lock hides") << false << false;
+    QTest::newRow("extra view closes") << false << true;
 }
 
-// Extra collection views are made with delete-on-close: closing must remove
-// them, and only after the click that closed them has returned.
+// Every dock here deletes itself when closed, as the extra collection views
+// do: a hidden panel must survive, a closed one must go, and only after the
+// click that closed it has returned.
 void TestDocTitleBar::closeButtonHidesOrCloses()
 {
     QFETCH(bool, lockButtonVisible);
     QFETCH(bool, closeOnClose);
-    QFETCH(int, expectedCloseEvents);
-    QFETCH(bool, expectedDeleted);
 
     DockedTitleBar bar(lockButtonVisible);
-    bar.dock->setAttribute(Qt::WA_DeleteOnClose, closeOnClose);
+    bar.dock->setAttribute(Qt::WA_DeleteOnClose);
     bar.titleBar->closeOnClose = closeOnClose;
-    CloseCounter counter;
-    bar.dock->installEventFilter(&counter);
     QVERIFY(bar.dock->isVisible());
 
     bar.click("pbClose");
-    QCOMPARE(counter.closeEvents, expectedCloseEvents);
     QVERIFY(bar.dock && !bar.dock->isVisible());
 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(bar.dock.isNull(), expectedDeleted);
+    QCOMPARE(bar.dock.isNull(), closeOnClose);
 }
 
 void TestDocTitleBar::lockButtonVisibility()
