@@ -1,18 +1,685 @@
 #include "corvessa.h"
 
-Corvessa::Corvessa(QWidget *parent)
-    : QMainWindow(parent)
+#include "globals.h"
+#include "playingfiles.h"
+#include "qnsettings.h"
+#include "splashmessage.h"
+#include "stylesheet.h"
+#include "browser/cortinadlg.h"
+#include "browser/musictree.h"
+#include "library/dbaccess.h"
+#include "library/tags/trackpropertydlg.h"
+#include "player/microplayer.h"
+#include "player/player.h"
+#include "views/collectionview.h"
+#include "views/nqueryview.h"
+#include "views/querytablewidget.h"
+#include "views/quickqueryview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDBusConnection>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSplashScreen>
+#include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString extraViewsGroup = QStringLiteral("xcollections");
+constexpr int noQueryType = 1000;
+constexpr int archiveQueryType = 1006;
+constexpr int layoutVersion = 0;
+constexpr int restoreDelayMs = 500;
+
+const char *const archiveColumns =
+    "dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,composer,"
+    "filepath,lastplayed,bitrate,replaygain,flags,performer";
+
+// Repaints the window once at the end instead of once per panel.
+class UpdatesOff
 {
+public:
+    explicit UpdatesOff(QWidget *window) : window(window) { window->setUpdatesEnabled(false); }
+    ~UpdatesOff() { window->setUpdatesEnabled(true); }
+    UpdatesOff(const UpdatesOff &) = delete;
+    UpdatesOff &operator=(const UpdatesOff &) = delete;
+
+private:
+    QWidget *const window;
+};
+
+QVariant setting(const QString &key, const QVariant &defaultValue = QVariant())
+{
+    return appSettings->value(key, defaultValue);
+}
+
+// The stored device is a translated text: a file written under another
+// language must still read "Unused" as no device.
+bool isPreListenDeviceChosen(const QString &storedDevice)
+{
+    return storedDevice != QLatin1String("Unused")
+        && storedDevice != QCoreApplication::translate("AudioOptTab", "Unused");
+}
+
+// The squared amplitude below which a sample counts as silence, from a
+// level in dB. Computed wide, since a level above about +12 dB would not fit.
+int silenceThresholdForLevel(int decibels)
+{
+    const qint64 amplitude = static_cast<qint64>(std::pow(10.0, decibels / 20.0) * 16384.0);
+    const qint64 threshold = amplitude * amplitude / 2;
+    return static_cast<int>(std::min<qint64>(threshold, std::numeric_limits<int>::max()));
+}
+
+Qt::WindowStates sizeStates(Qt::WindowStates states)
+{
+    return states & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+bool isFullScreenVariantChange(Qt::WindowStates from, Qt::WindowStates to)
+{
+    const Qt::WindowStates fullScreen = Qt::WindowFullScreen;
+    const Qt::WindowStates fullMaximized = Qt::WindowFullScreen | Qt::WindowMaximized;
+    return (from == fullScreen && to == fullMaximized) || (from == fullMaximized && to == fullScreen);
+}
+
+} // namespace
+
+Corvessa::Corvessa(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    trackPropertyDlg = new TrackPropertyDlg(this);
+    darkBkgndColorText = QStringLiteral("rgb(0,0,0)");
+    QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
+                                         QStringLiteral("/org/freedesktop/login1"),
+                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
 }
 
 bool Corvessa::init(const QString &libraryArgument)
 {
-    Q_UNUSED(libraryArgument);
-    resize(1280, 800);
+    if (!dbAccess->open(libraryArgument))
+        return false;
+    showSplashMessage(tr("Load Genres"));
+    dbAccess->loadGenres();
+
+    preListenPlayer = new microplayer(this);
+    preListenPlayer->hide();
+
+    const bool maximized = setting(QStringLiteral("main/maxi"), false).toBool();
+    ownGenresOnly = setting(QStringLiteral("main/ownGenres"), false).toBool();
+    showSplashMessage(tr("Load Settings"));
+    if (maximized) {
+        showMaximized();
+        if (splashScreen)
+            splashScreen->raise();
+    }
+    preListenEnabled = isPreListenDeviceChosen(setting(QStringLiteral("microplayer/deviceinfo")).toString());
+
+    setUpdatesEnabled(false);
+    createViews();
+    preListenPlayer->connectToPlayer(player);
+    loadSettings();
+    player->show();
+    preListenPlayer->loadSettings();
+    setUpdatesEnabled(true);
+
+    relocateSettingsFile();
+    show();
     return true;
+}
+
+// The settings belong where the command line or the data directory put them.
+void Corvessa::relocateSettingsFile()
+{
+    const QString current = QFileInfo(appSettings->fileName()).absoluteFilePath();
+    const QString wanted = QFileInfo(settingsFilePath).absoluteFilePath();
+    if (current == wanted)
+        return;
+    appSettings->sync();
+    if (QFile::copy(current, wanted))
+        QFile::setPermissions(wanted, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    appSettings = std::make_unique<QNSettings>(wanted, QSettings::IniFormat);
+}
+
+void Corvessa::addPanel(QDockWidget *panel, Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area)
+{
+    panel->setAllowedAreas(allowed);
+    addDockWidget(area, panel);
+}
+
+void Corvessa::createViews()
+{
+    constexpr Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
+    constexpr Qt::DockWidgetAreas everywhere = Qt::AllDockWidgetAreas;
+    constexpr Qt::DockWidgetArea bottom = Qt::BottomDockWidgetArea;
+
+    setDockOptions(AnimatedDocks | AllowNestedDocks);
+
+    showSplashMessage(tr("Create Player"));
+    player = new Player(this);
+    player->init();
+    addPanel(player, sides, Qt::RightDockWidgetArea);
+
+    showSplashMessage(tr("..Archive"));
+    archiveView = new NQueryView(this, &databaseConnection, QStringLiteral("Archive_Viewer"));
+    archiveView->setAllowedAreas(everywhere);
+    archiveView->restoreDockGeometry();
+    archiveView->setQuery(tr("Archive"), QStringLiteral("SELECT %1 FROM tracks").arg(QLatin1String(archiveColumns)),
+                          archiveQueryType, -1);
+    addDockWidget(bottom, archiveView);
+
+    const auto createQueryView = [&](const QString &text, const QString &name) {
+        showSplashMessage(text);
+        auto *view = new NQueryView(this, &databaseConnection, name);
+        addPanel(view, everywhere, bottom);
+        view->restoreSettings();
+        return view;
+    };
+    const auto createCollectionView = [&](const QString &text, const QString &name) {
+        showSplashMessage(text);
+        auto *view = new CollectionView(this, &databaseConnection, name);
+        addPanel(view, everywhere, bottom);
+        view->restoreSettings();
+        return view;
+    };
+    genreView = createQueryView(tr("..Genre"), QStringLiteral("Genres"));
+    queryView1 = createQueryView(tr("..Queries"), QStringLiteral("Query1"));
+    collectionView1 = createCollectionView(tr("..Collections"), QStringLiteral("Collection1"));
+    queryView2 = createQueryView(tr(".. 2nd.Queries"), QStringLiteral("Query2"));
+    historyView = createCollectionView(tr(".. Histories"), QStringLiteral("HistoryViewer"));
+    collectionView2 = createCollectionView(tr(".. 2nd.Collections"), QStringLiteral("Collection2"));
+    importsView = createQueryView(tr(".. Imports"), QStringLiteral("Imports_Viewer"));
+
+    showSplashMessage(tr(".. Navigator"));
+    musicTree = new MusicTree(this);
+    addPanel(musicTree, sides, Qt::LeftDockWidgetArea);
+
+    showSplashMessage(tr(".. Quick Search"));
+    quickQueryView = new QuickQueryView(this, &databaseConnection, QStringLiteral("QuickQuery"));
+    addPanel(quickQueryView, sides, Qt::LeftDockWidgetArea);
+
+    restoreExtraCollectionViews();
+    connectNavigatorToViews();
+    musicTree->initTree();
+
+    showSplashMessage(tr(".. Cortinas"));
+    cortinaPanel = new CortinaDlg(this);
+    addPanel(cortinaPanel, sides, Qt::LeftDockWidgetArea);
+    cortinaPanel->init();
+
+    connect(player, &Player::signal_dbHistoryChanged, this, &Corvessa::dbHistoryChanged);
+    player->connectTrashTarget(queryView1);
+    player->connectTrashTarget(archiveView);
+
+    quickQueryView->restoreSettings();
+    quickQueryView->raise();
+}
+
+void Corvessa::connectNavigatorToViews()
+{
+    using FourArguments = void (NQueryView::*)(const QString &, const QString &, int, int);
+    using ThreeArguments = void (NQueryView::*)(const QString &, const QString &, int);
+    const auto setQuery4 = static_cast<FourArguments>(&NQueryView::setQuery);
+    const auto setQuery3 = static_cast<ThreeArguments>(&NQueryView::setQuery);
+
+    connect(musicTree, &MusicTree::changeGenreQuery, genreView, setQuery4);
+    connect(musicTree, &MusicTree::changeQuery, queryView1, setQuery4);
+    connect(musicTree, &MusicTree::changeUserQuery, queryView2, setQuery3);
+    connect(musicTree, &MusicTree::changeImportQuery, importsView, setQuery4);
+    connect(musicTree, &MusicTree::openCollectionList, collectionView2, &CollectionView::setCollectionList);
+    connect(musicTree, &MusicTree::openHistoryCollectionList, historyView, &CollectionView::setCollectionList);
+    connect(musicTree, &MusicTree::openUserCollectionList, collectionView1, &CollectionView::setCollectionList);
+}
+
+// ---- Extra collection views ------------------------------------------------
+
+CollectionView *Corvessa::createExtraCollectionView(int number)
+{
+    auto *view = new CollectionView(this, &databaseConnection, QStringLiteral("xcoll%1").arg(number));
+    view->setDeleteOnClose(true);
+    view->setAllowedAreas(Qt::AllDockWidgetAreas);
+    connect(view, &CollectionView::closeMe, this, &Corvessa::closeAndDeleteView);
+    return view;
+}
+
+void Corvessa::restoreExtraCollectionViews()
+{
+    appSettings->beginGroup(extraViewsGroup);
+    const int count = appSettings->value(QStringLiteral("count"), 0).toInt();
+    for (int number = 1; number <= count; ++number) {
+        CollectionView *view = createExtraCollectionView(number);
+        const QString name = view->objectName();
+        view->setCollectionList(appSettings->value(name + QStringLiteral("/lastQueryName"), name).toString(),
+                                appSettings->value(name + QStringLiteral("/lastQueryType"), noQueryType).toInt(),
+                                appSettings->value(name + QStringLiteral("/lastQueryId"), -1).toInt());
+        view->restoreSettings();
+        extraCollectionViews.append(view);
+    }
+    appSettings->endGroup();
+}
+
+CollectionView *Corvessa::addExtraCollectionView(const QString &name, int type, int id)
+{
+    CollectionView *view = createExtraCollectionView(extraCollectionViews.size() + 1);
+    view->setShowGrid(showGridLines);
+    view->setCollectionList(name, type, id);
+    extraCollectionViews.append(view);
+    addDockWidget(Qt::BottomDockWidgetArea, view);
+    tabifyDockWidget(collectionView1, view);
+    view->setTitle(name);
+    return view;
+}
+
+// The view may be closing itself from its own title bar: it is deleted only
+// once that has returned.
+bool Corvessa::removeExtraCollectionView(CollectionView *view)
+{
+    if (!view || !extraCollectionViews.removeOne(view))
+        return false;
+    appSettings->remove(extraViewsGroup + QLatin1Char('/') + view->objectName());
+    removeDockWidget(view);
+    view->deleteLater();
+    return true;
+}
+
+void Corvessa::closeAndDeleteView(QWidget *view)
+{
+    removeExtraCollectionView(qobject_cast<CollectionView *>(view));
+}
+
+// The saved window layout finds docks by their object names, so the names are
+// made contiguous before the layout is written, not after.
+void Corvessa::numberExtraCollectionViews()
+{
+    for (int i = 0; i < extraCollectionViews.size(); ++i)
+        extraCollectionViews[i]->setObjectName(QStringLiteral("xcoll%1").arg(i + 1));
+}
+
+void Corvessa::saveExtraCollectionViews()
+{
+    numberExtraCollectionViews();
+    appSettings->remove(extraViewsGroup);
+    appSettings->beginGroup(extraViewsGroup);
+    appSettings->setValue(QStringLiteral("count"), extraCollectionViews.size());
+    for (CollectionView *view : std::as_const(extraCollectionViews))
+        view->saveSettings();
+    appSettings->endGroup();
+}
+
+// An extra view that the saved layout does not know would float unmanaged
+// over the window: it joins the first collection view instead.
+void Corvessa::placeUnplacedExtraViews()
+{
+    for (CollectionView *view : std::as_const(extraCollectionViews)) {
+        if (view->isFloating() || dockWidgetArea(view) != Qt::NoDockWidgetArea)
+            continue;
+        addDockWidget(Qt::BottomDockWidgetArea, view);
+        tabifyDockWidget(collectionView1, view);
+    }
+}
+
+void Corvessa::showImportsView()
+{
+    importsView->show();
+    importsView->raise();
+}
+
+void Corvessa::showHistoryView()
+{
+    historyView->show();
+    historyView->raise();
+}
+
+// ---- Settings ----------------------------------------------------------------
+
+void Corvessa::loadSettings()
+{
+    if (setting(QStringLiteral("main/highprio"), false).toBool()) {
+        QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
+        guiThreadPriority = QThread::TimeCriticalPriority;
+    } else {
+        guiThreadPriority = QThread::InheritPriority;
+    }
+
+    styleName = setting(QStringLiteral("main/style"), QStringLiteral("OceanNight.qss")).toString();
+    if (styleName != StyleSheet::noStyle)
+        loadStyleSheet(styleName);
+
+    if (!restoreGeometry(setting(QStringLiteral("main/geometry")).toByteArray()))
+        resize(1280, 800);
+    DockOptions options = AnimatedDocks | AllowNestedDocks;
+    if (setting(QStringLiteral("main/tabtab"), false).toBool())
+        options |= AllowTabbedDocks;
+    setDockOptions(options);
+
+    writeTagsToDbOnly = setting(QStringLiteral("main/writeID3InDBOnly"), false).toBool();
+    enableFixMp3 = setting(QStringLiteral("main/enableFixMp3"), false).toBool();
+    silenceThreshold = silenceThresholdForLevel(setting(QStringLiteral("Player1/silencethreshold"), -50).toInt());
+    showGridLines = setting(QStringLiteral("main/showgrid"), true).toBool();
+
+    restoreState(setting(QStringLiteral("main/windowState")).toByteArray(), layoutVersion);
+    placeUnplacedExtraViews();
+    if (setting(QStringLiteral("main/fullscr"), false).toBool())
+        showFullScreen();
+
+    videoApp = setting(QStringLiteral("main/videoApp")).toString();
+    videoAppParam = setting(QStringLiteral("main/videoAppParam"), QStringLiteral("$FILE")).toString();
+    minimizeLumavoForVideo = setting(QStringLiteral("main/videoMinimLumavo"), false).toBool();
+    speedControlEnabled = setting(QStringLiteral("main/speedctrl"), false).toBool();
+    // Read here, not first in the options dialog: a blend must fade from the
+    // start of the evening.
+    blendType = setting(QStringLiteral("main/blendType"), 1).toInt();
+    blendSpeed = std::clamp(setting(QStringLiteral("main/blendSpeed"), 2).toInt(), 1, 4);
+    player->enableSpeedCtrl();
+}
+
+void Corvessa::saveSettings()
+{
+    numberExtraCollectionViews();
+    appSettings->setValue(QStringLiteral("main/geometry"), saveGeometry());
+    appSettings->setValue(QStringLiteral("main/windowState"), saveState(layoutVersion));
+    appSettings->setValue(QStringLiteral("main/style"), styleName);
+    appSettings->setValue(QStringLiteral("main/maxi"), isMaximized());
+}
+
+void Corvessa::loadStyleSheet(QString &path)
+{
+    const StyleSheet sheet = StyleSheet::load(path);
+    if (sheet.isNone()) {
+        clearStyleSheet();
+        return;
+    }
+    path = sheet.name();
+    showSplashMessage(tr("Load Style"));
+    setStyleSheet(QString());
+    styleName = sheet.name();
+    const StyleSheet::Colors &colors = sheet.colors();
+    defaultTextColor = colors.defaultTextColor;
+    darkBkgndColor = colors.darkBkgndColor;
+    lightBkgndColor = colors.lightBkgndColor;
+    borderColor = colors.borderColor;
+    decorationColor = colors.decorationColor;
+    darkBkgndColorText = colors.darkBkgndColorText;
+    setStyleSheet(sheet.text());
+    emit signal_styleSheetLoaded();
+}
+
+void Corvessa::clearStyleSheet()
+{
+    styleName = StyleSheet::noStyle;
+    setStyleSheet(QString());
+}
+
+void Corvessa::prepareForSleep(bool goingToSleep)
+{
+    if (goingToSleep)
+        saveSettings();
+}
+
+// ---- Broadcasts ----------------------------------------------------------------
+
+void Corvessa::setTabColorsForAll(QColor *background, QColor *alternate, QColor *text, bool showGrid)
+{
+    const QList<QObject *> order{archiveView, queryView1, queryView2, collectionView1, collectionView2,
+                                 genreView, quickQueryView, historyView, importsView};
+    for (QObject *panel : order) {
+        if (auto *view = qobject_cast<NQueryView *>(panel))
+            view->updateColorSettings(background, alternate, text, showGrid);
+        else if (auto *collection = qobject_cast<CollectionView *>(panel))
+            collection->updateColorSettings(background, alternate, text, showGrid);
+    }
+    for (CollectionView *view : std::as_const(extraCollectionViews))
+        view->updateColorSettings(background, alternate, text, showGrid);
+}
+
+void Corvessa::dbHistoryChanged(int trackId, int seconds)
+{
+    player->recordPlayInDatabase(trackId, seconds);
+    updatAllViews();
+}
+
+void Corvessa::updatAllViews()
+{
+    const UpdatesOff updatesOff(this);
+    const auto refreshUnlessLocked = [](NQueryView *view) {
+        if (view->isVisible() && view->isInternalUpdateEnabled())
+            view->refresh();
+    };
+    refreshUnlessLocked(archiveView);
+    refreshUnlessLocked(queryView1);
+    refreshUnlessLocked(queryView2);
+    collectionView1->refresh();
+    historyView->refresh();
+    refreshUnlessLocked(importsView);
+    refreshUnlessLocked(quickQueryView);
+    collectionView2->refresh();
+    genreView->refresh();
+    for (CollectionView *view : std::as_const(extraCollectionViews))
+        view->refresh();
+}
+
+void Corvessa::updatAllViewsB()
+{
+    const UpdatesOff updatesOff(this);
+    archiveView->markPlayedRows();
+    queryView1->markPlayedRows();
+    queryView2->markPlayedRows();
+    collectionView1->markPlayedRows();
+    historyView->markPlayedRows();
+    importsView->markPlayedRows();
+    quickQueryView->markPlayedRows();
+    collectionView2->markPlayedRows();
+    genreView->markPlayedRows();
+    for (CollectionView *view : std::as_const(extraCollectionViews))
+        view->refresh();
+}
+
+void Corvessa::updateAllHeaderLayouts(const QByteArray &state, QObject *sender)
+{
+    const UpdatesOff updatesOff(this);
+    const QList<QueryTableWidget *> tables{archiveView->table(), queryView1->table(), queryView2->table(),
+                                           collectionView1->table(), collectionView2->table(),
+                                           quickQueryView->table(), genreView->table(), importsView->table(),
+                                           historyView->table()};
+    for (QueryTableWidget *table : tables)
+        table->setHeaderLayout(state, sender);
+    for (CollectionView *view : std::as_const(extraCollectionViews))
+        view->table()->setHeaderLayout(state, sender);
+}
+
+void Corvessa::showPreListenColumnForAll(bool on)
+{
+    archiveView->setIconColumnVisible(on);
+    queryView1->setIconColumnVisible(on);
+    queryView2->setIconColumnVisible(on);
+    collectionView1->setIconColumnVisible(on);
+    collectionView2->setIconColumnVisible(on);
+    historyView->setIconColumnVisible(on);
+    importsView->setIconColumnVisible(on);
+    player->showPreListenIcons(on);
+    quickQueryView->setIconColumnVisible(on);
+    genreView->setIconColumnVisible(on);
+}
+
+void Corvessa::setFontForAll(const QFont &font)
+{
+    setFont(font);
+    archiveView->setViewFont(font);
+    queryView1->setViewFont(font);
+    queryView2->setViewFont(font);
+    collectionView1->setViewFont(font);
+    collectionView2->setViewFont(font);
+    historyView->setViewFont(font);
+    importsView->setViewFont(font);
+    musicTree->setTreeFont(font);
+    player->setTablesFont(font);
+    quickQueryView->setViewFont(font);
+    genreView->setViewFont(font);
+    for (CollectionView *view : std::as_const(extraCollectionViews))
+        view->setViewFont(font);
+}
+
+void Corvessa::setEditEnabledForAll(bool on)
+{
+    archiveView->setEditingEnabled(on);
+    queryView1->setEditingEnabled(on);
+    queryView2->setEditingEnabled(on);
+    importsView->setEditingEnabled(on);
+    collectionView1->setEditable(on);
+    collectionView2->setEditable(on);
+    historyView->setEditable(on);
+    quickQueryView->setEditingEnabled(on);
+    player->setLockingEnabled(on);
+    genreView->setEditingEnabled(on);
+    for (CollectionView *view : std::as_const(extraCollectionViews))
+        view->setEditable(on);
+}
+
+bool Corvessa::isAnyViewBusy() const
+{
+    const QList<QObject *> order{queryView2, archiveView, queryView1, collectionView1, collectionView2,
+                                 quickQueryView, importsView, historyView, genreView};
+    for (QObject *panel : order) {
+        const QueryTableWidget *table = nullptr;
+        if (auto *view = qobject_cast<NQueryView *>(panel))
+            table = view->table();
+        else if (auto *collection = qobject_cast<CollectionView *>(panel))
+            table = collection->table();
+        if (table && table->isBusy())
+            return true;
+    }
+    return false;
+}
+
+bool Corvessa::isFilePlaying(const QString &path) const
+{
+    return ::isFilePlaying(path);
 }
 
 void Corvessa::openFile(const QString &path)
 {
-    Q_UNUSED(path);
+    player->queueFile(path);
+}
+
+int Corvessa::fontMultiplierValue() const
+{
+    return fontMultiplier;
+}
+
+void Corvessa::setFontMultiplier(int percent)
+{
+    fontMultiplier = percent;
+}
+
+// ---- Window states -------------------------------------------------------------
+
+void Corvessa::restoreLayout(const QByteArray &state)
+{
+    const UpdatesOff updatesOff(this);
+    restoreState(state, layoutVersion);
+}
+
+void Corvessa::restoreMaximized()
+{
+    restoreLayout(maximizedState);
+}
+
+void Corvessa::restoreFullScreen()
+{
+    restoreLayout(fullScreenState);
+}
+
+void Corvessa::restoreNormalScreen()
+{
+    restoreState(normalState, layoutVersion);
+}
+
+void Corvessa::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates before = sizeStates(static_cast<QWindowStateChangeEvent *>(event)->oldState());
+        const Qt::WindowStates after = sizeStates(windowState());
+        if (before != after && !isFullScreenVariantChange(before, after)) {
+            if (before == Qt::WindowMaximized)
+                maximizedState = saveState(layoutVersion);
+            else if (before == Qt::WindowFullScreen)
+                fullScreenState = saveState(layoutVersion);
+            if (after == Qt::WindowMaximized && !maximizedState.isEmpty())
+                QTimer::singleShot(restoreDelayMs, this, &Corvessa::restoreMaximized);
+            else if (after == Qt::WindowFullScreen && !fullScreenState.isEmpty())
+                QTimer::singleShot(restoreDelayMs, this, &Corvessa::restoreFullScreen);
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+// Squeezes the side panels once so that a maximised window gives the new
+// width to the views in the middle.
+void Corvessa::resizeEvent(QResizeEvent *event)
+{
+    if (isMaximized() && musicTree && player && !resizeGuard) {
+        resizeGuard = true;
+        musicTree->setMaximumWidth(160);
+        player->setMaximumWidth(400);
+        QCoreApplication::processEvents();
+        musicTree->setMaximumWidth(50000);
+        player->setMaximumWidth(50000);
+        resizeGuard = false;
+    }
+    QMainWindow::resizeEvent(event);
+    event->accept();
+}
+
+// ---- Shut-down -----------------------------------------------------------------
+
+void Corvessa::closeEvent(QCloseEvent *event)
+{
+    // The window settings were just reset: the fresh defaults must survive.
+    if (appSettings->frozen) {
+        event->accept();
+        return;
+    }
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, tr("Request to Close"), tr("You really want to exit Corvessa?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if (answer != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    saveAllPanels();
+    event->accept();
+}
+
+void Corvessa::saveAllPanels()
+{
+    saveSettings();
+    if (!player) {
+        appSettings->sync();
+        return;
+    }
+    musicTree->saveState();
+    archiveView->saveSettings();
+    queryView1->saveSettings();
+    queryView2->saveSettings();
+    importsView->saveSettings();
+    collectionView1->saveSettings();
+    collectionView2->saveSettings();
+    historyView->saveSettings();
+    cortinaPanel->saveGeometry();
+    quickQueryView->saveSettings();
+    genreView->saveSettings();
+    player->saveSettings();
+    preListenPlayer->saveSettings();
+    saveExtraCollectionViews();
+    appSettings->sync();
 }

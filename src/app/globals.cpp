@@ -1,5 +1,6 @@
 #include "globals.h"
 
+#include "playingfiles.h"
 #include "qnsettings.h"
 
 const QString programVersion = QStringLiteral("1.6.8");
@@ -15,6 +16,7 @@ QString versionText()
 std::unique_ptr<QNSettings> appSettings;
 Corvessa *mainWindow = nullptr;
 QSplashScreen *splashScreen = nullptr;
+PlayingFiles playingFiles;
 DbAccess *dbAccess = nullptr;
 QSqlDatabase databaseConnection;
 
@@ -34,6 +36,7 @@ bool ownGenresOnly = false;
 bool preListenEnabled = true;
 bool editEnabled = true;
 int fontMultiplier = 100;
+bool resizeGuard = false;
 bool historyEnabled = false;
 int blendType = 1;
 int blendSpeed = 2;

@@ -10,6 +10,7 @@
 class QNSettings;
 class QSplashScreen;
 class Corvessa;
+class PlayingFiles;
 class DbAccess;
 
 // Version texts.
@@ -23,6 +24,7 @@ QString versionText();                      // "1.6.8 / 17.Sep 2020", stored as 
 extern std::unique_ptr<QNSettings> appSettings;
 extern Corvessa *mainWindow;                // owned by main()
 extern QSplashScreen *splashScreen;         // owned by main(), null once the window shows
+extern PlayingFiles playingFiles;           // the players' open files, readable from any thread
 extern DbAccess *dbAccess;                  // the library; owned by main()
 extern QSqlDatabase databaseConnection;     // the library's default connection, GUI thread only
 
@@ -44,6 +46,7 @@ extern bool ownGenresOnly;
 extern bool preListenEnabled;
 extern bool editEnabled;
 extern int fontMultiplier;
+extern bool resizeGuard;                    // keeps the main window's resize handling from re-entering
 extern bool historyEnabled;
 extern int blendType;
 extern int blendSpeed;

@@ -4,6 +4,7 @@
 #include "qnsettings.h"
 #include "singleinstanceguard.h"
 #include "startpaths.h"
+#include "library/dbaccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +66,8 @@ int main(int argc, char **argv)
 
     storeProgramVersion();
 
+    auto library = std::make_unique<DbAccess>();
+    dbAccess = library.get();
     auto window = std::make_unique<Corvessa>();
     mainWindow = window.get();
     window->setWindowTitle(QStringLiteral("Corvessa ") + programVersion);
@@ -82,6 +85,8 @@ int main(int argc, char **argv)
     const int result = QApplication::exec();
     window.reset();
     mainWindow = nullptr;
+    library.reset();
+    dbAccess = nullptr;
     appSettings.reset();
     return result;
 }

@@ -27,6 +27,34 @@ bool requestFloatOutput(mpg123_handle *handle)
     return true;
 }
 
+qint64 id3v2Size(const QByteArray &head)
+{
+    if (head.size() < 10 || !head.startsWith("ID3"))
+        return 0;
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (quint8(head[i]) & 0x7f);
+    const bool footer = quint8(head[5]) & 0x10;
+    return 10 + size + (footer ? 10 : 0);
+}
+
+// libmpg123 calls its positions accurate from the start, header or not, so
+// the Xing/Info or VBRI header is looked for in the first frame itself.
+bool hasLengthHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(id3v2Size(file.read(10))))
+        return false;
+    const QByteArray head = file.read(8192);
+    for (qsizetype i = 0; i + 1 < head.size(); ++i) {
+        if (quint8(head[i]) != 0xff || (quint8(head[i + 1]) & 0xe0) != 0xe0)
+            continue;
+        const QByteArray frameStart = head.mid(i, 64);
+        return frameStart.contains("Xing") || frameStart.contains("Info") || frameStart.contains("VBRI");
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path)
@@ -37,7 +65,7 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path)
         return nullptr;
     std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder(handle));
     if (!requestFloatOutput(handle) || mpg123_open(handle, QFile::encodeName(path).constData()) != MPG123_OK
-        || !decoder->readFormat())
+        || !decoder->readFormat(hasLengthHeader(path)))
         return nullptr;
     return decoder;
 }
@@ -53,7 +81,7 @@ Mp3Decoder::~Mp3Decoder()
     mpg123_delete(handle);
 }
 
-bool Mp3Decoder::readFormat()
+bool Mp3Decoder::readFormat(bool lengthKnown)
 {
     long formatRate = 0;
     int formatChannels = 0;
@@ -63,11 +91,8 @@ bool Mp3Decoder::readFormat()
         return false;
     // Without a Xing/VBRI header the length is a guess from the file size;
     // a scan of the frames makes it exact and builds the seek index.
-    long accurate = 0;
-    if (mpg123_getstate(handle, MPG123_ACCURATE, &accurate, nullptr) != MPG123_OK || !accurate) {
-        if (mpg123_scan(handle) != MPG123_OK)
-            return false;
-    }
+    if (!lengthKnown && mpg123_scan(handle) != MPG123_OK)
+        return false;
     rate = int(formatRate);
     channelCount = formatChannels;
     length = mpg123_length(handle);

@@ -21,7 +21,7 @@ public:
 
 private:
     explicit Mp3Decoder(mpg123_handle *handle);
-    bool readFormat();
+    bool readFormat(bool lengthKnown);
 
     mpg123_handle *handle;
     int channelCount = 0;

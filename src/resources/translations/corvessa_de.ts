@@ -153,4 +153,111 @@ Neu anlegen?</translation>
 </translation>
     </message>
 </context>
+<context>
+    <name>Corvessa</name>
+    <message>
+        <source>Load Genres</source>
+        <translation>Lade Genres</translation>
+    </message>
+    <message>
+        <source>Load Settings</source>
+        <translation>Lade Einstellungen</translation>
+    </message>
+    <message>
+        <source>Create Player</source>
+        <translation>Erzeuge Player</translation>
+    </message>
+    <message>
+        <source>..Archive</source>
+        <translation>..Archiv</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation>Archiv</translation>
+    </message>
+    <message>
+        <source>..Genre</source>
+        <translation>..Genre</translation>
+    </message>
+    <message>
+        <source>..Queries</source>
+        <translation>..Abfragen</translation>
+    </message>
+    <message>
+        <source>..Collections</source>
+        <translation>..Sammlungen</translation>
+    </message>
+    <message>
+        <source>.. 2nd.Queries</source>
+        <translation>.. 2. Abfragen</translation>
+    </message>
+    <message>
+        <source>.. Histories</source>
+        <translation>.. Verläufe</translation>
+    </message>
+    <message>
+        <source>.. 2nd.Collections</source>
+        <translation>.. 2. Sammlungen</translation>
+    </message>
+    <message>
+        <source>.. Imports</source>
+        <translation>.. Importe</translation>
+    </message>
+    <message>
+        <source>.. Navigator</source>
+        <translation>.. Navigator</translation>
+    </message>
+    <message>
+        <source>.. Quick Search</source>
+        <translation>.. Schnellsuche</translation>
+    </message>
+    <message>
+        <source>.. Cortinas</source>
+        <translation>.. Cortinas</translation>
+    </message>
+    <message>
+        <source>Load Style</source>
+        <translation>Lade Stil</translation>
+    </message>
+    <message>
+        <source>Request to Close</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>You really want to exit Corvessa?</source>
+        <translation>Wollen Sie Corvessa wirklich beenden?</translation>
+    </message>
+</context>
+<context>
+    <name>Player</name>
+    <message>
+        <source>Player</source>
+        <translation>Player</translation>
+    </message>
+</context>
+<context>
+    <name>MusicTree</name>
+    <message>
+        <source>MusicTree</source>
+        <translation>Musikbaum</translation>
+    </message>
+</context>
+<context>
+    <name>CortinaDlg</name>
+    <message>
+        <source>Cortinas</source>
+        <translation>Cortinas</translation>
+    </message>
+</context>
+<context>
+    <name>CollectionView</name>
+    <message>
+        <source>Collection Viewer</source>
+        <translation>Sammlungsansicht</translation>
+    </message>
+    <message>
+        <source>Collection</source>
+        <translation>Sammlung</translation>
+    </message>
+</context>
 </TS>

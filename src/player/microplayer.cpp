@@ -1,0 +1,28 @@
+#include "microplayer.h"
+
+#include "player.h"
+
+microplayer::microplayer(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("microplayer"));
+}
+
+void microplayer::connectToPlayer(Player *player)
+{
+    connect(this, &microplayer::signal_queueTrack, player, &Player::queueTrack);
+}
+
+void microplayer::loadSettings()
+{
+}
+
+void microplayer::saveSettings()
+{
+}
+
+void microplayer::releaseKeyboardFocus()
+{
+    if (keyboardGrabber() == this)
+        releaseKeyboard();
+}

@@ -1,0 +1,123 @@
+#include "collectionview.h"
+
+#include "querytablewidget.h"
+#include "app/doctitlebar.h"
+#include "app/globals.h"
+#include "app/qnsettings.h"
+
+#include <QCloseEvent>
+#include <QColor>
+#include <QHeaderView>
+
+namespace {
+constexpr int noQueryType = 1000;
+constexpr int iconColumn = 0;
+}
+
+CollectionView::CollectionView(QWidget *parent, QSqlDatabase *db, const QString &objectName)
+    : QDockWidget(parent)
+    , titleBar(new DocTitleBar(this, false))
+    , tableView(new QueryTableWidget(this))
+    , name(objectName)
+{
+    setObjectName(objectName);
+    setTitleBarWidget(titleBar);
+    setTitle(tr("Collection Viewer"));
+    setMinimumSize(275, 95);
+    setWidget(tableView);
+    tableView->init(db, objectName);
+    tableView->horizontalHeader()->setStretchLastSection(true);
+}
+
+QString CollectionView::key(const QString &keyName) const
+{
+    return objectName() + QLatin1Char('/') + keyName;
+}
+
+bool CollectionView::setCollectionList(const QString &listName, int listType, int listId)
+{
+    name = listName;
+    type = listType;
+    id = listId;
+    setTitle(listName);
+    show();
+    raise();
+    return tableView->rowCount() > 0;
+}
+
+void CollectionView::restoreSettings()
+{
+    const QString lastName = appSettings->value(key(QStringLiteral("lastQueryName")), tr("Collection")).toString();
+    const int lastType = appSettings->value(key(QStringLiteral("lastQueryType")), noQueryType).toInt();
+    const int lastId = appSettings->value(key(QStringLiteral("lastQueryId")), -1).toInt();
+    const bool placed = restoreGeometry(appSettings->value(key(QStringLiteral("geometry"))).toByteArray());
+    if (!placed || lastName.isEmpty()) {
+        hide();
+        return;
+    }
+    setCollectionList(lastName, lastType, lastId);
+}
+
+void CollectionView::saveSettings()
+{
+    appSettings->setValue(key(QStringLiteral("geometry")), saveGeometry());
+    appSettings->setValue(key(QStringLiteral("lastQueryName")), name);
+    appSettings->setValue(key(QStringLiteral("lastQueryType")), type);
+    appSettings->setValue(key(QStringLiteral("lastQueryId")), id);
+}
+
+void CollectionView::refresh()
+{
+    if (isVisible())
+        tableView->requery();
+}
+
+void CollectionView::markPlayedRows()
+{
+    if (isVisible())
+        tableView->viewport()->update();
+}
+
+void CollectionView::setDeleteOnClose(bool on)
+{
+    titleBar->closeOnClose = on;
+}
+
+void CollectionView::setShowGrid(bool on)
+{
+    tableView->setShowGrid(on);
+}
+
+void CollectionView::setTitle(const QString &title)
+{
+    setWindowTitle(title);
+    titleBar->setTitle(title);
+}
+
+void CollectionView::setEditable(bool on)
+{
+    tableView->setEditable(on);
+}
+
+void CollectionView::setViewFont(const QFont &font)
+{
+    setFont(font);
+    tableView->applyFont(font);
+}
+
+void CollectionView::setIconColumnVisible(bool on)
+{
+    tableView->setColumnHidden(iconColumn, !on);
+}
+
+void CollectionView::updateColorSettings(QColor *background, QColor *alternate, QColor *text, bool showGrid)
+{
+    tableView->setColors(background ? *background : QColor(), alternate ? *alternate : QColor(),
+                         text ? *text : QColor(), showGrid);
+}
+
+void CollectionView::closeEvent(QCloseEvent *event)
+{
+    QDockWidget::closeEvent(event);
+    emit closeMe(this);
+}

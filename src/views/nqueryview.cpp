@@ -1,0 +1,142 @@
+#include "nqueryview.h"
+
+#include "querytablewidget.h"
+#include "app/doctitlebar.h"
+#include "app/globals.h"
+#include "app/qnsettings.h"
+
+#include <QColor>
+#include <QHeaderView>
+
+namespace {
+constexpr int noQueryType = 1000;
+constexpr int iconColumn = 0;
+}
+
+NQueryView::NQueryView(QWidget *parent, QSqlDatabase *db, const QString &objectName)
+    : QDockWidget(parent)
+    , titleBar(new DocTitleBar(this, true))
+    , tableView(new QueryTableWidget(this))
+{
+    setObjectName(objectName);
+    setTitleBarWidget(titleBar);
+    setTitle(objectName.section(QLatin1Char('_'), 0, 0));
+    connect(titleBar, &DocTitleBar::signal_lockStateChanged, this, &NQueryView::setInternalUpdateEnabled);
+    setMinimumSize(275, 95);
+    setWidget(tableView);
+    tableView->init(db, objectName);
+    tableView->horizontalHeader()->restoreState(appSettings->value(key(QStringLiteral("header"))).toByteArray());
+}
+
+QString NQueryView::key(const QString &name) const
+{
+    return objectName() + QLatin1Char('/') + name;
+}
+
+void NQueryView::setTitle(const QString &title)
+{
+    setWindowTitle(title);
+    titleBar->setTitle(title);
+}
+
+bool NQueryView::restoreDockGeometry()
+{
+    const bool restored = restoreGeometry(appSettings->value(key(QStringLiteral("geometry"))).toByteArray());
+    if (!restored)
+        hide();
+    return restored;
+}
+
+void NQueryView::setQuery(const QString &queryName, const QString &querySql, int queryType, int showId)
+{
+    Q_UNUSED(showId);
+    name = queryName;
+    sql = querySql;
+    type = queryType;
+    tableView->runQuery(sql);
+    setTitle(name);
+    show();
+    raise();
+}
+
+void NQueryView::setQuery(const QString &queryName, const QString &querySql, int queryType)
+{
+    setQuery(queryName, querySql, queryType, -1);
+}
+
+void NQueryView::restoreSettings()
+{
+    restoreDockGeometry();
+    const QString lastSql = appSettings->value(key(QStringLiteral("lastQuery"))).toString();
+    if (lastSql.isEmpty()) {
+        hide();
+        return;
+    }
+    setQuery(appSettings->value(key(QStringLiteral("lastQueryName")), QStringLiteral("Queries")).toString(),
+             lastSql,
+             appSettings->value(key(QStringLiteral("lastQueryType")), noQueryType).toInt());
+}
+
+void NQueryView::saveSettings()
+{
+    saveDockGeometry();
+    appSettings->setValue(key(QStringLiteral("lastQueryName")), name);
+    appSettings->setValue(key(QStringLiteral("lastQueryType")), type);
+    appSettings->setValue(key(QStringLiteral("lastQuery")), sql);
+    saveTableSettings();
+}
+
+void NQueryView::saveDockGeometry()
+{
+    appSettings->setValue(key(QStringLiteral("geometry")), saveGeometry());
+}
+
+void NQueryView::saveTableSettings()
+{
+    appSettings->setValue(key(QStringLiteral("header")), tableView->horizontalHeader()->saveState());
+}
+
+void NQueryView::refresh()
+{
+    if (!isVisible())
+        return;
+    tableView->requery();
+}
+
+void NQueryView::setIconColumnVisible(bool on)
+{
+    tableView->setColumnHidden(iconColumn, !on);
+}
+
+void NQueryView::setViewFont(const QFont &font)
+{
+    setFont(font);
+    tableView->applyFont(font);
+}
+
+void NQueryView::markPlayedRows()
+{
+    if (isVisible())
+        tableView->viewport()->update();
+}
+
+void NQueryView::setEditingEnabled(bool on)
+{
+    tableView->setEditable(on);
+}
+
+bool NQueryView::isInternalUpdateEnabled() const
+{
+    return tableView->isAutoUpdate();
+}
+
+void NQueryView::updateColorSettings(QColor *background, QColor *alternate, QColor *text, bool showGrid)
+{
+    tableView->setColors(background ? *background : QColor(), alternate ? *alternate : QColor(),
+                         text ? *text : QColor(), showGrid);
+}
+
+void NQueryView::setInternalUpdateEnabled(bool on)
+{
+    tableView->setAutoUpdate(on);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDockWidget>
+#include <QString>
+
+class DocTitleBar;
+class QSqlDatabase;
+class QueryTableWidget;
+
+// A dock panel that shows the result of one library query in its table. The
+// object name is also its settings group.
+class NQueryView : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    NQueryView(QWidget *parent, QSqlDatabase *db, const QString &objectName);
+
+    QueryTableWidget *table() const { return tableView; }
+    DocTitleBar *titleBarWidget() const { return titleBar; }
+    const QString &queryName() const { return name; }
+    const QString &querySql() const { return sql; }
+    int queryType() const { return type; }
+
+    // "<object name>/geometry"; false (and the dock hidden) when nothing could be restored.
+    bool restoreDockGeometry();
+
+    virtual void restoreSettings();
+    virtual void saveSettings();
+    virtual void refresh();
+    virtual void setIconColumnVisible(bool on);
+    virtual void setViewFont(const QFont &font);
+    virtual void markPlayedRows();
+    virtual void setEditingEnabled(bool on);
+    virtual bool isInternalUpdateEnabled() const;
+
+public slots:
+    void setQuery(const QString &name, const QString &sql, int type, int showId);
+    void setQuery(const QString &name, const QString &sql, int type);
+    virtual void updateColorSettings(QColor *background, QColor *alternate, QColor *text, bool showGrid);
+    virtual void setInternalUpdateEnabled(bool on);
+
+protected:
+    QString key(const QString &name) const;
+    void saveDockGeometry();
+    void saveTableSettings();
+    void setTitle(const QString &title);
+
+private:
+    DocTitleBar *titleBar = nullptr;
+    QueryTableWidget *tableView = nullptr;
+    QString name;
+    QString sql;
+    int type = 1000;
+};

@@ -1,0 +1,89 @@
+#include "querytablewidget.h"
+
+#include "app/globals.h"
+#include "app/qnsettings.h"
+
+#include <QHeaderView>
+#include <QPalette>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+
+QueryTableWidget::QueryTableWidget(QWidget *parent)
+    : QTableView(parent)
+    , model(new QSqlQueryModel(this))
+{
+    setModel(model);
+    setGridStyle(Qt::DotLine);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    horizontalHeader()->setHighlightSections(true);
+}
+
+void QueryTableWidget::init(QSqlDatabase *db, const QString &settingsGroupName)
+{
+    database = db;
+    group = settingsGroupName;
+}
+
+void QueryTableWidget::runQuery(const QString &sql)
+{
+    querySql = sql;
+    requery();
+}
+
+void QueryTableWidget::requery()
+{
+    if (querySql.isEmpty() || !database || !database->isOpen()) {
+        model->clear();
+        return;
+    }
+    model->setQuery(QSqlQuery(querySql, *database));
+    while (model->canFetchMore())
+        model->fetchMore();
+}
+
+int QueryTableWidget::rowCount() const
+{
+    return model->rowCount();
+}
+
+bool QueryTableWidget::isBusy() const
+{
+    const QAbstractItemView::State s = state();
+    return s == DraggingState || s == DragSelectingState || s == EditingState;
+}
+
+void QueryTableWidget::setEditable(bool on)
+{
+    editable = on;
+    setEditTriggers(on ? (DoubleClicked | EditKeyPressed) : NoEditTriggers);
+}
+
+void QueryTableWidget::setColors(const QColor &background, const QColor &alternate, const QColor &text, bool showGridLines)
+{
+    QPalette p = palette();
+    if (background.isValid())
+        p.setColor(QPalette::Base, background);
+    if (alternate.isValid())
+        p.setColor(QPalette::AlternateBase, alternate);
+    if (text.isValid())
+        p.setColor(QPalette::Text, text);
+    setPalette(p);
+    setShowGrid(showGridLines);
+}
+
+void QueryTableWidget::applyFont(const QFont &font)
+{
+    setFont(font);
+    const int height = QFontMetrics(font).height() + 4;
+    verticalHeader()->setDefaultSectionSize(height);
+}
+
+void QueryTableWidget::setHeaderLayout(const QByteArray &state, QObject *sender)
+{
+    if (sender == this)
+        return;
+    horizontalHeader()->restoreState(state);
+    appSettings->setValue(group + QStringLiteral("/header"), state);
+}

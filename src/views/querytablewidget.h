@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QTableView>
+
+class QSqlDatabase;
+class QSqlQueryModel;
+
+// The table of tracks inside a view: shows the rows of one library query.
+// Its settings live under the group of the view that holds it.
+class QueryTableWidget : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit QueryTableWidget(QWidget *parent = nullptr);
+
+    void init(QSqlDatabase *db, const QString &group);
+    const QString &settingsGroup() const { return group; }
+
+    // Runs the query on the view's connection; an empty text clears the table.
+    void runQuery(const QString &sql);
+    void requery();
+    int rowCount() const;
+
+    // Dragging, drag-selecting or editing: the pre-listen player must not
+    // take the keyboard then.
+    bool isBusy() const;
+
+    bool isAutoUpdate() const { return autoUpdate; }
+    void setAutoUpdate(bool on) { autoUpdate = on; }
+
+    void setEditable(bool on);
+    bool isEditable() const { return editable; }
+
+    void setColors(const QColor &background, const QColor &alternate, const QColor &text, bool showGrid);
+    void applyFont(const QFont &font);
+
+public slots:
+    // A header layout chosen in another view; this table's own is ignored.
+    virtual void setHeaderLayout(const QByteArray &state, QObject *sender);
+
+signals:
+    void signal_setHeaderLayout(QByteArray state, QObject *sender);
+    void signal_dataInDBchanged();
+
+private:
+    QSqlDatabase *database = nullptr;
+    QSqlQueryModel *model = nullptr;
+    QString group;
+    QString querySql;
+    bool autoUpdate = true;
+    bool editable = true;
+};

@@ -1,0 +1,313 @@
+#include "mainwindowfixture.h"
+#include "modalanswer.h"
+
+#include "app/corvessa.h"
+#include "app/doctitlebar.h"
+#include "app/globals.h"
+#include "app/qnsettings.h"
+#include "browser/cortinadlg.h"
+#include "browser/musictree.h"
+#include "player/microplayer.h"
+#include "player/player.h"
+#include "views/collectionview.h"
+#include "views/nqueryview.h"
+#include "views/quickqueryview.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
+
+QDockWidget *panelNamed(Corvessa *window, const QString &objectName)
+{
+    return window->findChild<QDockWidget *>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+// The title bar's close button, as the DJ clicks it.
+void clickClose(CollectionView *view)
+{
+    auto *close = view->titleBarWidget()->findChild<QPushButton *>(QStringLiteral("pbClose"));
+    QVERIFY(close);
+    close->click();
+}
+
+void deletePostedViews()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList extraViewNames(Corvessa *window)
+{
+    QStringList names;
+    for (CollectionView *view : std::as_const(window->extraCollectionViews))
+        names << view->objectName();
+    return names;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void panels_data();
+    void panels();
+    void archiveListsWholeLibrary();
+    void navigatorRoutes_data();
+    void navigatorRoutes();
+    void extraViewsAddCloseAndNumbering();
+    void extraViewsRestoreWithMissingKeys();
+    void extraViewsKeepTheirPlaceAfterRestart();
+    void preListenDevice_data();
+    void preListenDevice();
+    void unopenableLibraryStopsInit();
+};
+
+void TestMainWindow::panels_data()
+{
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<int>("allowedAreas");
+    QTest::addColumn<int>("area");
+
+    const int all = Qt::AllDockWidgetAreas;
+    const int bottom = Qt::BottomDockWidgetArea;
+    QTest::newRow("player") << "Player1" << "Player" << int(sides) << int(Qt::RightDockWidgetArea);
+    QTest::newRow("archive") << "Archive_Viewer" << "NQueryView" << all << bottom;
+    QTest::newRow("genres") << "Genres" << "NQueryView" << all << bottom;
+    QTest::newRow("query 1") << "Query1" << "NQueryView" << all << bottom;
+    QTest::newRow("collection 1") << "Collection1" << "CollectionView" << all << bottom;
+    QTest::newRow("query 2") << "Query2" << "NQueryView" << all << bottom;
+    QTest::newRow("history") << "HistoryViewer" << "CollectionView" << all << bottom;
+    QTest::newRow("collection 2") << "Collection2" << "CollectionView" << all << bottom;
+    QTest::newRow("imports") << "Imports_Viewer" << "NQueryView" << all << bottom;
+    QTest::newRow("navigator") << "MusicTree" << "MusicTree" << int(sides) << int(Qt::LeftDockWidgetArea);
+    QTest::newRow("quick search") << "QuickQuery" << "QuickQueryView" << int(sides) << int(Qt::LeftDockWidgetArea);
+    QTest::newRow("cortinas") << "CortinaDlg" << "CortinaDlg" << int(sides) << int(Qt::LeftDockWidgetArea);
+}
+
+void TestMainWindow::panels()
+{
+    QFETCH(QString, objectName);
+    QFETCH(QString, className);
+    QFETCH(int, allowedAreas);
+    QFETCH(int, area);
+
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    QDockWidget *panel = panelNamed(window, objectName);
+    QVERIFY(panel);
+    QCOMPARE(QString::fromLatin1(panel->metaObject()->className()), className);
+    QCOMPARE(int(panel->allowedAreas()), allowedAreas);
+    QCOMPARE(int(window->dockWidgetArea(panel)), area);
+
+    const QList<QDockWidget *> members{window->player, window->archiveView, window->genreView,
+                                       window->queryView1, window->collectionView1, window->queryView2,
+                                       window->historyView, window->collectionView2, window->importsView,
+                                       window->musicTree, window->quickQueryView, window->cortinaPanel};
+    QVERIFY(members.contains(panel));
+    QVERIFY(window->player->isVisible());
+    QVERIFY(window->preListenPlayer);
+    QVERIFY(!window->preListenPlayer->isVisible());
+    QVERIFY(window->trackPropertyDlg);
+}
+
+void TestMainWindow::archiveListsWholeLibrary()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    NQueryView *archive = fixture.window()->archiveView;
+    QCOMPARE(archive->queryName(), QStringLiteral("Archive"));
+    QCOMPARE(archive->queryType(), 1006);
+    QCOMPARE(archive->querySql(),
+             QStringLiteral("SELECT dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,"
+                            "composer,filepath,lastplayed,bitrate,replaygain,flags,performer FROM tracks"));
+    QVERIFY(archive->isVisible());
+}
+
+void TestMainWindow::navigatorRoutes_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QString>("receiver");
+    for (const auto &[route, receiver] : {std::pair{0, "Genres"}, {1, "Query1"}, {2, "Query2"}, {3, "Imports_Viewer"},
+                                          {4, "Collection2"}, {5, "HistoryViewer"}, {6, "Collection1"}})
+        QTest::newRow(receiver) << route << QString::fromLatin1(receiver);
+}
+
+void TestMainWindow::navigatorRoutes()
+{
+    QFETCH(int, route);
+    QFETCH(QString, receiver);
+
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    MusicTree *tree = window->musicTree;
+    const QString name = QStringLiteral("Tango Set");
+    const QString sql = QStringLiteral("SELECT dummy,id,title FROM tracks WHERE genre='Tango'");
+
+    const QList<const char *> signatures{
+        SIGNAL(changeGenreQuery(QString,QString,int,int)), SIGNAL(changeQuery(QString,QString,int,int)),
+        SIGNAL(changeUserQuery(QString,QString,int)), SIGNAL(changeImportQuery(QString,QString,int,int)),
+        SIGNAL(openCollectionList(QString,int,int)), SIGNAL(openHistoryCollectionList(QString,int,int)),
+        SIGNAL(openUserCollectionList(QString,int,int))};
+    QSignalSpy spy(tree, signatures[route]);
+    switch (route) {
+    case 0: emit tree->changeGenreQuery(name, sql, 1004, 7); break;
+    case 1: emit tree->changeQuery(name, sql, 1005, 7); break;
+    case 2: emit tree->changeUserQuery(name, sql, 1005); break;
+    case 3: emit tree->changeImportQuery(name, sql, 1007, 7); break;
+    case 4: emit tree->openCollectionList(name, 1002, 7); break;
+    case 5: emit tree->openHistoryCollectionList(name, 1003, 7); break;
+    case 6: emit tree->openUserCollectionList(name, 1001, 7); break;
+    }
+    QCOMPARE(spy.count(), 1);
+
+    // Exactly the one view shows the list, and shows itself.
+    const QList<NQueryView *> queryViews{window->archiveView, window->genreView, window->queryView1,
+                                         window->queryView2, window->importsView};
+    for (NQueryView *view : queryViews) {
+        const bool isReceiver = view->objectName() == receiver;
+        QCOMPARE(view->queryName() == name, isReceiver);
+        if (isReceiver) {
+            QCOMPARE(view->querySql(), sql);
+            QVERIFY(view->isVisible());
+        }
+    }
+    const QList<CollectionView *> collectionViews{window->collectionView1, window->collectionView2,
+                                                  window->historyView};
+    for (CollectionView *view : collectionViews) {
+        const bool isReceiver = view->objectName() == receiver;
+        QCOMPARE(view->listName() == name, isReceiver);
+        if (isReceiver) {
+            QCOMPARE(view->listId(), 7);
+            QVERIFY(view->isVisible());
+        }
+    }
+}
+
+void TestMainWindow::extraViewsAddCloseAndNumbering()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+
+    window->collectionView1->show();
+    CollectionView *first = window->addExtraCollectionView(QStringLiteral("Warm-up"), 1002, 0);
+    CollectionView *second = window->addExtraCollectionView(QStringLiteral("Milongas"), 1001, 3);
+    QCOMPARE(extraViewNames(window), (QStringList{"xcoll1", "xcoll2"}));
+    QCOMPARE(first->windowTitle(), QStringLiteral("Warm-up"));
+    QVERIFY(window->tabifiedDockWidgets(window->collectionView1).contains(second));
+
+    appSettings->setValue(QStringLiteral("xcollections/xcoll1/lastQueryName"), QStringLiteral("Warm-up"));
+    QSignalSpy closed(first, &CollectionView::closeMe);
+    clickClose(first);
+    QCOMPARE(closed.count(), 1);
+    deletePostedViews();
+    QCOMPARE(extraViewNames(window), QStringList{"xcoll2"});
+    QVERIFY(!appSettings->contains(QStringLiteral("xcollections/xcoll1/lastQueryName")));
+
+    // The new view numbers after the list's size, beside the old number 2.
+    window->addExtraCollectionView(QStringLiteral("Valses"), 1002, 0);
+    QCOMPARE(extraViewNames(window), (QStringList{"xcoll2", "xcoll2"}));
+
+    window->saveExtraCollectionViews();
+    QCOMPARE(extraViewNames(window), (QStringList{"xcoll1", "xcoll2"}));
+    QCOMPARE(appSettings->value(QStringLiteral("xcollections/count")).toInt(), 2);
+    QCOMPARE(appSettings->value(QStringLiteral("xcollections/xcoll1/lastQueryName")).toString(),
+             QStringLiteral("Milongas"));
+    QCOMPARE(appSettings->value(QStringLiteral("xcollections/xcoll2/lastQueryName")).toString(),
+             QStringLiteral("Valses"));
+
+    // A fixed view is only hidden by its title bar and stays.
+    clickClose(window->collectionView1);
+    deletePostedViews();
+    QVERIFY(window->collectionView1->isHidden());
+    QVERIFY(!window->removeExtraCollectionView(window->collectionView1));
+}
+
+void TestMainWindow::extraViewsRestoreWithMissingKeys()
+{
+    MainWindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("xcollections/count"), 2);
+    fixture.writeSetting(QStringLiteral("xcollections/xcoll2/lastQueryName"), QStringLiteral("Cortinas"));
+    fixture.writeSetting(QStringLiteral("xcollections/xcoll2/lastQueryType"), 1002);
+    fixture.writeSetting(QStringLiteral("xcollections/xcoll2/lastQueryId"), 4);
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+
+    QCOMPARE(extraViewNames(window), (QStringList{"xcoll1", "xcoll2"}));
+    CollectionView *first = window->extraCollectionViews[0];
+    QCOMPARE(first->listName(), QStringLiteral("xcoll1"));
+    QCOMPARE(first->listType(), 1000);
+    QCOMPARE(first->listId(), -1);
+    QVERIFY(first->isHidden());
+    CollectionView *second = window->extraCollectionViews[1];
+    QCOMPARE(second->listName(), QStringLiteral("Cortinas"));
+    QCOMPARE(second->listType(), 1002);
+    QCOMPARE(second->listId(), 4);
+    QCOMPARE(int(second->allowedAreas()), int(Qt::AllDockWidgetAreas));
+}
+
+// The saved layout names the views as they will be numbered next time, so a
+// restart puts every one of them into a dock area.
+void TestMainWindow::extraViewsKeepTheirPlaceAfterRestart()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    for (const char *name : {"One", "Two", "Three"})
+        window->addExtraCollectionView(QString::fromLatin1(name), 1002, 0);
+    clickClose(window->extraCollectionViews[0]);
+    deletePostedViews();
+    window->saveSettings();
+    window->saveExtraCollectionViews();
+    fixture.stop();
+
+    QVERIFY(fixture.start());
+    window = fixture.window();
+    QCOMPARE(window->extraCollectionViews.size(), 2);
+    for (CollectionView *view : std::as_const(window->extraCollectionViews)) {
+        QVERIFY2(window->dockWidgetArea(view) != Qt::NoDockWidgetArea, qPrintable(view->objectName()));
+        QVERIFY(!view->isFloating());
+    }
+    QCOMPARE(window->extraCollectionViews[0]->listName(), QStringLiteral("Two"));
+    QCOMPARE(window->extraCollectionViews[1]->listName(), QStringLiteral("Three"));
+}
+
+void TestMainWindow::preListenDevice_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("nothing stored") << QVariant() << true;
+    QTest::newRow("a device") << QVariant(QStringLiteral("USB Headphones")) << true;
+    QTest::newRow("unused") << QVariant(QStringLiteral("Unused")) << false;
+}
+
+void TestMainWindow::preListenDevice()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, enabled);
+    MainWindowFixture fixture;
+    if (stored.isValid())
+        fixture.writeSetting(QStringLiteral("microplayer/deviceinfo"), stored);
+    preListenEnabled = !enabled;
+    QVERIFY(fixture.start());
+    QCOMPARE(preListenEnabled, enabled);
+}
+
+void TestMainWindow::unopenableLibraryStopsInit()
+{
+    MainWindowFixture fixture;
+    ModalAnswer::press(QMessageBox::Cancel);
+    QVERIFY(!fixture.start(QStringLiteral("/nonexistent-folder/for/sure/l.db3")));
+    QVERIFY(!fixture.window());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

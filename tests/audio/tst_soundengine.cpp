@@ -1,0 +1,438 @@
+#include "audiofixtures.h"
+#include "enginetesting.h"
+
+#include "audio/effectcontrol.h"
+#include "audio/peakmeter.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+// The engine on its null output: files of every format open paused with
+// their length, play in real time, end with exactly one stop event, seek,
+// and are heard with their volume and pan; bad files give no sound; handles
+// stay safe across threads and after the engine is gone.
+class TestSoundEngine : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct StopCounter
+    {
+        std::atomic<int> calls{0};
+        std::atomic<bool> onMainThread{false};
+        std::thread::id mainThread = std::this_thread::get_id();
+
+        Sound::StopReceiver receiver()
+        {
+            return [this] {
+                ++calls;
+                if (std::this_thread::get_id() == mainThread)
+                    onMainThread = true;
+            };
+        }
+    };
+
+    static int toneEndMs(const AudioFixture &fixture) { return fixture.leadingSilenceMs + fixture.toneMs; }
+
+    QTemporaryDir scratch;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = scratch.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    QByteArray fixtureBytes(const QString &name, int count)
+    {
+        QFile file(AudioFixtures::path(name));
+        return file.open(QIODevice::ReadOnly) ? file.read(count) : QByteArray();
+    }
+
+    static void fixtureRows()
+    {
+        QTest::addColumn<QString>("fileName");
+        for (const AudioFixture &fixture : AudioFixtures::all())
+            QTest::newRow(qPrintable(fixture.fileName)) << fixture.fileName;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(NullOutput::isRequested());
+        QVERIFY(scratch.isValid());
+        QVERIFY(QFile::exists(AudioFixtures::path(QStringLiteral("tango.mp3"))));
+    }
+
+    void opensPausedWithItsLength_data() { fixtureRows(); }
+    void opensPausedWithItsLength()
+    {
+        QFETCH(QString, fileName);
+        const AudioFixture &fixture = AudioFixtures::byName(fileName);
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(fixture.path(), true);
+        QVERIFY(sound);
+        QVERIFY(sound->isPaused());
+        QVERIFY(!sound->isFinished());
+        QCOMPARE(sound->position(), 0);
+        QVERIFY2(qAbs(sound->length() - fixture.lengthMs()) <= 1, qPrintable(QString::number(sound->length())));
+        QVERIFY(sound->effects());
+
+        const std::vector<float> heard = stepped.play(fixture.leadingSilenceMs + 300);
+        QCOMPARE(Signal::peak(heard), 0.0);
+        QCOMPARE(sound->position(), 0);
+    }
+
+    // Also checks seeking accuracy and the conversion to the device rate
+    // (mono24.flac is 48 kHz): from 200 ms before the tone ends, exactly
+    // 200 ms of tone are heard.
+    void playsToItsEndWithOneStopEvent_data() { fixtureRows(); }
+    void playsToItsEndWithOneStopEvent()
+    {
+        QFETCH(QString, fileName);
+        const AudioFixture &fixture = AudioFixtures::byName(fileName);
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(fixture.path(), false);
+        QVERIFY(sound);
+        QVERIFY(!sound->effects());
+        StopCounter stops;
+        sound->setStopReceiver(stops.receiver());
+        const int from = toneEndMs(fixture) - 200;
+        sound->setPosition(from);
+        QCOMPARE(sound->position(), from);
+        sound->setPaused(false);
+
+        const std::vector<float> heard = stepped.play(fixture.lengthMs() - from + 100);
+        const double toneMs = Signal::audibleMs(Signal::channel(heard, 0), SteppedEngine::rate);
+        QVERIFY2(qAbs(toneMs - 200.0) <= 25.0, qPrintable(QString::number(toneMs)));
+        QVERIFY(sound->isFinished());
+        QCOMPARE(sound->position(), sound->length());
+        QTRY_COMPARE(stops.calls.load(), 1);
+        QVERIFY(!stops.onMainThread);
+        stepped.play(200);
+        QTest::qWait(50);
+        QCOMPARE(stops.calls.load(), 1);
+    }
+
+    void playsInRealTime_data() { fixtureRows(); }
+    void playsInRealTime()
+    {
+        QFETCH(QString, fileName);
+        const AudioFixture &fixture = AudioFixtures::byName(fileName);
+        const std::shared_ptr<SoundEngine> engine = SoundEngine::create(QString());
+        QVERIFY(engine);
+        const SoundPtr sound = engine->openSound(fixture.path(), true);
+        QVERIFY(sound);
+        std::atomic<qint64> endedAfter{-1};
+        QElapsedTimer clock;
+        sound->setStopReceiver([&] { endedAfter = clock.elapsed(); });
+        sound->setPosition(fixture.lengthMs() - 800);
+        QTest::qWait(50);   // the decoder fills its buffer, as after a preload
+        clock.start();
+        sound->setPaused(false);
+        QTest::qWait(400);
+        QVERIFY2(qAbs(sound->position() - (fixture.lengthMs() - 400)) <= 60,
+                 qPrintable(QString::number(sound->position())));
+        QTRY_VERIFY_WITH_TIMEOUT(endedAfter >= 0, 3000);
+        QVERIFY2(qAbs(endedAfter - 800) <= 150, qPrintable(QString::number(endedAfter)));
+    }
+
+    void positionReadsBackAtOnce()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(QStringLiteral("tango.mp3")), true);
+        QVERIFY(sound);
+        sound->setPosition(1500);
+        QCOMPARE(sound->position(), 1500);
+        sound->setPaused(false);
+        stepped.play(500);
+        QCOMPARE(sound->position(), 2000);
+        sound->setPosition(3000);
+        QCOMPARE(sound->position(), 3000);
+        sound->setPaused(true);
+        stepped.play(300);
+        QCOMPARE(sound->position(), 3000);
+        sound->setPosition(999999);
+        QCOMPARE(sound->position(), sound->length());
+        sound->setPosition(-20);
+        QCOMPARE(sound->position(), 0);
+    }
+
+    // cortina.wav is a 1 kHz sine at half scale for its first 1500 ms.
+    void volumeAndPanOnTheOutput_data()
+    {
+        QTest::addColumn<float>("volume");
+        QTest::addColumn<float>("pan");
+        QTest::addColumn<double>("leftGain");
+        QTest::addColumn<double>("rightGain");
+        QTest::newRow("half volume") << 0.5f << 0.0f << 0.5 << 0.5;
+        QTest::newRow("double volume") << 1.9f << 0.0f << 1.9 << 1.9;
+        QTest::newRow("balance full right") << 1.0f << 1.0f << 0.0 << 1.0;
+        QTest::newRow("balance half left") << 1.0f << -0.5f << 1.0 << 0.5;
+        QTest::newRow("balance quarter right, quiet") << 0.4f << 0.25f << 0.3 << 0.4;
+        QTest::newRow("out of range, clipped") << 9.0f << 3.0f << 0.0 << 4.0;
+    }
+    void volumeAndPanOnTheOutput()
+    {
+        QFETCH(float, volume);
+        QFETCH(float, pan);
+        QFETCH(double, leftGain);
+        QFETCH(double, rightGain);
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(QStringLiteral("cortina.wav")), true);
+        QVERIFY(sound);
+        sound->setPaused(false);
+        const std::vector<float> before = stepped.play(200);
+        const double level = Signal::rms(Signal::channel(before, 0));
+        QVERIFY(level > 0.3);
+
+        sound->setVolume(volume);
+        sound->setPan(pan);
+        QCOMPARE(sound->volume(), qBound(0.0f, volume, 4.0f));
+        QCOMPARE(sound->pan(), qBound(-1.0f, pan, 1.0f));
+        stepped.play(10);   // the ramp
+        const std::vector<float> after = stepped.play(200);
+        const std::vector<float> left = Signal::channel(after, 0);
+        const std::vector<float> right = Signal::channel(after, 1);
+        QVERIFY(Signal::peak(left) <= 1.0 && Signal::peak(right) <= 1.0);
+        if (rightGain * 0.5 > 1.0) {
+            QCOMPARE(Signal::peak(right), 1.0);
+            QCOMPARE(Signal::peak(left), 0.0);
+            return;
+        }
+        QVERIFY2(qAbs(Signal::rms(left) - leftGain * level) <= 0.01 * level + 1e-4,
+                 qPrintable(QString::number(Signal::rms(left) / level)));
+        QVERIFY2(qAbs(Signal::rms(right) - rightGain * level) <= 0.01 * level + 1e-4,
+                 qPrintable(QString::number(Signal::rms(right) / level)));
+    }
+
+    void volumeStepIsRamped()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(QStringLiteral("cortina.wav")), true);
+        QVERIFY(sound);
+        sound->setPaused(false);
+        stepped.play(100);
+        sound->setVolume(0.0f);
+        const std::vector<float> left = Signal::channel(stepped.play(20), 0);
+        const size_t perMs = SteppedEngine::rate / 1000;
+        QVERIFY(Signal::peak(Signal::slice(left, 0, 2 * perMs)) > 0.2);     // not cut at once
+        QCOMPARE(Signal::peak(Signal::slice(left, 10 * perMs, 10 * perMs)), 0.0);
+        QCOMPARE(sound->volume(), 0.0f);
+    }
+
+    void receiverRemovedWhilePausedIsNeverCalled()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(QStringLiteral("cortina.wav")), true);
+        QVERIFY(sound);
+        StopCounter stops;
+        sound->setStopReceiver(stops.receiver());
+        sound->setPosition(1700);
+        sound->setPaused(false);
+        stepped.play(100);
+        sound->setPaused(true);
+        sound->setStopReceiver(nullptr);
+        sound->setPaused(false);
+        stepped.play(400);
+        QVERIFY(sound->isFinished());
+        QTest::qWait(100);
+        QCOMPARE(stops.calls.load(), 0);
+    }
+
+    void stopAndStopAllSendNoEvent()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const QString path = AudioFixtures::path(QStringLiteral("milonga.ogg"));
+        const SoundPtr stopped = stepped.engine->openSound(path, false);
+        const SoundPtr all = stepped.engine->openSound(path, false);
+        QVERIFY(stopped && all);
+        StopCounter stops;
+        for (const SoundPtr &sound : {stopped, all}) {
+            sound->setStopReceiver(stops.receiver());
+            sound->setPaused(false);
+        }
+        stepped.play(100);
+        stopped->stop();
+        QVERIFY(stopped->isFinished());
+        stepped.engine->stopAll();
+        QVERIFY(all->isFinished());
+        QCOMPARE(Signal::peak(stepped.play(3000)), 0.0);
+        QTest::qWait(100);
+        QCOMPARE(stops.calls.load(), 0);
+    }
+
+    void twoEnginesAtOnce()
+    {
+        SteppedEngine first = SteppedEngine::make();
+        SteppedEngine second = SteppedEngine::make();
+        const SoundPtr a = first.engine->openSound(AudioFixtures::path(QStringLiteral("cortina.wav")), true);
+        const SoundPtr b = second.engine->openSound(AudioFixtures::path(QStringLiteral("milonga.ogg")), true);
+        QVERIFY(a && b);
+        a->setPaused(false);
+        b->setPaused(false);
+        const double aHz = Signal::frequency(Signal::channel(first.play(300), 0), SteppedEngine::rate);
+        const double bHz = Signal::frequency(Signal::channel(second.play(300), 0), SteppedEngine::rate);
+        QVERIFY2(qAbs(aHz - 1000.0) < 5.0, qPrintable(QString::number(aHz)));
+        QVERIFY2(qAbs(bHz - 880.0) < 5.0, qPrintable(QString::number(bHz)));
+    }
+
+    void badInputGivesNoSound_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray noise(64 * 1024, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 7919 + (i >> 5) * 104729) & 0xff);
+        const QByteArray text = QByteArray("This is a shopping list, not a song.\n").repeated(200);
+        QTest::newRow("text with an MP3 suffix") << "list.mp3" << text;
+        QTest::newRow("noise with a FLAC suffix") << "noise.flac" << noise;
+        QTest::newRow("noise with an Ogg suffix") << "noise.ogg" << noise;
+        QTest::newRow("text with a WAV suffix") << "list.wav" << text;
+        QTest::newRow("text without suffix") << "list" << text;
+        QTest::newRow("empty MP3") << "empty.mp3" << QByteArray();
+        QTest::newRow("empty WAV") << "empty.wav" << QByteArray();
+        QTest::newRow("MP3 cut in its tag") << "cut.mp3" << fixtureBytes(QStringLiteral("tango.mp3"), 200);
+        QTest::newRow("FLAC cut in its header") << "cut.flac" << fixtureBytes(QStringLiteral("vals.flac"), 30);
+        QTest::newRow("Ogg cut in its header") << "cut.ogg" << fixtureBytes(QStringLiteral("milonga.ogg"), 100);
+    }
+    void badInputGivesNoSound()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        SteppedEngine stepped = SteppedEngine::make();
+        const QString path = writeFile(name, bytes);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(!stepped.engine->openSound(path, true));
+        QVERIFY(!stepped.engine->openSound(scratch.filePath(QStringLiteral("missing.mp3")), true));
+    }
+
+    void damagedFileEndsAsFinished()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(AudioFixtures::damagedMp3), true);
+        if (!sound)
+            return;     // refused at open: as good
+        StopCounter stops;
+        sound->setStopReceiver(stops.receiver());
+        sound->setPaused(false);
+        stepped.play(double(sound->length()) + 500);
+        QVERIFY(sound->isFinished());
+        QTRY_COMPARE(stops.calls.load(), 1);
+    }
+
+    // Without a Xing/Info header (lame -t) the stream is scanned: the length
+    // is the audio plus the encoder's delay and padding, never a guess.
+    void mp3WithoutInfoHeader_data()
+    {
+        QTest::addColumn<QStringList>("lameOptions");
+        QTest::newRow("constant bit rate") << QStringList{QStringLiteral("-b"), QStringLiteral("128")};
+        QTest::newRow("variable bit rate") << QStringList{QStringLiteral("-V"), QStringLiteral("2")};
+    }
+    void mp3WithoutInfoHeader()
+    {
+        QFETCH(QStringList, lameOptions);
+        const AudioFixture &wave = AudioFixtures::byName(QStringLiteral("cortina.wav"));
+        const QString target = scratch.filePath(QStringLiteral("bare.mp3"));
+        QProcess lame;
+        lame.start(QStringLiteral("lame"),
+                   QStringList{QStringLiteral("--quiet"), QStringLiteral("-t")} + lameOptions
+                       + QStringList{wave.path(), target});
+        QVERIFY(lame.waitForFinished(30000) && lame.exitCode() == 0);
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(target, true);
+        QVERIFY(sound);
+        QVERIFY2(sound->length() >= wave.lengthMs() && sound->length() <= wave.lengthMs() + 80,
+                 qPrintable(QString::number(sound->length())));
+        sound->setPosition(1000);
+        sound->setPaused(false);
+        const double toneMs = Signal::audibleMs(Signal::channel(stepped.play(1000), 0), SteppedEngine::rate);
+        QVERIFY2(qAbs(toneMs - 500.0) <= 60.0, qPrintable(QString::number(toneMs)));
+    }
+
+    // Sounds opened, played and released on a worker thread while the test
+    // thread drives another sound; a receiver is never called once its
+    // sound's release has returned.
+    void releasedFromAnotherThreadWhilePlaying()
+    {
+        auto output = std::make_unique<NullOutput>(NullOutput::Clock::Fast);
+        const std::shared_ptr<SoundEngine> engine = SoundEngine::create(std::move(output));
+        QVERIFY(engine);
+        const QString wave = AudioFixtures::path(QStringLiteral("cortina.wav"));
+        const SoundPtr steady = engine->openSound(AudioFixtures::path(QStringLiteral("tango.mp3")), true);
+        QVERIFY(steady);
+        steady->setPaused(false);
+        std::atomic<int> lateCalls{0};
+        std::atomic<bool> opened{true};
+        std::thread worker([&] {
+            for (int round = 0; round < 30; ++round) {
+                SoundPtr sound = engine->openSound(wave, round % 2 == 0);
+                if (!sound) {
+                    opened = false;
+                    return;
+                }
+                auto released = std::make_shared<std::atomic<bool>>(false);
+                sound->setStopReceiver([released, &lateCalls] {
+                    if (*released)
+                        ++lateCalls;
+                });
+                sound->setPosition(1900 - round * 3);
+                sound->setPaused(false);
+                std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+                sound.reset();
+                *released = true;
+            }
+        });
+        for (int i = 0; i < 300; ++i) {
+            steady->setVolume(float(i % 10) / 10.0f);
+            steady->setPan(float(i % 3) - 1.0f);
+            if (steady->position() > 4000)
+                steady->setPosition(100);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        worker.join();
+        QVERIFY(opened);
+        QTest::qWait(50);
+        QCOMPARE(lateCalls.load(), 0);
+    }
+
+    void handlesAreInertAfterTheEngineIsGone()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(QStringLiteral("tango.mp3")), true);
+        QVERIFY(sound);
+        StopCounter stops;
+        sound->setStopReceiver(stops.receiver());
+        sound->setPaused(false);
+        stepped.play(700);
+        const qint64 position = sound->position();
+        QCOMPARE(position, 700);
+        const std::shared_ptr<PeakMeter> meter = stepped.engine->peakMeter();
+
+        stepped.engine.reset();
+        QVERIFY(sound->isFinished());
+        QCOMPARE(sound->position(), position);
+        QVERIFY(!sound->effects());
+        sound->setVolume(0.2f);
+        QCOMPARE(sound->volume(), 1.0f);
+        sound->setPosition(100);
+        QCOMPARE(sound->position(), position);
+        sound->setSpeed(1.5f);
+        sound->setPaused(true);
+        sound->stop();
+        sound->setStopReceiver(nullptr);
+        QCOMPARE(meter->takePeaks()[0], 0.0f);
+        QCOMPARE(stops.calls.load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSoundEngine)
+#include "tst_soundengine.moc"
