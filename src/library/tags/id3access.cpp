@@ -262,7 +262,10 @@ bool Id3Access::readBasicTags(const QString &path, TrackTags &tags)
     if (!file || !hasAudio(*file))
         return false;
     readAudioProperties(*file, tags);
-    if (const TagLib::Tag *tag = file->tag())
+    // The tag library gives every MP4 file a tag; an empty one is no tag, and
+    // the title stays the file name.
+    const TagLib::Tag *tag = file->tag();
+    if (tag && !tag->isEmpty())
         readGenericTag(*tag, tags);
     return true;
 }

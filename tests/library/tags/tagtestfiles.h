@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <taglib/id3v2tag.h>
+
+#include <functional>
+
+// Audio files for the tag tests that the encoders cannot make: MP4 files,
+// and copies of the generated fixtures with ID3v2 frames set through TagLib.
+namespace TagTestFiles {
+
+// A minimal MP4 file with one AAC audio track of the given length and
+// bitrate and no tag (no audio data: the tag library reads only the boxes).
+bool writeMp4(const QString &path, int seconds, int bitsPerSecond = 128000);
+
+struct Mp4Texts
+{
+    QString title;
+    QString artist;
+    QString album;
+    QString comment;
+    QString genre;
+    unsigned year = 0;
+};
+
+bool writeMp4Tag(const QString &path, const Mp4Texts &texts);
+
+// Copies a generated fixture (AudioFixtures) to `target`, replacing it.
+bool copyFixture(const QString &fixtureName, const QString &target);
+
+// Changes the ID3v2 tag of an MP3 or FLAC file (created when missing) and
+// saves the file.
+bool editId3v2(const QString &path, const std::function<void(TagLib::ID3v2::Tag &)> &edit);
+
+// Replaces the text of the frame `frameId` ("TDRC", "TCOM") or adds it.
+void setTextFrame(TagLib::ID3v2::Tag &tag, const char *frameId, const QString &text);
+
+void addPopularimeter(TagLib::ID3v2::Tag &tag, int rating);
+
+TagLib::String toTagText(const QString &text);
+
+} // namespace TagTestFiles
