@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/popularimeterframe.h>
@@ -149,6 +150,8 @@ void readTagsOf(TagLib::File &file, const TagLib::Tag *genericTag, const TagLib:
         readId3v2Frames(*id3v2, tags);
 }
 
+// The texts come from the ID3v2 tag; an older file whose only texts are in
+// its ID3v1 tag reads them from there rather than as empty.
 ReadResult readMpeg(const QString &name, TrackTags &tags)
 {
     ReadOnlyFile stream(name);
@@ -156,7 +159,9 @@ ReadResult readMpeg(const QString &name, TrackTags &tags)
     if (!hasAudio(file))
         return ReadResult::NoAudio;
     const TagLib::ID3v2::Tag *id3v2 = file.ID3v2Tag(true);
-    readTagsOf(file, id3v2, id3v2, tags);
+    const bool onlyId3v1Texts = id3v2->isEmpty() && file.hasID3v1Tag();
+    const TagLib::Tag *texts = onlyId3v1Texts ? static_cast<const TagLib::Tag *>(file.ID3v1Tag()) : id3v2;
+    readTagsOf(file, texts, id3v2, tags);
     return ReadResult::Read;
 }
 

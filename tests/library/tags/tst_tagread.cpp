@@ -74,6 +74,18 @@ TrackTags withFixtureTexts(TrackTags tags, const AudioFixture &fixture)
     return tags;
 }
 
+TrackTags withYear(TrackTags tags, quint16 year)
+{
+    tags.year = year;
+    return tags;
+}
+
+bool stripTags(const QString &path, int tagTypes)
+{
+    TagLib::MPEG::File mp3(QFile::encodeName(path).constData());
+    return mp3.isValid() && mp3.strip(tagTypes);
+}
+
 TrackTags withId3v2Frames(TrackTags tags, const QString &composer, const QString &performer, quint16 rating)
 {
     tags.composer = composer;
@@ -218,10 +230,9 @@ void TagReadTest::makeFiles()
     QVERIFY(copyFixture(QStringLiteral("cortina.wav"), file(QStringLiteral("Intro.take2.wav"))));
 
     QVERIFY(copyFixture(QStringLiteral("tango.mp3"), file(QStringLiteral("id3v1only.mp3"))));
-    {
-        TagLib::MPEG::File mp3(QFile::encodeName(file(QStringLiteral("id3v1only.mp3"))).constData());
-        QVERIFY(mp3.strip(TagLib::MPEG::File::ID3v2));
-    }
+    QVERIFY(stripTags(file(QStringLiteral("id3v1only.mp3")), TagLib::MPEG::File::ID3v2));
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), file(QStringLiteral("untagged.mp3"))));
+    QVERIFY(stripTags(file(QStringLiteral("untagged.mp3")), TagLib::MPEG::File::AllTags));
 
     QVERIFY(copyFixture(QStringLiteral("tango.mp3"), file(QStringLiteral("rated.mp3"))));
     QVERIFY(editId3v2(file(QStringLiteral("rated.mp3")), [](TagLib::ID3v2::Tag &tag) {
@@ -271,10 +282,14 @@ void TagReadTest::readsEveryField_data()
         << file(QStringLiteral("rated.mp3"))
         << withAudio(withId3v2Frames(withFixtureTexts(callerRecord(), mp3), mp3.composer, mp3.albumArtist, 204),
                      file(QStringLiteral("rated.mp3")), mp3.lengthMs());
-    TrackTags id3v1Only = withAudio(withId3v2Frames(withEmptyTexts(callerRecord()), {}, {}, 0),
-                                    file(QStringLiteral("id3v1only.mp3")), mp3.lengthMs());
-    id3v1Only.year = 0;
-    QTest::newRow("mp3 with ID3v1 only") << file(QStringLiteral("id3v1only.mp3")) << id3v1Only;
+    QTest::newRow("mp3 with ID3v1 only")
+        << file(QStringLiteral("id3v1only.mp3"))
+        << withAudio(withId3v2Frames(withFixtureTexts(callerRecord(), mp3), {}, {}, 0),
+                     file(QStringLiteral("id3v1only.mp3")), mp3.lengthMs());
+    QTest::newRow("mp3 without tags")
+        << file(QStringLiteral("untagged.mp3"))
+        << withAudio(withId3v2Frames(withYear(withEmptyTexts(callerRecord()), 0), {}, {}, 0),
+                     file(QStringLiteral("untagged.mp3")), mp3.lengthMs());
 
     for (const QString &name : {QStringLiteral("vals.flac"), QStringLiteral("mono24.flac")}) {
         const AudioFixture &flac = AudioFixtures::byName(name);
@@ -300,9 +315,8 @@ void TagReadTest::readsEveryField_data()
                                 << withAudio(withFixtureTexts(callerRecord(), ogg), ogg.path(), ogg.lengthMs());
 
     const AudioFixture &wav = AudioFixtures::byName(QStringLiteral("cortina.wav"));
-    TrackTags wavTags = withAudio(callerRecord(), wav.path(), wav.lengthMs());
+    TrackTags wavTags = withAudio(withYear(callerRecord(), 0), wav.path(), wav.lengthMs());
     wavTags.title = QStringLiteral("cortina");
-    wavTags.year = 0;
     QTest::newRow("wav") << wav.path() << wavTags;
     wavTags.title = QStringLiteral("Intro.take2");
     QTest::newRow("wav, title keeps inner dots") << file(QStringLiteral("Intro.take2.wav")) << wavTags;
@@ -315,9 +329,9 @@ void TagReadTest::readsEveryField_data()
     mp4Tags.genre = QStringLiteral("Milonga");
     mp4Tags.year = 2011;
     QTest::newRow("mp4 with tag") << file(QStringLiteral("clip.mp4")) << mp4Tags;
-    TrackTags untaggedMp4 = withAudio(withEmptyTexts(callerRecord()), file(QStringLiteral("Práctica 2.mp4")), 5000);
+    TrackTags untaggedMp4 = withAudio(withYear(withEmptyTexts(callerRecord()), 0), file(QStringLiteral("Práctica 2.mp4")),
+                                      5000);
     untaggedMp4.title = QStringLiteral("Práctica 2");
-    untaggedMp4.year = 0;
     QTest::newRow("mp4 without tag") << file(QStringLiteral("Práctica 2.mp4")) << untaggedMp4;
 }
 
@@ -414,9 +428,8 @@ void TagReadTest::damagedFiles_data()
     QTest::newRow("cut.wav") << file(QStringLiteral("cut.wav")) << false << wav << false;
 
     for (const char *name : {"empty.mp4", "cut.mp4", "garbage.mp4"}) {
-        TrackTags mp4 = failedRead(withEmptyTexts(callerRecord()));
+        TrackTags mp4 = failedRead(withYear(withEmptyTexts(callerRecord()), 0));
         mp4.title = QFileInfo(QString::fromLatin1(name)).completeBaseName();
-        mp4.year = 0;
         QTest::newRow(name) << file(QString::fromLatin1(name)) << false << mp4 << false;
     }
 
@@ -424,11 +437,12 @@ void TagReadTest::damagedFiles_data()
         QTest::newRow(name) << file(QString::fromLatin1(name)) << false << untouched << false;
 
     const AudioFixture &mp3 = AudioFixtures::byName(QStringLiteral("tango.mp3"));
-    TrackTags garbageTag = withAudio(withId3v2Frames(withEmptyTexts(callerRecord()), {}, {}, 0),
-                                     file(QStringLiteral("garbage-tag.mp3")), mp3.lengthMs());
-    garbageTag.year = 0;
-    QTest::newRow("garbage where the tag should be") << file(QStringLiteral("garbage-tag.mp3")) << true << garbageTag
-                                                     << false;
+    // Nothing of the ID3v2 tag is usable; the texts come from the ID3v1 tag.
+    QTest::newRow("garbage where the tag should be")
+        << file(QStringLiteral("garbage-tag.mp3")) << true
+        << withAudio(withId3v2Frames(withFixtureTexts(callerRecord(), mp3), {}, {}, 0),
+                     file(QStringLiteral("garbage-tag.mp3")), mp3.lengthMs())
+        << false;
     const TrackTags mp3Tags = withFixtureTexts(withId3v2Frames(callerRecord(), mp3.composer, mp3.albumArtist, 0), mp3);
     QTest::newRow("second half cut off, garbage in the first")
         << AudioFixtures::path(AudioFixtures::damagedMp3) << true
