@@ -5,16 +5,25 @@
 #include "app/qnsettings.h"
 #include "app/splashmessage.h"
 #include "library/dbversion.h"
+#include "library/filedialog.h"
+#include "library/importprogress.h"
+#include "library/importthread.h"
 #include "library/librarytables.h"
+#include "library/tags/id3access.h"
 #include "library/trackcolumntable.h"
 #include "library/workerconnection.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -35,6 +44,15 @@ const QString laterTableStatements[] = {
     QStringLiteral("create table delaction (id integer primary key,action TEXT)"),
     QStringLiteral("create table currqueue (id integer primary key,content TEXT)"),
 };
+
+// The import's own index: finding a file already in the library must not
+// cost a scan of every track. Not of the "i_<column>" form, which the
+// options page creates and drops.
+const QString trackFileIndexStatement =
+    QStringLiteral("create index i_trackfile on tracks (filepath COLLATE NOCASE)");
+
+const QStringList audioSuffixes = {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("ogg"),
+                                   QStringLiteral("wav"), QStringLiteral("mp4")};
 
 QWidget *dialogParent()
 {
@@ -77,6 +95,19 @@ QStringList tableNamesLike(const QSqlDatabase &db, const QString &pattern)
             names << query.value(0).toString();
     }
     return names;
+}
+
+bool tableExists(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+QString parentPath(const QString &directory)
+{
+    return directory.left(directory.lastIndexOf(QLatin1Char('/')));
 }
 
 } // namespace
@@ -122,6 +153,7 @@ bool DbAccess::open(const QString &libraryArgument)
     const QString file = libraryFilePath(libraryArgument);
     if (!openConnection(file))
         return false;
+    openedFile = file;
 
     showSplashMessage(tr("Cleanup Database"));
     dropDelayedTables();
@@ -135,6 +167,7 @@ bool DbAccess::open(const QString &libraryArgument)
 
     showSplashMessage(tr("Create Indexes"));
     createDefaultIndexes();
+    execIgnoringFailure(databaseConnection, trackFileIndexStatement);
 
     showSplashMessage(tr("Process delayed actions"));
     runDelayedActions();
@@ -349,4 +382,357 @@ void DbAccess::trimGenreNames()
 bool caseInsensitiveLessThan(const QString &left, const QString &right)
 {
     return left.toLower() < right.toLower();
+}
+
+bool hasMp4Suffix(const QFileInfo &file)
+{
+    return file.suffix().toLower() == QLatin1String("mp4");
+}
+
+bool pathContainsMp4(const QString &path)
+{
+    return path.contains(QLatin1String(".mp4"));
+}
+
+bool isDriveRoot(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return false;
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    return QStorageInfo(absolute).rootPath() == absolute;
+}
+
+QString DbAccess::trackInsertStatement()
+{
+    QStringList names;
+    for (const TrackColumn &column : TrackColumnTable)
+        names << QLatin1String(column.name);
+    return QStringLiteral("insert into tracks(") + names.join(QLatin1String(", ")) + QStringLiteral(")VALUES (:")
+        + names.join(QLatin1String(", :")) + QLatin1Char(')');
+}
+
+void DbAccess::resetImportCounters()
+{
+    importedCount = 0;
+    skippedCount = 0;
+    failedFiles.clear();
+}
+
+bool DbAccess::addMusic(QString &folder)
+{
+    if (!editEnabled) {
+        QMessageBox::information(dialogParent(), tr("DataBase is locked"),
+                                 tr("Adding music to the database is currently not allowed\nPlease uncheck lock!"),
+                                 QMessageBox::Ok);
+        return false;
+    }
+    FileDialog dialog(dialogParent());
+    dialog.setNameFilters(
+        {tr("Audio files (*.mp3 *.flac *.ogg *.wav)"), tr("Video files (*.mp4)"), tr("All files (*)")});
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.addOptionBoxes();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+
+    resetImportCounters();
+    importList = dialog.selectedFiles();
+    includeSubdirs = dialog.includeSubdirsBox->isChecked();
+    importWithProgress();
+
+    const QFileInfo first(importList.value(0));
+    folder = first.isDir() ? importList.value(0) : first.absolutePath();
+    return true;
+}
+
+void DbAccess::importPaths(const QStringList &paths, bool synchronous)
+{
+    resetImportCounters();
+    importList = paths;
+    if (!synchronous) {
+        importWithProgress();
+        return;
+    }
+    importProgress = nullptr;
+    runImport();
+    if (importedCount > 0)
+        loadGenres();
+    importDone = true;
+    reportImportFailures(dialogParent());
+}
+
+void DbAccess::importWithProgress()
+{
+    ImportProgress progress(dialogParent());
+    importProgress = &progress;
+    ImportThread thread(this);
+    importThread = &thread;
+    thread.start(QThread::InheritPriority);
+    progress.exec();
+    // The dialog closes once the import has stopped; should anything else
+    // end it early, the import is told to stop before it is waited for.
+    progress.cancelled = true;
+    thread.wait();
+    importThread = nullptr;
+    importProgress = nullptr;
+}
+
+QSqlDatabase DbAccess::importConnection() const
+{
+    return QSqlDatabase::database(importConnectionName, false);
+}
+
+bool DbAccess::importCancelled() const
+{
+    return importProgress && importProgress->cancelled.load();
+}
+
+void DbAccess::requestProgressMaximum(int maximum)
+{
+    if (!importProgress)
+        return;
+    QMetaObject::invokeMethod(
+        importProgress, [progress = importProgress, maximum] { progress->setMaximum(maximum); },
+        Qt::QueuedConnection);
+}
+
+void DbAccess::runImport(const QString &connectionName)
+{
+    importConnectionName = connectionName;
+    QStringList files;
+    for (const QString &entry : std::as_const(importList)) {
+        if (importCancelled())
+            break;
+        if (isDriveRoot(entry)) {
+            requestProgressMaximum(0);
+            const QDir drive(entry);
+            for (const QString &directory : drive.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+                if (importCancelled())
+                    break;
+                importDirectoryTree(drive.filePath(directory), includeSubdirs);
+            }
+        } else if (QFileInfo(entry).isDir()) {
+            requestProgressMaximum(0);
+            importDirectoryTree(entry, includeSubdirs);
+        } else {
+            files << entry;
+        }
+    }
+    if (!files.isEmpty() && !importCancelled())
+        importFiles(files);
+    importConnectionName = QLatin1String(QSqlDatabase::defaultConnection);
+}
+
+// Two imports within one millisecond would share a stamp, and with it a
+// table and a range of directory numbers: the later one moves on by a
+// millisecond until its name is free.
+QString DbAccess::createImportTable(int &base)
+{
+    const QSqlDatabase db = importConnection();
+    QDateTime time = QDateTime::currentDateTime();
+    QString table = importTableName(importStamp(time));
+    while (tableExists(db, table)) {
+        time = time.addMSecs(1);
+        table = importTableName(importStamp(time));
+    }
+    base = importBaseNumber(table);
+    execIgnoringFailure(db, QStringLiteral("CREATE TABLE %1 (id integer primary key,dirid integer,pdirid integer,"
+                                           "name text)").arg(quotedTableName(table)));
+    return table;
+}
+
+void DbAccess::writeImportRow(QSqlQuery &insert, int dirId, int parentDirId, const QString &name)
+{
+    insert.addBindValue(dirId);
+    insert.addBindValue(parentDirId);
+    insert.addBindValue(name);
+    insert.exec();
+}
+
+void DbAccess::importFiles(const QStringList &files)
+{
+    const QSqlDatabase db = importConnection();
+    int base = 0;
+    const QString table = createImportTable(base);
+    {
+        QSqlQuery root(db);
+        root.prepare(QStringLiteral("INSERT INTO %1 (dirid,pdirid,name) VALUES (?,?,?)").arg(quotedTableName(table)));
+        writeImportRow(root, base, -1, QFileInfo(files.first()).absolutePath());
+    }
+    requestProgressMaximum(files.size());
+    QSqlQuery insert(db);
+    insert.prepare(trackInsertStatement());
+    for (const QString &file : files) {
+        importFile(file, insert, base);
+        if (importCancelled())
+            break;
+    }
+}
+
+void DbAccess::importDirectoryTree(const QString &dir, bool recursive)
+{
+    QSqlDatabase db = importConnection();
+    int base = 0;
+    const QString table = createImportTable(base);
+    const QString root = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    const QDirIterator::IteratorFlags depth = recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags;
+
+    QMap<QString, int> directories{{root, 0}};
+    QDirIterator directoryListing(root, QDir::Dirs | QDir::NoDotAndDotDot, depth);
+    while (directoryListing.hasNext() && !importCancelled()) {
+        const QString directory = directoryListing.next();
+        if (!directories.contains(directory))
+            directories.insert(directory, int(directories.size()));
+    }
+
+    QList<int> inserted(directories.size(), 0);
+    QList<int> present(directories.size(), 0);
+    int total = 0;
+    {
+        QSqlQuery insert(db);
+        insert.prepare(trackInsertStatement());
+        QDirIterator fileListing(root, QDir::Files | QDir::NoDotAndDotDot, depth);
+        while (fileListing.hasNext()) {
+            fileListing.next();
+            const QFileInfo file = fileListing.fileInfo();
+            if (!audioSuffixes.contains(file.suffix().toLower()))
+                continue;
+            const auto directory = directories.constFind(file.absolutePath());
+            if (directory == directories.cend())
+                continue;
+            const int number = *directory;
+            if (importFile(file.absoluteFilePath(), insert, base + number) != 0) {
+                ++inserted[number];
+                ++total;
+            } else {
+                ++present[number];
+            }
+            if (importCancelled())
+                break;
+        }
+    }
+
+    if (total == 0) {
+        queueValue(db, QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)"), table);
+        return;
+    }
+
+    QSet<QString> withSubdirectory;
+    for (auto entry = directories.keyBegin(); entry != directories.keyEnd(); ++entry)
+        withSubdirectory.insert(parentPath(*entry));
+    QMap<QString, int> kept;
+    for (auto entry = directories.cbegin(); entry != directories.cend(); ++entry) {
+        const int number = entry.value();
+        if (number == 0 || inserted.at(number) > 0 || withSubdirectory.contains(entry.key()))
+            kept.insert(entry.key(), number);
+    }
+
+    db.transaction();
+    {
+        QSqlQuery row(db);
+        row.prepare(QStringLiteral("INSERT INTO %1 (dirid,pdirid,name) VALUES (?,?,?)").arg(quotedTableName(table)));
+        for (auto entry = kept.cbegin(); entry != kept.cend(); ++entry) {
+            const int number = entry.value();
+            if (number != 0 && inserted.at(number) == 0 && present.at(number) == 0)
+                continue;
+            const auto parent = kept.constFind(parentPath(entry.key()));
+            writeImportRow(row, base + number, parent == kept.cend() ? -1 : base + parent.value(), entry.key());
+        }
+    }
+    db.commit();
+    pruneImportTable(table);
+}
+
+int DbAccess::importFile(const QString &path, QSqlQuery &insert, int dirIndex)
+{
+    if (!importConnection().isOpen())
+        return 0;
+    if (trackExists(path)) {
+        ++skippedCount;
+        return 0;
+    }
+    bindTrackValues(insert, path, dirIndex);
+    int result = -1;
+    if (insert.exec()) {
+        result = insert.lastInsertId().toInt();
+        ++importedCount;
+    } else {
+        failedFiles << path;
+    }
+    insert.finish();
+    return result;
+}
+
+// The folder is stored as it was reached, not with links resolved: the
+// import table names the same folders, and a track's folder must match
+// its import's rows or the import loses them.
+void DbAccess::bindTrackValues(QSqlQuery &insert, const QString &path, int dirIndex)
+{
+    QString readPath = path;
+    TrackTags tags;
+    const bool read = Id3Access::readTags(readPath, tags);
+    const QFileInfo file(path);
+    const QVariant none(QMetaType::fromType<QString>());
+    const auto text = [read, &none](const QString &value) { return read ? QVariant(value) : none; };
+
+    insert.bindValue(TrackField::Title, read ? tags.title : file.completeBaseName());
+    insert.bindValue(TrackField::Artist, text(tags.artist));
+    insert.bindValue(TrackField::Comment, text(tags.comment));
+    insert.bindValue(TrackField::Genre, text(tags.genre));
+    insert.bindValue(TrackField::Rating, read ? int(tags.rating) : 0);
+    insert.bindValue(TrackField::SongLength, read ? int(tags.songLength) : 0);
+    insert.bindValue(TrackField::PlayCount, read ? 0 : -1);
+    insert.bindValue(TrackField::Album, text(tags.album));
+    insert.bindValue(TrackField::Year, read ? int(tags.year) : 0);
+    insert.bindValue(TrackField::Composer, text(tags.composer));
+    insert.bindValue(TrackField::FilePath, read ? path : file.absoluteFilePath());
+    insert.bindValue(TrackField::LastPlayed, 0);
+    insert.bindValue(TrackField::Bitrate, read ? tags.bitrate : 0);
+    insert.bindValue(TrackField::ReplayGain, 0);
+    insert.bindValue(TrackField::Flags, hasMp4Suffix(file) ? 2 : 0);
+    insert.bindValue(TrackField::Performer, text(tags.performer));
+    insert.bindValue(TrackField::DirIndex, dirIndex);
+    insert.bindValue(TrackField::Path, file.absolutePath());
+}
+
+bool DbAccess::trackExists(const QString &path)
+{
+    QSqlQuery query(importConnection());
+    query.prepare(QStringLiteral("SELECT id FROM tracks WHERE filepath = ? COLLATE NOCASE"));
+    query.addBindValue(path);
+    return query.exec() && query.next();
+}
+
+void DbAccess::pruneImportTable(const QString &table)
+{
+    const QSqlDatabase db = importConnection();
+    QStringList abandoned;
+    {
+        QSqlQuery rows(db);
+        if (!rows.exec(QStringLiteral("SELECT name,id FROM ") + quotedTableName(table)))
+            return;
+        QSqlQuery match(db);
+        match.prepare(QStringLiteral("SELECT 1 FROM tracks WHERE path LIKE ? LIMIT 1"));
+        while (rows.next()) {
+            match.addBindValue(rows.value(0).toString() + QLatin1Char('%'));
+            if (match.exec() && !match.next())
+                abandoned << QString::number(rows.value(1).toLongLong());
+            match.finish();
+        }
+    }
+    if (!abandoned.isEmpty())
+        execIgnoringFailure(db, QStringLiteral("DELETE FROM %1 WHERE id IN (%2)")
+                                    .arg(quotedTableName(table), abandoned.join(QLatin1Char(','))));
+}
+
+void DbAccess::reportImportFailures(QWidget *parent)
+{
+    if (failedFiles.isEmpty())
+        return;
+    constexpr int shown = 10;
+    QString names = failedFiles.mid(0, shown).join(QLatin1Char('\n'));
+    if (failedFiles.size() > shown)
+        names += QStringLiteral("\n…");
+    QMessageBox::warning(parent, tr("Import"),
+                         tr("These files could not be added to the library:") + QLatin1Char('\n') + names);
 }

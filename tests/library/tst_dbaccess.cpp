@@ -86,7 +86,8 @@ void TestDbAccess::newLibraryGetsTheWholeSchema()
     QCOMPARE(TestLibrary::tableNames(), expected);
     QCOMPARE(TestLibrary::indexNames(),
              QStringList({QStringLiteral("i_artist"), QStringLiteral("i_comment"), QStringLiteral("i_genre"),
-                          QStringLiteral("i_path"), QStringLiteral("i_rating"), QStringLiteral("i_title")}));
+                          QStringLiteral("i_path"), QStringLiteral("i_rating"), QStringLiteral("i_title"),
+                          QStringLiteral("i_trackfile")}));
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT val FROM dbinfo WHERE name='DBVERSION'")).toString(),
              programVersion);
     QCOMPARE(TestLibrary::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));

@@ -152,6 +152,36 @@ Neu anlegen?</translation>
         <translation>Keine Verbindung zur Datenbank möglich:
 </translation>
     </message>
+    <message>
+        <source>DataBase is locked</source>
+        <translation>Datenbank ist gesperrt</translation>
+    </message>
+    <message>
+        <source>Adding music to the database is currently not allowed
+Please uncheck lock!</source>
+        <translation>Musik kann der Datenbank zurzeit nicht hinzugefügt werden
+Bitte die Sperre aufheben!</translation>
+    </message>
+    <message>
+        <source>Audio files (*.mp3 *.flac *.ogg *.wav)</source>
+        <translation>Audiodateien (*.mp3 *.flac *.ogg *.wav)</translation>
+    </message>
+    <message>
+        <source>Video files (*.mp4)</source>
+        <translation>Videodateien (*.mp4)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>These files could not be added to the library:</source>
+        <translation>Diese Dateien konnten der Bibliothek nicht hinzugefügt werden:</translation>
+    </message>
 </context>
 <context>
     <name>Corvessa</name>
@@ -258,6 +288,48 @@ Neu anlegen?</translation>
     <message>
         <source>Collection</source>
         <translation>Sammlung</translation>
+    </message>
+</context>
+<context>
+    <name>ImportProgress</name>
+    <message>
+        <source>Import Progress</source>
+        <translation>Importfortschritt</translation>
+    </message>
+    <message>
+        <source>Files imported:</source>
+        <translation>Importierte Dateien:</translation>
+    </message>
+    <message>
+        <source>Files already in Database:</source>
+        <translation>Bereits in der Datenbank:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Fertig</translation>
+    </message>
+</context>
+<context>
+    <name>FileDialog</name>
+    <message>
+        <source>Add Music/Video</source>
+        <translation>Musik/Video hinzufügen</translation>
+    </message>
+    <message>
+        <source>Add Music/Video from complete directories</source>
+        <translation>Musik/Video aus ganzen Verzeichnissen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Include Subdirs</source>
+        <translation>Mit Unterverzeichnissen</translation>
+    </message>
+    <message>
+        <source>Dirs Only</source>
+        <translation>Nur Verzeichnisse</translation>
     </message>
 </context>
 </TS>

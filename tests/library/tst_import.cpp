@@ -1,0 +1,494 @@
+#include "testlibrary.h"
+
+#include "app/globals.h"
+#include "audiofixtures.h"
+#include "library/dbaccess.h"
+#include "library/filedialog.h"
+#include "library/importprogress.h"
+#include "library/librarytables.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlRecord>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+struct ImportRow
+{
+    int dirId;
+    int parentDirId;
+};
+
+// Calls `step` with the active modal dialog every few milliseconds until it
+// returns true.
+class ModalDriver
+{
+public:
+    explicit ModalDriver(std::function<bool(QWidget *)> step)
+    {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this, step = std::move(step)] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal && step(modal))
+                timer.stop();
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
+QPushButton *progressButton(QWidget *dialog, const char *name)
+{
+    return dialog->findChild<QPushButton *>(QLatin1String(name));
+}
+
+// Presses Finish as soon as the import dialog offers it.
+bool pressFinishWhenEnabled(QWidget *modal)
+{
+    QPushButton *finish = progressButton(modal, "pushButton_2");
+    if (!qobject_cast<ImportProgress *>(modal) || !finish->isEnabled())
+        return false;
+    finish->click();
+    return true;
+}
+
+void copyFixture(const QString &fixture, const QString &target)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    QVERIFY(QFile::copy(AudioFixtures::path(fixture), target));
+}
+
+void writeFile(const QString &target, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// The import tables of the library, other than those given.
+QStringList importTables(const QStringList &except = {})
+{
+    QStringList tables;
+    for (const QString &table : TestLibrary::tableNames())
+        if (table.startsWith(QLatin1String("import_")) && !except.contains(table))
+            tables << table;
+    return tables;
+}
+
+QMap<QString, ImportRow> importRows(const QString &table)
+{
+    QMap<QString, ImportRow> rows;
+    QSqlQuery query = TestLibrary::run(QStringLiteral("SELECT name,dirid,pdirid FROM ") + quotedTableName(table));
+    while (query.next())
+        rows.insert(query.value(0).toString(), {query.value(1).toInt(), query.value(2).toInt()});
+    return rows;
+}
+
+QSqlRecord trackByFile(const QString &file)
+{
+    QSqlQuery query = TestLibrary::run(QStringLiteral("SELECT * FROM tracks WHERE filepath=?"), {file});
+    return query.next() ? query.record() : QSqlRecord();
+}
+
+int trackCount()
+{
+    return TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks")).toInt();
+}
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { library.reset(); }
+    void treeImportRecordsFoldersAndTracks();
+    void reimportSkipsAndQueuesTheEmptyTable();
+    void filesFromTwoFoldersShareOneImport();
+    void flatImportTakesOnlyTheFolder();
+    void trackExistsIgnoresAsciiCase_data();
+    void trackExistsIgnoresAsciiCase();
+    void importsInOneMillisecondGetTheirOwnTables();
+    void folderReachedThroughALinkKeepsItsRows();
+    void threadedImportWithDialogBesideAnOpenQuery();
+    void cancelLeavesTheLibraryConsistent();
+    void escapeStopsTheImportWithoutFreezing();
+    void failedInsertIsReported();
+    void lockedLibraryRefusesAddMusic();
+    void addMusicImportsTheShownFolder();
+
+private:
+    void buildTree(const QString &root);
+    void buildManyFiles(const QString &root, int perFolder);
+    std::unique_ptr<TestLibrary> library;
+    QString root;
+    static constexpr int filesInTree = 7;
+};
+
+void TestImport::init()
+{
+    library.reset();
+    library = std::make_unique<TestLibrary>();
+    QVERIFY(library->open());
+    root = library->folder() + QStringLiteral("/music");
+    dbAccess->includeSubdirs = true;
+    editEnabled = true;
+}
+
+// music/ tango.mp3 Song.MP3 broken.mp3 clip.mp4 cover.jpg song.fla
+// music/sub/ vals.flac milonga.ogg
+// music/deep/deeper/ cortina.wav       music/empty/
+void TestImport::buildTree(const QString &root)
+{
+    copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/tango.mp3"));
+    copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/Song.MP3"));
+    writeFile(root + QStringLiteral("/broken.mp3"), QByteArray("no audio in here\n").repeated(100));
+    writeFile(root + QStringLiteral("/clip.mp4"), QByteArray("no video either\n").repeated(100));
+    writeFile(root + QStringLiteral("/cover.jpg"), QByteArray("jpeg"));
+    copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/song.fla"));
+    copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/sub/vals.flac"));
+    copyFixture(QStringLiteral("milonga.ogg"), root + QStringLiteral("/sub/milonga.ogg"));
+    copyFixture(QStringLiteral("cortina.wav"), root + QStringLiteral("/deep/deeper/cortina.wav"));
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/empty")));
+}
+
+void TestImport::buildManyFiles(const QString &root, int perFolder)
+{
+    for (const QString &folder : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        for (int index = 0; index < perFolder; ++index)
+            copyFixture(QStringLiteral("milonga.ogg"), QStringLiteral("%1/%2/%3.ogg").arg(root, folder).arg(index));
+}
+
+void TestImport::treeImportRecordsFoldersAndTracks()
+{
+    buildTree(root);
+    QSignalSpy genresChanged(dbAccess, &DbAccess::signal_dbchanged);
+    dbAccess->importPaths({root}, true);
+
+    QCOMPARE(dbAccess->importedCount.load(), filesInTree);
+    QCOMPARE(dbAccess->skippedCount.load(), 0);
+    QCOMPARE(trackCount(), filesInTree);
+    QVERIFY(trackByFile(root + QStringLiteral("/cover.jpg")).isEmpty());
+    QVERIFY(trackByFile(root + QStringLiteral("/song.fla")).isEmpty());
+
+    const QStringList tables = importTables();
+    QCOMPARE(tables.size(), 1);
+    const int base = importBaseNumber(tables.first());
+    const QMap<QString, ImportRow> rows = importRows(tables.first());
+    QCOMPARE(rows.keys(), QStringList({root, root + QStringLiteral("/deep/deeper"), root + QStringLiteral("/sub")}));
+    QCOMPARE(rows.value(root).dirId, base);
+    QCOMPARE(rows.value(root).parentDirId, -1);
+    QCOMPARE(rows.value(root + QStringLiteral("/sub")).parentDirId, base);
+    // "deep" holds no audio: no row of its own, but its number is the parent.
+    const ImportRow deeper = rows.value(root + QStringLiteral("/deep/deeper"));
+    QVERIFY(deeper.parentDirId > base && deeper.parentDirId <= base + 4);
+    for (const ImportRow &row : rows)
+        QVERIFY(row.dirId != deeper.parentDirId);
+
+    const QSqlRecord tango = trackByFile(root + QStringLiteral("/tango.mp3"));
+    QCOMPARE(tango.value(QStringLiteral("title")).toString(), QStringLiteral("Poema"));
+    QCOMPARE(tango.value(QStringLiteral("genre")).toString(), QStringLiteral("Tango"));
+    QCOMPARE(tango.value(QStringLiteral("playcount")).toInt(), 0);
+    QCOMPARE(tango.value(QStringLiteral("diridx")).toInt(), base);
+    QCOMPARE(tango.value(QStringLiteral("path")).toString(), root);
+    QCOMPARE(tango.value(QStringLiteral("flags")).toInt(), 0);
+    QVERIFY(!trackByFile(root + QStringLiteral("/Song.MP3")).isEmpty());
+    QCOMPARE(trackByFile(root + QStringLiteral("/sub/vals.flac")).value(QStringLiteral("diridx")).toInt(),
+             rows.value(root + QStringLiteral("/sub")).dirId);
+    QCOMPARE(trackByFile(root + QStringLiteral("/deep/deeper/cortina.wav")).value(QStringLiteral("diridx")).toInt(),
+             deeper.dirId);
+
+    const QSqlRecord broken = trackByFile(root + QStringLiteral("/broken.mp3"));
+    QCOMPARE(broken.value(QStringLiteral("title")).toString(), QStringLiteral("broken"));
+    QCOMPARE(broken.value(QStringLiteral("playcount")).toInt(), -1);
+    QVERIFY(broken.isNull(QStringLiteral("artist")));
+    QVERIFY(broken.isNull(QStringLiteral("genre")));
+    const QSqlRecord clip = trackByFile(root + QStringLiteral("/clip.mp4"));
+    QCOMPARE(clip.value(QStringLiteral("flags")).toInt(), 2);
+
+    QCOMPARE(genresChanged.count(), 1);
+    QVERIFY(dbAccess->genres.contains(QStringLiteral("Tango")));
+    QVERIFY(dbAccess->genres.contains(QStringLiteral("Milonga")));
+    QVERIFY(dbAccess->importDone);
+}
+
+void TestImport::reimportSkipsAndQueuesTheEmptyTable()
+{
+    buildTree(root);
+    dbAccess->importPaths({root}, true);
+    const QStringList first = importTables();
+    dbAccess->importPaths({root}, true);
+
+    QCOMPARE(dbAccess->importedCount.load(), 0);
+    QCOMPARE(dbAccess->skippedCount.load(), filesInTree);
+    const QStringList second = importTables(first);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT deltablename FROM deldelay")).toString(), second.first());
+
+    QVERIFY(library->open());
+    QCOMPARE(importTables(), first);
+    QCOMPARE(importRows(first.first()).size(), 3);
+}
+
+void TestImport::filesFromTwoFoldersShareOneImport()
+{
+    const QStringList files = {root + QStringLiteral("/a/x.mp3"), root + QStringLiteral("/b/y.ogg"),
+                               root + QStringLiteral("/a/z.flac")};
+    copyFixture(QStringLiteral("tango.mp3"), files.at(0));
+    copyFixture(QStringLiteral("milonga.ogg"), files.at(1));
+    copyFixture(QStringLiteral("vals.flac"), files.at(2));
+    dbAccess->importPaths(files, true);
+
+    QCOMPARE(dbAccess->importedCount.load(), 3);
+    const QStringList tables = importTables();
+    QCOMPARE(tables.size(), 1);
+    const int base = importBaseNumber(tables.first());
+    const QMap<QString, ImportRow> rows = importRows(tables.first());
+    QCOMPARE(rows.keys(), QStringList{root + QStringLiteral("/a")});
+    QCOMPARE(rows.first().dirId, base);
+    QCOMPARE(rows.first().parentDirId, -1);
+    for (const QString &file : files)
+        QCOMPARE(trackByFile(file).value(QStringLiteral("diridx")).toInt(), base);
+}
+
+void TestImport::flatImportTakesOnlyTheFolder()
+{
+    buildTree(root);
+    dbAccess->includeSubdirs = false;
+    dbAccess->importPaths({root}, true);
+    QCOMPARE(dbAccess->importedCount.load(), 4);
+    QVERIFY(trackByFile(root + QStringLiteral("/sub/vals.flac")).isEmpty());
+    QCOMPARE(importRows(importTables().first()).keys(), QStringList{root});
+}
+
+void TestImport::trackExistsIgnoresAsciiCase_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("same") << "/music/a.mp3" << "/music/a.mp3" << true;
+    QTest::newRow("ASCII case") << "/music/a.mp3" << "/Music/A.MP3" << true;
+    QTest::newRow("other file") << "/music/a.mp3" << "/music/b.mp3" << false;
+    QTest::newRow("non-ASCII case") << "/música/á.mp3" << "/música/Á.mp3" << false;
+    QTest::newRow("quote in name") << "/music/d'arienzo.mp3" << "/music/D'Arienzo.mp3" << true;
+}
+
+void TestImport::trackExistsIgnoresAsciiCase()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, asked);
+    QFETCH(bool, exists);
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (filepath) VALUES (?)"), {stored});
+    QCOMPARE(dbAccess->trackExists(asked), exists);
+}
+
+void TestImport::importsInOneMillisecondGetTheirOwnTables()
+{
+    // The stamps of the next moments are taken already: every import must
+    // move past them, and past the one before it, without touching them.
+    QStringList occupied;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int ms = 0; ms < 300; ++ms) {
+        const QString table = importTableName(importStamp(now.addMSecs(ms)));
+        TestLibrary::run(QStringLiteral("CREATE TABLE %1 (id integer primary key,dirid integer,pdirid integer,"
+                                        "name text)").arg(quotedTableName(table)));
+        TestLibrary::run(QStringLiteral("INSERT INTO %1 (dirid,pdirid,name) VALUES (0,-1,'x')")
+                             .arg(quotedTableName(table)));
+        occupied << table;
+    }
+    writeFile(root + QStringLiteral("/nothing/cover.jpg"), "jpeg");
+    copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/tangos/tango.mp3"));
+    dbAccess->importPaths({root + QStringLiteral("/nothing"), root + QStringLiteral("/tangos")}, true);
+
+    const QStringList created = importTables(occupied);
+    QCOMPARE(created.size(), 2);
+    for (const QString &table : occupied)
+        QCOMPARE(importRows(table).size(), 1);
+    const QString queued = TestLibrary::scalar(QStringLiteral("SELECT deltablename FROM deldelay")).toString();
+    QVERIFY(created.contains(queued));
+    const QString kept = created.at(created.indexOf(queued) == 0 ? 1 : 0);
+    QCOMPARE(importRows(kept).keys(), QStringList{root + QStringLiteral("/tangos")});
+
+    QVERIFY(library->open());
+    QVERIFY(importTables().contains(kept));
+    QVERIFY(!importTables().contains(queued));
+}
+
+void TestImport::folderReachedThroughALinkKeepsItsRows()
+{
+    const QString real = library->folder() + QStringLiteral("/disk/Music");
+    copyFixture(QStringLiteral("tango.mp3"), real + QStringLiteral("/tango.mp3"));
+    copyFixture(QStringLiteral("vals.flac"), real + QStringLiteral("/Vals/vals.flac"));
+    const QString link = library->folder() + QStringLiteral("/Music");
+    QVERIFY(QFile::link(real, link));
+
+    dbAccess->importPaths({link}, true);
+    QCOMPARE(dbAccess->importedCount.load(), 2);
+    QVERIFY(library->open());
+
+    const QStringList tables = importTables();
+    QCOMPARE(tables.size(), 1);
+    QCOMPARE(importRows(tables.first()).keys(), QStringList({link, link + QStringLiteral("/Vals")}));
+    QCOMPARE(trackByFile(link + QStringLiteral("/tango.mp3")).value(QStringLiteral("path")).toString(), link);
+}
+
+void TestImport::threadedImportWithDialogBesideAnOpenQuery()
+{
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (title, filepath) VALUES ('a','/x/a.mp3'),('b','/x/b.mp3')"));
+    buildTree(root);
+    QSqlQuery openView(databaseConnection);
+    QVERIFY(openView.exec(QStringLiteral("SELECT * FROM tracks")));
+    QVERIFY(openView.next());
+
+    int ticksWhileRunning = 0;
+    QTimer guiAlive;
+    connect(&guiAlive, &QTimer::timeout, this, [&ticksWhileRunning] { ++ticksWhileRunning; });
+    guiAlive.start(1);
+    ModalDriver finish(pressFinishWhenEnabled);
+    dbAccess->importPaths({root}, false);
+
+    QVERIFY(dbAccess->importDone);
+    QCOMPARE(dbAccess->importThread, nullptr);
+    QCOMPARE(dbAccess->importProgress, nullptr);
+    QCOMPARE(dbAccess->importedCount.load(), filesInTree);
+    QVERIFY(ticksWhileRunning > 0);
+    // A statement left open keeps its connection on the library as it was
+    // when the statement started; once it ends, everything is there.
+    openView.finish();
+    QCOMPARE(trackCount(), filesInTree + 2);
+    QCOMPARE(importRows(importTables().first()).size(), 3);
+}
+
+void TestImport::cancelLeavesTheLibraryConsistent()
+{
+    constexpr int perFolder = 60;
+    buildManyFiles(root, perFolder);
+    ModalDriver cancelThenFinish([](QWidget *modal) {
+        if (!qobject_cast<ImportProgress *>(modal))
+            return false;
+        QPushButton *cancel = progressButton(modal, "pushButton");
+        if (cancel->isEnabled() && dbAccess->importedCount.load() >= 5)
+            cancel->click();
+        return pressFinishWhenEnabled(modal);
+    });
+    dbAccess->importPaths({root}, false);
+
+    const int imported = dbAccess->importedCount.load();
+    QVERIFY2(imported < 3 * perFolder, "the import ran to its end before Cancel");
+    QCOMPARE(trackCount(), imported);
+    const QStringList tables = importTables();
+    QCOMPARE(tables.size(), 1);
+    const QMap<QString, ImportRow> rows = importRows(tables.first());
+    QVERIFY(rows.contains(root));
+    for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
+        if (row.key() == root)
+            continue;
+        QVERIFY(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE diridx=?"), {row->dirId})
+                    .toInt() > 0);
+    }
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE diridx NOT IN (SELECT dirid FROM %1)")
+                                     .arg(quotedTableName(tables.first())))
+                 .toInt(),
+             0);
+}
+
+void TestImport::escapeStopsTheImportWithoutFreezing()
+{
+    constexpr int perFolder = 60;
+    buildManyFiles(root, perFolder);
+    bool escaped = false;
+    ModalDriver escape([&escaped](QWidget *modal) {
+        if (!qobject_cast<ImportProgress *>(modal) || dbAccess->importedCount.load() < 5)
+            return false;
+        QTest::keyClick(modal, Qt::Key_Escape);
+        escaped = true;
+        return true;
+    });
+    dbAccess->importPaths({root}, false);
+
+    QVERIFY(escaped);
+    QVERIFY(dbAccess->importDone);
+    QVERIFY(dbAccess->importedCount.load() < 3 * perFolder);
+    QCOMPARE(trackCount(), dbAccess->importedCount.load());
+    // The dialog stayed until the import stopped, so the genres were reloaded.
+    QCOMPARE(dbAccess->genreCounts.value(QStringLiteral("Milonga")), dbAccess->importedCount.load());
+}
+
+void TestImport::failedInsertIsReported()
+{
+    buildTree(root);
+    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tracks WHEN NEW.title = 'Poema' "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QString warning;
+    ModalDriver answer([&warning](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        warning = box->text();
+        box->button(QMessageBox::Ok)->click();
+        return true;
+    });
+    dbAccess->importPaths({root}, true);
+
+    QCOMPARE(dbAccess->importedCount.load(), filesInTree - 2);
+    QVERIFY(warning.contains(root + QStringLiteral("/tango.mp3")));
+    QVERIFY(warning.contains(root + QStringLiteral("/Song.MP3")));
+}
+
+void TestImport::lockedLibraryRefusesAddMusic()
+{
+    editEnabled = false;
+    QString title;
+    ModalDriver answer([&title](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        title = box->windowTitle();
+        box->button(QMessageBox::Ok)->click();
+        return true;
+    });
+    QString folder;
+    QVERIFY(!dbAccess->addMusic(folder));
+    QCOMPARE(title, QStringLiteral("DataBase is locked"));
+    QCOMPARE(trackCount(), 0);
+}
+
+void TestImport::addMusicImportsTheShownFolder()
+{
+    buildTree(root);
+    ModalDriver chooseThenFinish([this](QWidget *modal) {
+        if (auto *dialog = qobject_cast<FileDialog *>(modal)) {
+            dialog->findChild<QCheckBox *>(QStringLiteral("dirsOnlyBox"))->setChecked(true);
+            dialog->setDirectory(root);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
+            return false;
+        }
+        return pressFinishWhenEnabled(modal);
+    });
+    QString folder;
+    QVERIFY(dbAccess->addMusic(folder));
+    QCOMPARE(folder, root);
+    QVERIFY(dbAccess->includeSubdirs);
+    QCOMPARE(dbAccess->importedCount.load(), filesInTree);
+    QCOMPARE(trackCount(), filesInTree);
+}
+
+QTEST_MAIN(TestImport)
+#include "tst_import.moc"
