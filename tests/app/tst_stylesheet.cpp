@@ -1,4 +1,5 @@
 #include "app/stylesheet.h"
+#include "stylestandins.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,85 +31,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-// Stand-ins with the class names and properties of the program's panels
-// that the built-in sheets address through "qproperty-" entries; this test
-// links none of the panels themselves.
-class Player : public QDockWidget
-{
-    Q_OBJECT
-    Q_PROPERTY(QString ctrlImages MEMBER ctrlImages)
-    Q_PROPERTY(QColor glowColor MEMBER glowColor)
-    Q_PROPERTY(QColor dropLineColor MEMBER dropLineColor)
-public:
-    using QDockWidget::QDockWidget;
-    QString ctrlImages;
-    QColor glowColor;
-    QColor dropLineColor;
-};
-
-class VisWidget : public QWidget
-{
-    Q_OBJECT
-    Q_PROPERTY(QColor backcolor MEMBER backcolor)
-    Q_PROPERTY(QColor wbLineColor MEMBER wbLineColor)
-    Q_PROPERTY(QString peekMeterBkgnd MEMBER peekMeterBkgnd)
-    Q_PROPERTY(QString wbbkgnd MEMBER wbbkgnd)
-    Q_PROPERTY(QString hotSpotTexture MEMBER hotSpotTexture)
-    Q_PROPERTY(QColor volGlowColor MEMBER volGlowColor)
-    Q_PROPERTY(QColor fanColor MEMBER fanColor)
-    Q_PROPERTY(QColor borderColor MEMBER borderColor)
-public:
-    using QWidget::QWidget;
-    QColor backcolor;
-    QColor wbLineColor;
-    QString peekMeterBkgnd;
-    QString wbbkgnd;
-    QString hotSpotTexture;
-    QColor volGlowColor;
-    QColor fanColor;
-    QColor borderColor;
-};
-
-class RunLabel : public QWidget
-{
-    Q_OBJECT
-    Q_PROPERTY(QColor backColor MEMBER backColor)
-    Q_PROPERTY(QColor textColor MEMBER textColor)
-public:
-    using QWidget::QWidget;
-    QColor backColor;
-    QColor textColor;
-};
-
-class DropLabelShadow : public QLabel
-{
-    Q_OBJECT
-    Q_PROPERTY(QColor glowColor MEMBER glowColor)
-    Q_PROPERTY(bool glowEnabled MEMBER glowEnabled)
-public:
-    using QLabel::QLabel;
-    QColor glowColor;
-    bool glowEnabled = false;
-};
-
-class QueryTableWidget : public QTableView
-{
-    Q_OBJECT
-    Q_PROPERTY(QString ctrlImages MEMBER ctrlImages)
-public:
-    using QTableView::QTableView;
-    QString ctrlImages;
-};
-
-class NTableWidget : public QTableWidget
-{
-    Q_OBJECT
-    Q_PROPERTY(QString ctrlImages MEMBER ctrlImages)
-public:
-    using QTableWidget::QTableWidget;
-    QString ctrlImages;
-};
 
 namespace {
 
@@ -373,6 +295,8 @@ void TestStyleSheet::fallsBack_data()
     QTest::newRow("directory in place of a file, nowhere else") << "sheets/Folder.qss" << ":/images/OceanNight.qss";
     QTest::newRow("empty path") << "" << ":/images/OceanNight.qss";
     QTest::newRow("an existing file is used") << "sheets/Own.qss" << "sheets/Own.qss";
+    QTest::newRow("a built-in sheet as the default settings name it")
+        << ":images/Sahara.qss" << ":images/Sahara.qss";
 }
 
 void TestStyleSheet::fallsBack()
@@ -388,7 +312,8 @@ void TestStyleSheet::fallsBack()
     writeFile(root.filePath(QStringLiteral("program/Mine.qss")), "@borderColor = #010203;\nQFrame { border-color: @borderColor }");
     writeFile(root.filePath(QStringLiteral("sheets/Own.qss")), "@borderColor = #040506;\nQFrame { border-color: @borderColor }");
 
-    const QString requestedPath = requested.isEmpty() ? QString() : root.filePath(requested);
+    const QString requestedPath = requested.isEmpty() || requested.startsWith(QLatin1Char(':'))
+                                      ? requested : root.filePath(requested);
     const QString expectedPath = expected.startsWith(QLatin1Char(':')) ? expected : root.filePath(expected);
     const StyleSheet sheet = StyleSheet::load(requestedPath, root.filePath(QStringLiteral("program")));
     QCOMPARE(sheet.name(), expectedPath);
