@@ -58,11 +58,10 @@ const CompressorSettings &Compressor::settings() const
     return current;
 }
 
-float Compressor::gainFor(float level) const
+float Compressor::reductionFor(float level) const
 {
     const float levelDb = 20.0f * std::log10(std::max(level, 1e-9f));
-    const float reductionDb = std::max(0.0f, (levelDb - current.thresholdDb) * slope);
-    return std::pow(10.0f, (current.gainDb - reductionDb) / 20.0f);
+    return std::max(0.0f, (levelDb - current.thresholdDb) * slope);
 }
 
 void Compressor::process(float *stereo, int frames)
@@ -70,10 +69,15 @@ void Compressor::process(float *stereo, int frames)
     for (int i = 0; i < frames; ++i) {
         float &left = stereo[2 * i];
         float &right = stereo[2 * i + 1];
+        // The detector holds each peak and lets it fall with the release
+        // time; the reduction moves toward its new value with the attack
+        // time when it grows and the release time when it shrinks.
         const float peak = std::max(std::fabs(left), std::fabs(right));
-        const float coefficient = peak > envelope ? attackCoefficient : releaseCoefficient;
-        envelope = coefficient * envelope + (1.0f - coefficient) * peak;
-        const float gain = gainFor(envelope);
+        envelope = peak >= envelope ? peak : releaseCoefficient * envelope + (1.0f - releaseCoefficient) * peak;
+        const float target = reductionFor(envelope);
+        const float coefficient = target > reductionDb ? attackCoefficient : releaseCoefficient;
+        reductionDb = coefficient * reductionDb + (1.0f - coefficient) * target;
+        const float gain = std::pow(10.0f, (current.gainDb - reductionDb) / 20.0f);
         if (delayFrames > 0) {
             float &delayedLeft = delayLine[2 * size_t(delayPosition)];
             float &delayedRight = delayLine[2 * size_t(delayPosition) + 1];

@@ -18,7 +18,8 @@ struct CompressorSettings
 
 // A feed-forward compressor on stereo frames: a peak detector linked over both
 // channels, one-pole attack and release, and above the threshold a gain
-// reduction of (level − threshold)·(1 − 1/ratio) dB.
+// reduction of (peak − threshold)·(1 − 1/ratio) dB, so a steady tone comes
+// out at the level that formula gives.
 class Compressor
 {
 public:
@@ -31,14 +32,15 @@ public:
     void process(float *stereo, int frames);
 
 private:
-    float gainFor(float envelope) const;
+    float reductionFor(float level) const;
 
     const int sampleRate;
     CompressorSettings current;
     float attackCoefficient = 0.0f;
     float releaseCoefficient = 0.0f;
     float slope = 0.0f;             // 1 − 1/ratio
-    float envelope = 0.0f;
+    float envelope = 0.0f;          // the detector's level, linear
+    float reductionDb = 0.0f;       // the gain reduction in use
     std::vector<float> delayLine;   // stereo frames of look-ahead
     int delayFrames = 0;
     int delayPosition = 0;

@@ -104,4 +104,16 @@ inline double audibleMs(const std::vector<float> &samples, int rate)
     return double(end) * 1000.0 / rate;
 }
 
+// 16-bit interleaved PCM of a sine on every channel.
+inline std::vector<qint16> sinePcm(double hz, double amplitude, int frames, int channels = 2, int rate = 44100)
+{
+    std::vector<qint16> pcm(size_t(frames) * size_t(channels));
+    for (int i = 0; i < frames; ++i) {
+        const double value = amplitude * std::sin(2.0 * M_PI * hz * i / rate);
+        for (int c = 0; c < channels; ++c)
+            pcm[size_t(i) * size_t(channels) + size_t(c)] = qint16(std::lround(value * 32767.0));
+    }
+    return pcm;
+}
+
 } // namespace Signal

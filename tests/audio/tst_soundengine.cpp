@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -333,22 +332,16 @@ private slots:
     // is the audio plus the encoder's delay and padding, never a guess.
     void mp3WithoutInfoHeader_data()
     {
-        QTest::addColumn<QStringList>("lameOptions");
-        QTest::newRow("constant bit rate") << QStringList{QStringLiteral("-b"), QStringLiteral("128")};
-        QTest::newRow("variable bit rate") << QStringList{QStringLiteral("-V"), QStringLiteral("2")};
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("constant bit rate") << QStringLiteral("bare-cbr.mp3");
+        QTest::newRow("variable bit rate") << QStringLiteral("bare-vbr.mp3");
     }
     void mp3WithoutInfoHeader()
     {
-        QFETCH(QStringList, lameOptions);
+        QFETCH(QString, fileName);
         const AudioFixture &wave = AudioFixtures::byName(QStringLiteral("cortina.wav"));
-        const QString target = scratch.filePath(QStringLiteral("bare.mp3"));
-        QProcess lame;
-        lame.start(QStringLiteral("lame"),
-                   QStringList{QStringLiteral("--quiet"), QStringLiteral("-t")} + lameOptions
-                       + QStringList{wave.path(), target});
-        QVERIFY(lame.waitForFinished(30000) && lame.exitCode() == 0);
         SteppedEngine stepped = SteppedEngine::make();
-        const SoundPtr sound = stepped.engine->openSound(target, true);
+        const SoundPtr sound = stepped.engine->openSound(QStringLiteral(CORVESSA_BARE_MP3_DIR "/") + fileName, true);
         QVERIFY(sound);
         QVERIFY2(sound->length() >= wave.lengthMs() && sound->length() <= wave.lengthMs() + 80,
                  qPrintable(QString::number(sound->length())));
