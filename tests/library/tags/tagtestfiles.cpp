@@ -1,7 +1,5 @@
 #include "tagtestfiles.h"
 
-#include "audiofixtures.h"
-
 #include <QFile>
 
 #include <taglib/flacfile.h>
@@ -93,7 +91,7 @@ bool writeMp4(const QString &path, int seconds, int bitsPerSecond)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-bool writeMp4Tag(const QString &path, const Mp4Texts &texts)
+bool writeMp4Tag(const QString &path, const AudioFixture &texts)
 {
     TagLib::MP4::File file(QFile::encodeName(path).constData());
     TagLib::Tag *tag = file.tag();
@@ -104,7 +102,7 @@ bool writeMp4Tag(const QString &path, const Mp4Texts &texts)
     tag->setAlbum(toTagText(texts.album));
     tag->setComment(toTagText(texts.comment));
     tag->setGenre(toTagText(texts.genre));
-    tag->setYear(texts.year);
+    tag->setYear(unsigned(texts.year));
     return saveFile(file);
 }
 

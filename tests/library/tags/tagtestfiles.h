@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audiofixtures.h"
+
 #include <QString>
 
 #include <taglib/id3v2tag.h>
@@ -14,17 +16,8 @@ namespace TagTestFiles {
 // bitrate and no tag (no audio data: the tag library reads only the boxes).
 bool writeMp4(const QString &path, int seconds, int bitsPerSecond = 128000);
 
-struct Mp4Texts
-{
-    QString title;
-    QString artist;
-    QString album;
-    QString comment;
-    QString genre;
-    unsigned year = 0;
-};
-
-bool writeMp4Tag(const QString &path, const Mp4Texts &texts);
+// Tags an MP4 file with the texts and year of `texts`.
+bool writeMp4Tag(const QString &path, const AudioFixture &texts);
 
 // Copies a generated fixture (AudioFixtures) to `target`, replacing it.
 bool copyFixture(const QString &fixtureName, const QString &target);

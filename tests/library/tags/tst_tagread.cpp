@@ -86,6 +86,19 @@ bool stripTags(const QString &path, int tagTypes)
     return mp3.isValid() && mp3.strip(tagTypes);
 }
 
+// The tag of the generated MP4 video.
+AudioFixture clipTexts()
+{
+    AudioFixture clip;
+    clip.title = QStringLiteral("Milonga Sentimental");
+    clip.artist = QStringLiteral("Sexteto Mayor");
+    clip.album = QStringLiteral("En Vivo");
+    clip.comment = QStringLiteral("vídeo de la noche");
+    clip.genre = QStringLiteral("Milonga");
+    clip.year = 2011;
+    return clip;
+}
+
 TrackTags withId3v2Frames(TrackTags tags, const QString &composer, const QString &performer, quint16 rating)
 {
     tags.composer = composer;
@@ -260,10 +273,7 @@ void TagReadTest::makeFiles()
     }
 
     QVERIFY(writeMp4(file(QStringLiteral("clip.mp4")), 3));
-    QVERIFY(writeMp4Tag(file(QStringLiteral("clip.mp4")),
-                        {QStringLiteral("Milonga Sentimental"), QStringLiteral("Sexteto Mayor"),
-                         QStringLiteral("En Vivo"), QStringLiteral("vídeo de la noche"),
-                         QStringLiteral("Milonga"), 2011}));
+    QVERIFY(writeMp4Tag(file(QStringLiteral("clip.mp4")), clipTexts()));
     QVERIFY(writeMp4(file(QStringLiteral("Práctica 2.mp4")), 5));
 }
 
@@ -321,14 +331,9 @@ void TagReadTest::readsEveryField_data()
     wavTags.title = QStringLiteral("Intro.take2");
     QTest::newRow("wav, title keeps inner dots") << file(QStringLiteral("Intro.take2.wav")) << wavTags;
 
-    TrackTags mp4Tags = withAudio(callerRecord(), file(QStringLiteral("clip.mp4")), 3000);
-    mp4Tags.title = QStringLiteral("Milonga Sentimental");
-    mp4Tags.artist = QStringLiteral("Sexteto Mayor");
-    mp4Tags.album = QStringLiteral("En Vivo");
-    mp4Tags.comment = QStringLiteral("vídeo de la noche");
-    mp4Tags.genre = QStringLiteral("Milonga");
-    mp4Tags.year = 2011;
-    QTest::newRow("mp4 with tag") << file(QStringLiteral("clip.mp4")) << mp4Tags;
+    QTest::newRow("mp4 with tag") << file(QStringLiteral("clip.mp4"))
+                                  << withAudio(withFixtureTexts(callerRecord(), clipTexts()),
+                                               file(QStringLiteral("clip.mp4")), 3000);
     TrackTags untaggedMp4 = withAudio(withYear(withEmptyTexts(callerRecord()), 0), file(QStringLiteral("Práctica 2.mp4")),
                                       5000);
     untaggedMp4.title = QStringLiteral("Práctica 2");
@@ -490,7 +495,7 @@ void TagReadTest::mp4FileObject()
     const std::unique_ptr<TagLib::MP4::File> good = Id3Access::openTagFile(file(QStringLiteral("clip.mp4")));
     QVERIFY(good);
     QVERIFY(good->isValid());
-    QCOMPARE(good->tag()->artist(), TagLib::String("Sexteto Mayor"));
+    QCOMPARE(good->tag()->artist(), toTagText(clipTexts().artist));
 }
 
 void TagReadTest::readsOnSeveralThreadsAtOnce()
