@@ -166,6 +166,8 @@ QPainterPath skipBackwardShape()
     return path;
 }
 
+QPainterPath triangleUpShape() { return polygonPath({{8, 34}, {40, 34}, {24, 14}}); }
+
 QPainterPath upArrowShape()
 {
     return polygonPath({{24, 5}, {41, 23}, {30, 23}, {30, 43}, {18, 43}, {18, 23}, {7, 23}});
@@ -804,7 +806,8 @@ int main(int argc, char **argv)
         {"grip.png", gripImage},
         {"drophere.png", dropHereImage},
 
-        // Panels, windows and dialogs.
+        // Panels, windows and dialogs; the two small triangles also serve
+        // the style sheets' combo and spin boxes.
         {"cog.png", [] { return glyphIcon(gearShape(), neutral); }},
         {"float.png", windowsIcon},
         {"quit.png", [] { return glyphIcon(crossShape(5.5), neutral); }},
@@ -827,7 +830,8 @@ int main(int argc, char **argv)
         {"icon-lupe.png", [] { return glyphIcon(magnifierShape(), neutral); }},
         {"edit16.png", [] { return glyphIcon(pencilShape(), amber); }},
         {"exchange.png", [] { return glyphIcon(exchangeShape(), blue); }},
-        {"triangle_gr.png", [] { return glyphIcon(flipped(polygonPath({{8, 34}, {40, 34}, {24, 14}})), dimmed, 24); }},
+        {"triangle_gr.png", [] { return glyphIcon(flipped(triangleUpShape()), dimmed, 24); }},
+        {"triangle_gr_up.png", [] { return glyphIcon(triangleUpShape(), dimmed, 24); }},
         {"movie.png", [] { return glyphIcon(filmShape(), blue); }},
         {"star_0.png", [] { return starsImage(0); }},
         {"star_1.png", [] { return starsImage(1); }},
