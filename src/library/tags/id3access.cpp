@@ -59,11 +59,17 @@ QString fromTagText(const TagLib::String &text)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-// An MPEG file without a single frame still gets audio properties, all zero.
+bool hasProperties(const TagLib::File &file)
+{
+    return file.isValid() && file.audioProperties();
+}
+
+// The tag library gives an empty or cut-off MPEG or WAV file, or one without
+// any MPEG frame, audio properties all zero: that is no audio. (A video
+// without sound is still a video: MP4 files need only their properties.)
 bool hasAudio(const TagLib::File &file)
 {
-    const TagLib::AudioProperties *properties = file.audioProperties();
-    return file.isValid() && properties && properties->sampleRate() > 0;
+    return hasProperties(file) && file.audioProperties()->sampleRate() > 0;
 }
 
 void readAudioProperties(const TagLib::File &file, TrackTags &tags)
@@ -264,7 +270,7 @@ bool Id3Access::readBasicTags(const QString &path, TrackTags &tags)
     tags.songLength = 0;
     tags.bitrate = -1;
     const std::unique_ptr<TagLib::MP4::File> file = openTagFile(path);
-    if (!file || !hasAudio(*file))
+    if (!file || !hasProperties(*file))
         return false;
     readAudioProperties(*file, tags);
     // The tag library gives every MP4 file a tag; an empty one is no tag, and

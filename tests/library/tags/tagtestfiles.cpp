@@ -53,14 +53,14 @@ QByteArray aacDescriptor(quint32 bitsPerSecond)
     return zeros(4) + char(0x03) + char(elementaryStream.size()) + elementaryStream;
 }
 
-QByteArray audioTrack(quint32 sampleRate, quint32 seconds, quint32 bitsPerSecond)
+QByteArray mediaTrack(const char *handlerType, quint32 sampleRate, quint32 seconds, quint32 bitsPerSecond)
 {
     const QByteArray trackHeader = box("tkhd", bigEndian32(7) + zeros(8) + bigEndian32(1) + zeros(4)
                                                    + bigEndian32(seconds * 1000) + zeros(8) + zeros(4)
                                                    + bigEndian16(0x100) + zeros(2) + unityMatrix() + zeros(8));
     const QByteArray mediaHeader = box("mdhd", zeros(12) + bigEndian32(sampleRate) + bigEndian32(sampleRate * seconds)
                                                    + bigEndian16(0x55c4) + zeros(2));
-    const QByteArray handler = box("hdlr", zeros(8) + QByteArray("soun") + zeros(13));
+    const QByteArray handler = box("hdlr", zeros(8) + QByteArray(handlerType, 4) + zeros(13));
     const QByteArray sampleEntry = box("mp4a", zeros(6) + bigEndian16(1) + zeros(8) + bigEndian16(2) + bigEndian16(16)
                                                    + zeros(4) + bigEndian32(sampleRate << 16)
                                                    + box("esds", aacDescriptor(bitsPerSecond)));
@@ -78,14 +78,15 @@ bool saveFile(TagLib::File &file)
 
 } // namespace
 
-bool writeMp4(const QString &path, int seconds, int bitsPerSecond)
+bool writeMp4(const QString &path, int seconds, Mp4Track track)
 {
     const quint32 sampleRate = 44100;
+    const quint32 bitsPerSecond = 128000;
     const QByteArray fileType = box("ftyp", QByteArray("M4A ") + zeros(4) + QByteArray("M4A isommp42"));
     const QByteArray movieHeader = box("mvhd", zeros(12) + bigEndian32(1000) + bigEndian32(quint32(seconds) * 1000)
                                                    + bigEndian32(0x10000) + bigEndian16(0x100) + zeros(10)
                                                    + unityMatrix() + zeros(24) + bigEndian32(2));
-    const QByteArray movie = box("moov", movieHeader + audioTrack(sampleRate, quint32(seconds), quint32(bitsPerSecond)));
+    const QByteArray movie = box("moov", movieHeader + mediaTrack(track == Mp4Track::Sound ? "soun" : "vide", sampleRate, quint32(seconds), bitsPerSecond));
     const QByteArray bytes = fileType + movie + box("mdat", zeros(64));
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();

@@ -12,9 +12,12 @@
 // and copies of the generated fixtures with ID3v2 frames set through TagLib.
 namespace TagTestFiles {
 
-// A minimal MP4 file with one AAC audio track of the given length and
-// bitrate and no tag (no audio data: the tag library reads only the boxes).
-bool writeMp4(const QString &path, int seconds, int bitsPerSecond = 128000);
+enum class Mp4Track { Sound, Picture };
+
+// A minimal MP4 file with one track of the given length and bitrate (an AAC
+// sound track, or a picture track only) and no tag. It holds no media data:
+// the tag library reads only the boxes.
+bool writeMp4(const QString &path, int seconds, Mp4Track track = Mp4Track::Sound);
 
 // Tags an MP4 file with the texts and year of `texts`.
 bool writeMp4Tag(const QString &path, const AudioFixture &texts);

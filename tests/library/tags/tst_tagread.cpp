@@ -275,6 +275,7 @@ void TagReadTest::makeFiles()
     QVERIFY(writeMp4(file(QStringLiteral("clip.mp4")), 3));
     QVERIFY(writeMp4Tag(file(QStringLiteral("clip.mp4")), clipTexts()));
     QVERIFY(writeMp4(file(QStringLiteral("Práctica 2.mp4")), 5));
+    QVERIFY(writeMp4(file(QStringLiteral("silent.mp4")), 4, Mp4Track::Picture));
 }
 
 void TagReadTest::readsEveryField_data()
@@ -338,6 +339,11 @@ void TagReadTest::readsEveryField_data()
                                       5000);
     untaggedMp4.title = QStringLiteral("Práctica 2");
     QTest::newRow("mp4 without tag") << file(QStringLiteral("Práctica 2.mp4")) << untaggedMp4;
+    TrackTags silentVideo = withYear(withEmptyTexts(callerRecord()), 0);
+    silentVideo.title = QStringLiteral("silent");
+    silentVideo.songLength = 0;
+    silentVideo.bitrate = 0;
+    QTest::newRow("mp4 without sound") << file(QStringLiteral("silent.mp4")) << silentVideo;
 }
 
 void TagReadTest::readsEveryField()
