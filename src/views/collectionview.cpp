@@ -11,7 +11,6 @@
 
 namespace {
 constexpr int noQueryType = 1000;
-constexpr int iconColumn = 0;
 }
 
 CollectionView::CollectionView(QWidget *parent, QSqlDatabase *db, const QString &objectName)
@@ -107,7 +106,7 @@ void CollectionView::setViewFont(const QFont &font)
 
 void CollectionView::setIconColumnVisible(bool on)
 {
-    tableView->setColumnHidden(iconColumn, !on);
+    tableView->setIconColumnVisible(on);
 }
 
 void CollectionView::updateColorSettings(QColor *background, QColor *alternate, QColor *text, bool showGrid)

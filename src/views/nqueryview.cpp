@@ -10,7 +10,6 @@
 
 namespace {
 constexpr int noQueryType = 1000;
-constexpr int iconColumn = 0;
 }
 
 NQueryView::NQueryView(QWidget *parent, QSqlDatabase *db, const QString &objectName)
@@ -105,7 +104,7 @@ void NQueryView::refresh()
 
 void NQueryView::setIconColumnVisible(bool on)
 {
-    tableView->setColumnHidden(iconColumn, !on);
+    tableView->setIconColumnVisible(on);
 }
 
 void NQueryView::setViewFont(const QFont &font)

@@ -9,11 +9,15 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
+namespace {
+constexpr int iconColumn = 0;
+}
+
 QueryTableWidget::QueryTableWidget(QWidget *parent)
     : QTableView(parent)
-    , model(new QSqlQueryModel(this))
+    , queryModel(new QSqlQueryModel(this))
 {
-    setModel(model);
+    setModel(queryModel);
     setGridStyle(Qt::DotLine);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -35,17 +39,24 @@ void QueryTableWidget::runQuery(const QString &sql)
 void QueryTableWidget::requery()
 {
     if (querySql.isEmpty() || !database || !database->isOpen()) {
-        model->clear();
+        queryModel->clear();
         return;
     }
-    model->setQuery(QSqlQuery(querySql, *database));
-    while (model->canFetchMore())
-        model->fetchMore();
+    queryModel->setQuery(QSqlQuery(querySql, *database));
+    while (queryModel->canFetchMore())
+        queryModel->fetchMore();
+    setColumnHidden(iconColumn, !iconColumnVisible);
+}
+
+void QueryTableWidget::setIconColumnVisible(bool on)
+{
+    iconColumnVisible = on;
+    setColumnHidden(iconColumn, !on);
 }
 
 int QueryTableWidget::rowCount() const
 {
-    return model->rowCount();
+    return queryModel->rowCount();
 }
 
 bool QueryTableWidget::isBusy() const

@@ -32,6 +32,10 @@ public:
     bool isAutoUpdate() const { return autoUpdate; }
     void setAutoUpdate(bool on) { autoUpdate = on; }
 
+    // Column 0 holds the pre-listen icons; the choice outlives a new query.
+    void setIconColumnVisible(bool on);
+    bool isIconColumnVisible() const { return iconColumnVisible; }
+
     void setEditable(bool on);
     bool isEditable() const { return editable; }
 
@@ -48,9 +52,10 @@ signals:
 
 private:
     QSqlDatabase *database = nullptr;
-    QSqlQueryModel *model = nullptr;
+    QSqlQueryModel *queryModel = nullptr;
     QString group;
     QString querySql;
     bool autoUpdate = true;
+    bool iconColumnVisible = true;
     bool editable = true;
 };
