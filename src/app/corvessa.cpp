@@ -217,6 +217,11 @@ void Corvessa::createViews()
     addPanel(cortinaPanel, sides, Qt::LeftDockWidgetArea);
     cortinaPanel->init();
 
+    for (NQueryView *view : {archiveView, genreView, queryView1, queryView2, importsView,
+                             static_cast<NQueryView *>(quickQueryView)})
+        connectTableBroadcasts(view->table());
+    for (CollectionView *view : {collectionView1, historyView, collectionView2})
+        connectTableBroadcasts(view->table());
     connect(player, &Player::signal_dbHistoryChanged, this, &Corvessa::dbHistoryChanged);
     player->connectTrashTarget(queryView1);
     player->connectTrashTarget(archiveView);
@@ -241,6 +246,14 @@ void Corvessa::connectNavigatorToViews()
     connect(musicTree, &MusicTree::openUserCollectionList, collectionView1, &CollectionView::setCollectionList);
 }
 
+// A change one table makes in the library, or a header layout chosen for all
+// lists, goes to every view.
+void Corvessa::connectTableBroadcasts(QueryTableWidget *table)
+{
+    connect(table, &QueryTableWidget::signal_dataInDBchanged, this, &Corvessa::updatAllViews);
+    connect(table, &QueryTableWidget::signal_setHeaderLayout, this, &Corvessa::updateAllHeaderLayouts);
+}
+
 // ---- Extra collection views ------------------------------------------------
 
 CollectionView *Corvessa::createExtraCollectionView(int number)
@@ -249,6 +262,7 @@ CollectionView *Corvessa::createExtraCollectionView(int number)
     view->setDeleteOnClose(true);
     view->setAllowedAreas(Qt::AllDockWidgetAreas);
     connect(view, &CollectionView::closeMe, this, &Corvessa::closeAndDeleteView);
+    connectTableBroadcasts(view->table());
     return view;
 }
 

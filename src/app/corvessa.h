@@ -11,6 +11,7 @@ class CortinaDlg;
 class MusicTree;
 class NQueryView;
 class Player;
+class QueryTableWidget;
 class QuickQueryView;
 class TrackPropertyDlg;
 class microplayer;
@@ -110,6 +111,7 @@ private:
     void createViews();
     void addPanel(QDockWidget *panel, Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area);
     void connectNavigatorToViews();
+    void connectTableBroadcasts(QueryTableWidget *table);
     void relocateSettingsFile();
     CollectionView *createExtraCollectionView(int number);
     void numberExtraCollectionViews();

@@ -91,10 +91,12 @@ private slots:
     void preListenColumnLeavesExtraViewsAlone();
     void headerLayoutSkipsItsSender();
     void libraryChangesRequeryUnlockedVisibleViews();
+    void tableChangeReachesEveryView();
     void playedMarksRunNoQuery();
     void finishedTrackRefreshesViews();
 
     void busyViewIsReported();
+    void suspendSavesOnlyTheWindow();
 };
 
 void TestMainWindowSettings::loadedValues_data()
@@ -301,7 +303,7 @@ void TestMainWindowSettings::headerLayoutSkipsItsSender()
     window->addExtraCollectionView(QStringLiteral("Extra"), 1002, 0);
     QueryTableWidget *sender = window->queryView1->table();
     const QByteArray layout = window->archiveView->table()->horizontalHeader()->saveState();
-    window->updateAllHeaderLayouts(layout, sender);
+    emit sender->signal_setHeaderLayout(layout, sender);
     for (QueryTableWidget *table : tablesOf(window)) {
         const QString key = table->settingsGroup() + QStringLiteral("/header");
         const bool written = appSettings->value(key).toByteArray() == layout;
@@ -333,6 +335,17 @@ void TestMainWindowSettings::libraryChangesRequeryUnlockedVisibleViews()
     QCOMPARE(window->queryView1->table()->rowCount(), 0);
     QCOMPARE(window->queryView2->table()->rowCount(), 0);
     QVERIFY(window->updatesEnabled());
+}
+
+void TestMainWindowSettings::tableChangeReachesEveryView()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    CollectionView *extra = window->addExtraCollectionView(QStringLiteral("Extra"), 1002, 0);
+    fixture.addTrack(QStringLiteral("Poema"));
+    emit extra->table()->signal_dataInDBchanged();
+    QCOMPARE(window->archiveView->table()->rowCount(), 1);
 }
 
 void TestMainWindowSettings::playedMarksRunNoQuery()
@@ -371,6 +384,23 @@ void TestMainWindowSettings::busyViewIsReported()
     QVERIFY(window->isAnyViewBusy());
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
     QVERIFY(!window->isAnyViewBusy());
+}
+
+void TestMainWindowSettings::suspendSavesOnlyTheWindow()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    window->queryView1->setQuery(QStringLiteral("Tangos"), QStringLiteral("SELECT dummy,id FROM tracks"), 1005);
+    QVERIFY(QMetaObject::invokeMethod(window, "prepareForSleep", Q_ARG(bool, true)));
+    QVERIFY(appSettings->contains(QStringLiteral("main/geometry")));
+    QVERIFY(appSettings->contains(QStringLiteral("main/windowState")));
+    QVERIFY(appSettings->contains(QStringLiteral("main/maxi")));
+    QVERIFY(!appSettings->contains(QStringLiteral("Query1/lastQuery")));
+
+    appSettings->remove(QStringLiteral("main/geometry"));
+    QVERIFY(QMetaObject::invokeMethod(window, "prepareForSleep", Q_ARG(bool, false)));
+    QVERIFY(!appSettings->contains(QStringLiteral("main/geometry")));
 }
 
 QTEST_MAIN(TestMainWindowSettings)
