@@ -132,22 +132,24 @@ void readId3v2Frames(const TagLib::ID3v2::Tag &tag, TrackTags &tags)
 }
 
 // The reader opens files read-only: it never writes, and a file it may not
-// change still reads.
+// change still reads. The encoded name lives as long as the stream.
 class ReadOnlyFile
 {
 public:
     explicit ReadOnlyFile(const QString &name)
-        : stream(tagLibName(name).constData(), true)
+        : fileName(tagLibName(name))
+        , stream(fileName.constData(), true)
     {
     }
 
     TagLib::IOStream *get() { return &stream; }
 
 private:
+    const QByteArray fileName;
     TagLib::FileStream stream;
 };
 
-void readTagsOf(TagLib::File &file, const TagLib::Tag *genericTag, const TagLib::ID3v2::Tag *id3v2, TrackTags &tags)
+void readTagsOf(const TagLib::File &file, const TagLib::Tag *genericTag, const TagLib::ID3v2::Tag *id3v2, TrackTags &tags)
 {
     readAudioProperties(file, tags);
     if (genericTag)
