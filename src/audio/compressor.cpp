@@ -42,8 +42,9 @@ Compressor::Compressor(int sampleRate)
 void Compressor::configure(const CompressorSettings &settings)
 {
     current = settings.clamped();
-    attackCoefficient = onePoleCoefficient(current.attackMs, sampleRate);
     releaseCoefficient = onePoleCoefficient(current.releaseMs, sampleRate);
+    blockAttackCoefficient = std::pow(onePoleCoefficient(current.attackMs, sampleRate), float(controlFrames));
+    blockReleaseCoefficient = std::pow(releaseCoefficient, float(controlFrames));
     slope = 1.0f - 1.0f / current.ratio;
     const int frames = int(std::lround(current.predelayMs * float(sampleRate) / 1000.0f));
     if (frames != delayFrames) {
@@ -66,26 +67,40 @@ float Compressor::reductionFor(float level) const
 
 void Compressor::process(float *stereo, int frames)
 {
-    for (int i = 0; i < frames; ++i) {
-        float &left = stereo[2 * i];
-        float &right = stereo[2 * i + 1];
+    for (int start = 0; start < frames; start += controlFrames) {
+        const int count = std::min(controlFrames, frames - start);
+        float *block = stereo + 2 * start;
         // The detector holds each peak and lets it fall with the release
-        // time; the reduction moves toward its new value with the attack
-        // time when it grows and the release time when it shrinks.
-        const float peak = std::max(std::fabs(left), std::fabs(right));
-        envelope = peak >= envelope ? peak : releaseCoefficient * envelope + (1.0f - releaseCoefficient) * peak;
-        const float target = reductionFor(envelope);
-        const float coefficient = target > reductionDb ? attackCoefficient : releaseCoefficient;
-        reductionDb = coefficient * reductionDb + (1.0f - coefficient) * target;
-        const float gain = std::pow(10.0f, (current.gainDb - reductionDb) / 20.0f);
-        if (delayFrames > 0) {
-            float &delayedLeft = delayLine[2 * size_t(delayPosition)];
-            float &delayedRight = delayLine[2 * size_t(delayPosition) + 1];
-            std::swap(left, delayedLeft);
-            std::swap(right, delayedRight);
-            delayPosition = (delayPosition + 1) % delayFrames;
+        // time.
+        for (int i = 0; i < count; ++i) {
+            const float peak = std::max(std::fabs(block[2 * i]), std::fabs(block[2 * i + 1]));
+            envelope = peak >= envelope ? peak
+                                        : releaseCoefficient * envelope + (1.0f - releaseCoefficient) * peak;
         }
-        left *= gain;
-        right *= gain;
+        // The reduction moves toward its new value with the attack time when
+        // it grows and the release time when it shrinks, once per control
+        // block; the gain glides across the block, so there are no steps.
+        const float target = reductionFor(envelope);
+        const float coefficient = target > reductionDb ? blockAttackCoefficient : blockReleaseCoefficient;
+        reductionDb = coefficient * reductionDb + (1.0f - coefficient) * target;
+        const float newGain = std::pow(10.0f, (current.gainDb - reductionDb) / 20.0f);
+        const float gainStep = (newGain - gain) / float(count);
+        for (int i = 0; i < count; ++i) {
+            gain += gainStep;
+            delayAndScale(block[2 * i], block[2 * i + 1]);
+        }
+        gain = newGain;
     }
+}
+
+void Compressor::delayAndScale(float &left, float &right)
+{
+    if (delayFrames > 0) {
+        std::swap(left, delayLine[2 * size_t(delayPosition)]);
+        std::swap(right, delayLine[2 * size_t(delayPosition) + 1]);
+        if (++delayPosition == delayFrames)
+            delayPosition = 0;
+    }
+    left *= gain;
+    right *= gain;
 }

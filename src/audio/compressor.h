@@ -33,14 +33,22 @@ public:
 
 private:
     float reductionFor(float level) const;
+    void delayAndScale(float &left, float &right);
+
+    // The gain is worked out once per this many frames (0.7 ms at 44.1 kHz)
+    // and glides between: the logarithms per sample would cost more than
+    // the decoding.
+    static constexpr int controlFrames = 32;
 
     const int sampleRate;
     CompressorSettings current;
-    float attackCoefficient = 0.0f;
-    float releaseCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;        // per frame, for the detector
+    float blockAttackCoefficient = 0.0f;    // per control block, for the reduction
+    float blockReleaseCoefficient = 0.0f;
     float slope = 0.0f;             // 1 − 1/ratio
     float envelope = 0.0f;          // the detector's level, linear
     float reductionDb = 0.0f;       // the gain reduction in use
+    float gain = 1.0f;              // linear, as applied at the end of the last block
     std::vector<float> delayLine;   // stereo frames of look-ahead
     int delayFrames = 0;
     int delayPosition = 0;

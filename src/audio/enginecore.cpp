@@ -3,8 +3,9 @@
 #include <algorithm>
 
 namespace {
-// An idle decoder looks again at least this often.
-constexpr std::chrono::milliseconds decoderNap{10};
+// Everything that gives the decoder work wakes it; the nap is only a
+// safety net, long enough that an idle engine costs nothing to speak of.
+constexpr std::chrono::milliseconds decoderNap{250};
 }
 
 EngineCore::EngineCore(std::unique_ptr<AudioOutput> audioOutput)
@@ -168,11 +169,14 @@ void EngineCore::runMixer()
         if (frames <= 0)
             continue;
         std::fill(mix.begin(), mix.end(), 0.0f);
+        bool decodingWanted = false;
         {
             const std::lock_guard lock(mutex);
-            for (const std::shared_ptr<Voice> &voice : voices)
+            for (const std::shared_ptr<Voice> &voice : voices) {
                 if (voice->mixInto(mix.data(), frames, waitForDecoder))
                     ended.push_back(voice);
+                decodingWanted = decodingWanted || voice->needsDecoding();
+            }
         }
         peakMeter->record(mix.data(), frames);
         for (int i = 0; i < 2 * frames; ++i)
@@ -186,7 +190,8 @@ void EngineCore::runMixer()
             ended.clear();
             eventWanted.notify_one();
         }
-        wakeDecoder();
+        if (decodingWanted)
+            wakeDecoder();
     }
 }
 

@@ -63,7 +63,9 @@ private:
     std::vector<std::shared_ptr<Voice>> decodingVoices();
     void stopVoicesOf(quint64 sourceId);
 
-    static constexpr int blockFrames = 512;
+    // 23 ms at 44.1 kHz: short next to a device's buffer, long enough that
+    // the mixer wakes seldom.
+    static constexpr int blockFrames = 1024;
 
     std::unique_ptr<AudioOutput> output;
     const int rate;

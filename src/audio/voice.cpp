@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr int decodeChunkFrames = 4096;
+// Large enough that waking and locking cost little next to decoding.
+constexpr int decodeChunkFrames = 16384;
 // How long an output that is not real time waits for the decoder before it
 // takes silence; only a stalled decoder ever reaches it.
 constexpr std::chrono::milliseconds decoderPatience{2000};
@@ -27,7 +28,8 @@ Voice::Voice(std::unique_ptr<Decoder> decoderToUse, const Setup &setup)
       rampFrames(std::max(1, setup.outputRate / 200)),
       paused(setup.paused),
       compressor(setup.outputRate),
-      fifo(std::max(4 * decodeChunkFrames, sourceRate)),
+      fifoCapacity(std::max(4 * decodeChunkFrames, sourceRate)),
+      fifo(fifoCapacity),
       resampler([this](float *stereo, int frames) { return readFromFifo(stereo, frames); }),
       decoder(std::move(decoderToUse)),
       nativeChunk(size_t(decodeChunkFrames) * size_t(decoder->channels())),
@@ -307,6 +309,11 @@ bool Voice::decodeAhead()
     toStereo(frames);
     fifo.write(stereoChunk.data(), frames, decodeGeneration);
     return true;
+}
+
+bool Voice::needsDecoding() const
+{
+    return active && fifo.freeFrames() >= fifoCapacity / 2;
 }
 
 // Mono is heard on both sides; of more channels the first two are kept.

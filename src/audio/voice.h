@@ -74,6 +74,8 @@ public:
     // Decoder thread: decodes one chunk ahead when there is room. True when
     // it did some work.
     bool decodeAhead();
+    // Less than half a buffer ahead: time to wake the decoder.
+    bool needsDecoding() const;
 
 private:
     enum class State { Playing, Stopped, Finished, Detached };
@@ -94,6 +96,7 @@ private:
     const bool withEffects;
     const quint64 source;
     const int rampFrames;
+    const int fifoCapacity;
 
     mutable std::mutex mutex;
     State state = State::Playing;
