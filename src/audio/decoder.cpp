@@ -66,6 +66,33 @@ std::unique_ptr<Decoder> openAs(Format format, const QString &path)
 
 Decoder::~Decoder() = default;
 
+int Decoder::channels() const
+{
+    return channelCount;
+}
+
+int Decoder::sampleRate() const
+{
+    return rate;
+}
+
+qint64 Decoder::lengthFrames() const
+{
+    return length;
+}
+
+void Decoder::setFormat(int channels, int sampleRate, qint64 lengthFrames)
+{
+    channelCount = channels;
+    rate = sampleRate;
+    length = lengthFrames;
+}
+
+bool Decoder::hasUsableFormat() const
+{
+    return channelCount >= 1 && rate > 0 && length > 0;
+}
+
 std::unique_ptr<Decoder> Decoder::open(const QString &path)
 {
     const Format bySuffix = formatOfSuffix(path);

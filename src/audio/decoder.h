@@ -18,12 +18,22 @@ public:
     // cannot be known.
     static std::unique_ptr<Decoder> open(const QString &path);
 
-    virtual int channels() const = 0;
-    virtual int sampleRate() const = 0;
-    virtual qint64 lengthFrames() const = 0;
+    int channels() const;
+    int sampleRate() const;
+    qint64 lengthFrames() const;
 
     // Up to `frames` frames; 0 at the end of the stream or on an error that
     // ends it (a file damaged in the middle ends there).
     virtual int read(float *interleaved, int frames) = 0;
     virtual bool seek(qint64 frame) = 0;
+
+protected:
+    void setFormat(int channels, int sampleRate, qint64 lengthFrames);
+    // A format a player can use: some channels, a rate, some frames.
+    bool hasUsableFormat() const;
+
+private:
+    int channelCount = 0;
+    int rate = 0;
+    qint64 length = 0;
 };

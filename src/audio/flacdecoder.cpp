@@ -35,8 +35,8 @@ FlacDecoder::~FlacDecoder()
 // A file is taken only when its first audio frame decodes as well.
 bool FlacDecoder::readStreamInfo()
 {
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || rate <= 0 || channelCount < 1
-        || length <= 0 || bitsPerSample < 4 || bitsPerSample > 32)
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || !hasUsableFormat() || bitsPerSample < 4
+        || bitsPerSample > 32)
         return false;
     decodeNextFrame();
     return pending.size() > pendingRead;
@@ -53,17 +53,18 @@ FLAC__StreamDecoderWriteStatus FlacDecoder::writeFrame(const FLAC__StreamDecoder
                                                        const FLAC__int32 *const buffer[], void *self)
 {
     auto *flac = static_cast<FlacDecoder *>(self);
-    if (int(frame->header.channels) != flac->channelCount)
+    const int channels = flac->channels();
+    if (int(frame->header.channels) != channels)
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     const float scale = 1.0f / float(1u << (flac->bitsPerSample - 1));
     const unsigned blockSize = frame->header.blocksize;
     flac->pending.erase(flac->pending.begin(), flac->pending.begin() + qsizetype(flac->pendingRead));
     flac->pendingRead = 0;
     const size_t start = flac->pending.size();
-    flac->pending.resize(start + size_t(blockSize) * size_t(flac->channelCount));
+    flac->pending.resize(start + size_t(blockSize) * size_t(channels));
     float *out = flac->pending.data() + start;
     for (unsigned i = 0; i < blockSize; ++i)
-        for (int c = 0; c < flac->channelCount; ++c)
+        for (int c = 0; c < channels; ++c)
             *out++ = float(buffer[c][i]) * scale;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
@@ -74,10 +75,8 @@ void FlacDecoder::keepStreamInfo(const FLAC__StreamDecoder *, const FLAC__Stream
         return;
     auto *flac = static_cast<FlacDecoder *>(self);
     const FLAC__StreamMetadata_StreamInfo &info = metadata->data.stream_info;
-    flac->channelCount = int(info.channels);
-    flac->rate = int(info.sample_rate);
+    flac->setFormat(int(info.channels), int(info.sample_rate), qint64(info.total_samples));
     flac->bitsPerSample = int(info.bits_per_sample);
-    flac->length = qint64(info.total_samples);
 }
 
 // Lost sync or a bad frame: libFLAC skips ahead by itself; a file that
@@ -86,24 +85,10 @@ void FlacDecoder::noteError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErro
 {
 }
 
-int FlacDecoder::channels() const
-{
-    return channelCount;
-}
-
-int FlacDecoder::sampleRate() const
-{
-    return rate;
-}
-
-qint64 FlacDecoder::lengthFrames() const
-{
-    return length;
-}
-
 int FlacDecoder::read(float *interleaved, int frames)
 {
-    const size_t wanted = size_t(frames) * size_t(channelCount);
+    const size_t channelCount = size_t(channels());
+    const size_t wanted = size_t(frames) * channelCount;
     size_t copied = 0;
     while (copied < wanted) {
         if (pendingRead == pending.size()) {
@@ -117,7 +102,7 @@ int FlacDecoder::read(float *interleaved, int frames)
         copied += take;
         pendingRead += take;
     }
-    return int(copied / size_t(channelCount));
+    return int(copied / channelCount);
 }
 
 bool FlacDecoder::seek(qint64 frame)

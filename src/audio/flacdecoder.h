@@ -14,9 +14,6 @@ public:
     static std::unique_ptr<FlacDecoder> open(const QString &path);
     ~FlacDecoder() override;
 
-    int channels() const override;
-    int sampleRate() const override;
-    qint64 lengthFrames() const override;
     int read(float *interleaved, int frames) override;
     bool seek(qint64 frame) override;
 
@@ -31,10 +28,7 @@ private:
     static void noteError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *self);
 
     FLAC__StreamDecoder *decoder;
-    int channelCount = 0;
-    int rate = 0;
     int bitsPerSample = 0;
-    qint64 length = 0;
     std::vector<float> pending;     // decoded, interleaved, not yet read
     size_t pendingRead = 0;
     bool ended = false;

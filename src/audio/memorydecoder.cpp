@@ -3,30 +3,16 @@
 #include <algorithm>
 
 MemoryDecoder::MemoryDecoder(std::shared_ptr<const std::vector<qint16>> samples, int channels, int rate)
-    : samples(std::move(samples)), channelCount(channels), rate(rate)
+    : samples(std::move(samples))
 {
-}
-
-int MemoryDecoder::channels() const
-{
-    return channelCount;
-}
-
-int MemoryDecoder::sampleRate() const
-{
-    return rate;
-}
-
-qint64 MemoryDecoder::lengthFrames() const
-{
-    return qint64(samples->size()) / channelCount;
+    setFormat(channels, rate, qint64(this->samples->size()) / channels);
 }
 
 int MemoryDecoder::read(float *interleaved, int frames)
 {
     const int count = int(std::min<qint64>(frames, lengthFrames() - next));
-    const qint16 *from = samples->data() + next * channelCount;
-    for (int i = 0; i < count * channelCount; ++i)
+    const qint16 *from = samples->data() + next * channels();
+    for (int i = 0; i < count * channels(); ++i)
         interleaved[i] = float(from[i]) * (1.0f / 32768.0f);
     next += count;
     return count;

@@ -13,15 +13,10 @@ class MemoryDecoder : public Decoder
 public:
     MemoryDecoder(std::shared_ptr<const std::vector<qint16>> samples, int channels, int rate);
 
-    int channels() const override;
-    int sampleRate() const override;
-    qint64 lengthFrames() const override;
     int read(float *interleaved, int frames) override;
     bool seek(qint64 frame) override;
 
 private:
     const std::shared_ptr<const std::vector<qint16>> samples;
-    const int channelCount;
-    const int rate;
     qint64 next = 0;
 };

@@ -93,30 +93,13 @@ bool Mp3Decoder::readFormat(bool lengthKnown)
     // a scan of the frames makes it exact and builds the seek index.
     if (!lengthKnown && mpg123_scan(handle) != MPG123_OK)
         return false;
-    rate = int(formatRate);
-    channelCount = formatChannels;
-    length = mpg123_length(handle);
-    return length > 0;
-}
-
-int Mp3Decoder::channels() const
-{
-    return channelCount;
-}
-
-int Mp3Decoder::sampleRate() const
-{
-    return rate;
-}
-
-qint64 Mp3Decoder::lengthFrames() const
-{
-    return length;
+    setFormat(formatChannels, int(formatRate), mpg123_length(handle));
+    return hasUsableFormat();
 }
 
 int Mp3Decoder::read(float *interleaved, int frames)
 {
-    const size_t frameBytes = sizeof(float) * size_t(channelCount);
+    const size_t frameBytes = sizeof(float) * size_t(channels());
     auto *out = reinterpret_cast<unsigned char *>(interleaved);
     size_t filled = 0;
     const size_t wanted = frameBytes * size_t(frames);
@@ -130,7 +113,7 @@ int Mp3Decoder::read(float *interleaved, int frames)
             int encoding = 0;
             mpg123_getformat(handle, &newRate, &newChannels, &encoding);
             // A stream that changes its format midway is cut there.
-            ended = newRate != rate || newChannels != channelCount;
+            ended = newRate != sampleRate() || newChannels != channels();
         } else if (result != MPG123_OK) {
             ended = true;
         }

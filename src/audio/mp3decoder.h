@@ -13,9 +13,6 @@ public:
     static std::unique_ptr<Mp3Decoder> open(const QString &path);
     ~Mp3Decoder() override;
 
-    int channels() const override;
-    int sampleRate() const override;
-    qint64 lengthFrames() const override;
     int read(float *interleaved, int frames) override;
     bool seek(qint64 frame) override;
 
@@ -24,8 +21,5 @@ private:
     bool readFormat(bool lengthKnown);
 
     mpg123_handle *handle;
-    int channelCount = 0;
-    int rate = 0;
-    qint64 length = 0;
     bool ended = false;
 };

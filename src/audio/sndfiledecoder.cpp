@@ -10,36 +10,19 @@ std::unique_ptr<SndfileDecoder> SndfileDecoder::open(const QString &path)
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!file)
         return nullptr;
-    if (info.channels < 1 || info.samplerate <= 0 || info.frames <= 0) {
-        sf_close(file);
-        return nullptr;
-    }
-    return std::unique_ptr<SndfileDecoder>(new SndfileDecoder(file, info.channels, info.samplerate, info.frames));
+    std::unique_ptr<SndfileDecoder> decoder(new SndfileDecoder(file));
+    decoder->setFormat(info.channels, info.samplerate, info.frames);
+    return decoder->hasUsableFormat() ? std::move(decoder) : nullptr;
 }
 
-SndfileDecoder::SndfileDecoder(SNDFILE *file, int channels, int rate, qint64 length)
-    : file(file), channelCount(channels), rate(rate), length(length)
+SndfileDecoder::SndfileDecoder(SNDFILE *file)
+    : file(file)
 {
 }
 
 SndfileDecoder::~SndfileDecoder()
 {
     sf_close(file);
-}
-
-int SndfileDecoder::channels() const
-{
-    return channelCount;
-}
-
-int SndfileDecoder::sampleRate() const
-{
-    return rate;
-}
-
-qint64 SndfileDecoder::lengthFrames() const
-{
-    return length;
 }
 
 int SndfileDecoder::read(float *interleaved, int frames)

@@ -11,17 +11,11 @@ public:
     static std::unique_ptr<SndfileDecoder> open(const QString &path);
     ~SndfileDecoder() override;
 
-    int channels() const override;
-    int sampleRate() const override;
-    qint64 lengthFrames() const override;
     int read(float *interleaved, int frames) override;
     bool seek(qint64 frame) override;
 
 private:
-    SndfileDecoder(SNDFILE *file, int channels, int rate, qint64 length);
+    explicit SndfileDecoder(SNDFILE *file);
 
     SNDFILE *file;
-    const int channelCount;
-    const int rate;
-    const qint64 length;
 };

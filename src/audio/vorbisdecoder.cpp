@@ -10,12 +10,10 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::open(const QString &path)
         return nullptr;
     decoder->opened = true;
     const vorbis_info *info = ov_info(&decoder->file, -1);
-    decoder->length = ov_pcm_total(&decoder->file, -1);
-    if (!info || info->channels < 1 || info->rate <= 0 || decoder->length <= 0)
+    if (!info)
         return nullptr;
-    decoder->channelCount = info->channels;
-    decoder->rate = int(info->rate);
-    return decoder;
+    decoder->setFormat(info->channels, int(info->rate), ov_pcm_total(&decoder->file, -1));
+    return decoder->hasUsableFormat() ? std::move(decoder) : nullptr;
 }
 
 VorbisDecoder::~VorbisDecoder()
@@ -24,23 +22,9 @@ VorbisDecoder::~VorbisDecoder()
         ov_clear(&file);
 }
 
-int VorbisDecoder::channels() const
-{
-    return channelCount;
-}
-
-int VorbisDecoder::sampleRate() const
-{
-    return rate;
-}
-
-qint64 VorbisDecoder::lengthFrames() const
-{
-    return length;
-}
-
 int VorbisDecoder::read(float *interleaved, int frames)
 {
+    const int channelCount = channels();
     int filled = 0;
     while (!ended && filled < frames) {
         float **planes = nullptr;
@@ -50,7 +34,7 @@ int VorbisDecoder::read(float *interleaved, int frames)
             continue;
         const vorbis_info *info = ov_info(&file, section);
         // A chained stream that changes its layout is cut there.
-        if (got <= 0 || !info || info->channels != channelCount || info->rate != rate) {
+        if (got <= 0 || !info || info->channels != channelCount || info->rate != sampleRate()) {
             ended = true;
             break;
         }

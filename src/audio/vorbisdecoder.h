@@ -12,9 +12,6 @@ public:
     static std::unique_ptr<VorbisDecoder> open(const QString &path);
     ~VorbisDecoder() override;
 
-    int channels() const override;
-    int sampleRate() const override;
-    qint64 lengthFrames() const override;
     int read(float *interleaved, int frames) override;
     bool seek(qint64 frame) override;
 
@@ -23,8 +20,5 @@ private:
 
     OggVorbis_File file{};
     bool opened = false;
-    int channelCount = 0;
-    int rate = 0;
-    qint64 length = 0;
     bool ended = false;
 };
