@@ -160,8 +160,6 @@ void Corvessa::addPanel(QDockWidget *panel, Qt::DockWidgetAreas allowed, Qt::Doc
 void Corvessa::createViews()
 {
     constexpr Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea;
-    constexpr Qt::DockWidgetAreas everywhere = Qt::AllDockWidgetAreas;
-    constexpr Qt::DockWidgetArea bottom = Qt::BottomDockWidgetArea;
 
     setDockOptions(AnimatedDocks | AllowNestedDocks);
 
@@ -172,33 +170,19 @@ void Corvessa::createViews()
 
     showSplashMessage(tr("..Archive"));
     archiveView = new NQueryView(this, &databaseConnection, QStringLiteral("Archive_Viewer"));
-    archiveView->setAllowedAreas(everywhere);
+    archiveView->setAllowedAreas(Qt::AllDockWidgetAreas);
     archiveView->restoreDockGeometry();
     archiveView->setQuery(tr("Archive"), QStringLiteral("SELECT %1 FROM tracks").arg(QLatin1String(archiveColumns)),
                           archiveQueryType, -1);
-    addDockWidget(bottom, archiveView);
+    addDockWidget(Qt::BottomDockWidgetArea, archiveView);
 
-    const auto createQueryView = [&](const QString &text, const QString &name) {
-        showSplashMessage(text);
-        auto *view = new NQueryView(this, &databaseConnection, name);
-        addPanel(view, everywhere, bottom);
-        view->restoreSettings();
-        return view;
-    };
-    const auto createCollectionView = [&](const QString &text, const QString &name) {
-        showSplashMessage(text);
-        auto *view = new CollectionView(this, &databaseConnection, name);
-        addPanel(view, everywhere, bottom);
-        view->restoreSettings();
-        return view;
-    };
-    genreView = createQueryView(tr("..Genre"), QStringLiteral("Genres"));
-    queryView1 = createQueryView(tr("..Queries"), QStringLiteral("Query1"));
-    collectionView1 = createCollectionView(tr("..Collections"), QStringLiteral("Collection1"));
-    queryView2 = createQueryView(tr(".. 2nd.Queries"), QStringLiteral("Query2"));
-    historyView = createCollectionView(tr(".. Histories"), QStringLiteral("HistoryViewer"));
-    collectionView2 = createCollectionView(tr(".. 2nd.Collections"), QStringLiteral("Collection2"));
-    importsView = createQueryView(tr(".. Imports"), QStringLiteral("Imports_Viewer"));
+    genreView = createListView<NQueryView>(tr("..Genre"), QStringLiteral("Genres"));
+    queryView1 = createListView<NQueryView>(tr("..Queries"), QStringLiteral("Query1"));
+    collectionView1 = createListView<CollectionView>(tr("..Collections"), QStringLiteral("Collection1"));
+    queryView2 = createListView<NQueryView>(tr(".. 2nd.Queries"), QStringLiteral("Query2"));
+    historyView = createListView<CollectionView>(tr(".. Histories"), QStringLiteral("HistoryViewer"));
+    collectionView2 = createListView<CollectionView>(tr(".. 2nd.Collections"), QStringLiteral("Collection2"));
+    importsView = createListView<NQueryView>(tr(".. Imports"), QStringLiteral("Imports_Viewer"));
 
     showSplashMessage(tr(".. Navigator"));
     musicTree = new MusicTree(this);
@@ -228,6 +212,17 @@ void Corvessa::createViews()
 
     quickQueryView->restoreSettings();
     quickQueryView->raise();
+}
+
+// A track list along the bottom, with the settings it kept from the last run.
+template <typename View>
+View *Corvessa::createListView(const QString &splashText, const QString &objectName)
+{
+    showSplashMessage(splashText);
+    auto *view = new View(this, &databaseConnection, objectName);
+    addPanel(view, Qt::AllDockWidgetAreas, Qt::BottomDockWidgetArea);
+    view->restoreSettings();
+    return view;
 }
 
 void Corvessa::connectNavigatorToViews()

@@ -110,6 +110,8 @@ private slots:
 private:
     void createViews();
     void addPanel(QDockWidget *panel, Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area);
+    template <typename View>
+    View *createListView(const QString &splashText, const QString &objectName);
     void connectNavigatorToViews();
     void connectTableBroadcasts(QueryTableWidget *table);
     void relocateSettingsFile();
