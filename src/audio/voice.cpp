@@ -268,6 +268,13 @@ void Voice::aimGains()
 {
     targetGains[0] = volumeValue * (panValue > 0.0f ? 1.0f - panValue : 1.0f);
     targetGains[1] = volumeValue * (panValue < 0.0f ? 1.0f + panValue : 1.0f);
+    // Nothing is heard from a paused sound, so there is nothing to glide
+    // from: it starts at the new gains.
+    if (paused || state != State::Playing) {
+        std::copy(std::begin(targetGains), std::end(targetGains), std::begin(currentGains));
+        rampLeft = 0;
+        return;
+    }
     for (int c = 0; c < 2; ++c)
         gainSteps[c] = (targetGains[c] - currentGains[c]) / float(rampFrames);
     rampLeft = rampFrames;

@@ -213,16 +213,23 @@ private slots:
                  qPrintable(QString::number(Signal::rms(right) / level)));
     }
 
+    // A step while playing glides; a volume set while paused is there from
+    // the first sample on.
     void volumeStepIsRamped()
     {
         SteppedEngine stepped = SteppedEngine::make();
         const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(QStringLiteral("cortina.wav")), true);
         QVERIFY(sound);
+        sound->setVolume(0.25f);
         sound->setPaused(false);
-        stepped.play(100);
+        const size_t perMs = SteppedEngine::rate / 1000;
+        const std::vector<float> start = Signal::channel(stepped.play(100), 0);
+        QVERIFY2(qAbs(Signal::peak(Signal::slice(start, 0, 2 * perMs)) - 0.125) < 0.005,
+                 qPrintable(QString::number(Signal::peak(start))));
+        sound->setVolume(1.0f);
+        stepped.play(20);
         sound->setVolume(0.0f);
         const std::vector<float> left = Signal::channel(stepped.play(20), 0);
-        const size_t perMs = SteppedEngine::rate / 1000;
         QVERIFY(Signal::peak(Signal::slice(left, 0, 2 * perMs)) > 0.2);     // not cut at once
         QCOMPARE(Signal::peak(Signal::slice(left, 10 * perMs, 10 * perMs)), 0.0);
         QCOMPARE(sound->volume(), 0.0f);
