@@ -21,8 +21,8 @@ MainWindowFixture::~MainWindowFixture()
 
 bool MainWindowFixture::start(const QString &libraryArgument)
 {
-    settingsFilePath = settingsPath();
-    appSettings = std::make_unique<QNSettings>(settingsFilePath, QSettings::IniFormat);
+    appSettings = std::make_unique<QNSettings>(settingsPath(), QSettings::IniFormat);
+    settingsFilePath = settingsTarget.isEmpty() ? settingsPath() : settingsTarget;
     library = std::make_unique<DbAccess>();
     dbAccess = library.get();
     corvessa = std::make_unique<Corvessa>();

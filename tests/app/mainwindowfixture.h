@@ -29,6 +29,10 @@ public:
 
     Corvessa *window() const { return corvessa.get(); }
 
+    // Where start-up decided the settings belong, when that is not the file
+    // the settings object was opened on.
+    QString settingsTarget;
+
     void writeSetting(const QString &key, const QVariant &value);
     QByteArray settingsFileBytes() const;
     void addTrack(const QString &title);

@@ -13,6 +13,8 @@
 #include "views/nqueryview.h"
 #include "views/quickqueryview.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +67,7 @@ private slots:
     void preListenDevice_data();
     void preListenDevice();
     void unopenableLibraryStopsInit();
+    void settingsFileRelocation();
 };
 
 void TestMainWindow::panels_data()
@@ -307,6 +310,26 @@ void TestMainWindow::unopenableLibraryStopsInit()
     ModalAnswer::press(QMessageBox::Cancel);
     QVERIFY(!fixture.start(QStringLiteral("/nonexistent-folder/for/sure/l.db3")));
     QVERIFY(!fixture.window());
+}
+
+void TestMainWindow::settingsFileRelocation()
+{
+    MainWindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("main/ownGenres"), true);
+
+    // The same file named relatively is no move.
+    fixture.settingsTarget = QDir::current().relativeFilePath(fixture.settingsPath());
+    QVERIFY(fixture.start());
+    QCOMPARE(QFileInfo(appSettings->fileName()).absoluteFilePath(), fixture.settingsPath());
+    fixture.stop();
+
+    const QString elsewhere = QFileInfo(fixture.settingsPath()).absolutePath() + QStringLiteral("/moved.ini");
+    fixture.settingsTarget = elsewhere;
+    QVERIFY(fixture.start());
+    QCOMPARE(appSettings->fileName(), elsewhere);
+    QVERIFY(!appSettings->frozen);
+    QCOMPARE(appSettings->value(QStringLiteral("main/ownGenres")).toBool(), true);
+    QVERIFY(QFileInfo(elsewhere).isWritable());
 }
 
 QTEST_MAIN(TestMainWindow)
