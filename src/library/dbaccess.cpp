@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSet>
@@ -104,6 +105,42 @@ bool tableExists(const QSqlDatabase &db, const QString &table)
     query.addBindValue(table);
     return query.exec() && query.next();
 }
+
+// Commits the track inserts of an import in short groups. A commit per file
+// costs more than reading the file's tags; a group kept open longer would
+// make a play the player records at the same time wait for it.
+class InsertGroup
+{
+public:
+    explicit InsertGroup(QSqlDatabase db)
+        : db(std::move(db))
+    {
+        begin();
+    }
+    ~InsertGroup() { db.commit(); }
+    InsertGroup(const InsertGroup &) = delete;
+    InsertGroup &operator=(const InsertGroup &) = delete;
+
+    void fileDone()
+    {
+        if (clock.elapsed() < maximumHoldMs)
+            return;
+        db.commit();
+        begin();
+    }
+
+private:
+    static constexpr int maximumHoldMs = 100;
+
+    void begin()
+    {
+        db.transaction();
+        clock.start();
+    }
+
+    QSqlDatabase db;
+    QElapsedTimer clock;
+};
 
 QString parentPath(const QString &directory)
 {
@@ -560,10 +597,12 @@ void DbAccess::importFiles(const QStringList &files)
         writeImportRow(root, base, -1, QFileInfo(files.first()).absolutePath());
     }
     requestProgressMaximum(files.size());
+    InsertGroup group(db);
     QSqlQuery insert(db);
     insert.prepare(trackInsertStatement());
     for (const QString &file : files) {
         importFile(file, insert, base);
+        group.fileDone();
         if (importCancelled())
             break;
     }
@@ -589,6 +628,7 @@ void DbAccess::importDirectoryTree(const QString &dir, bool recursive)
     QList<int> present(directories.size(), 0);
     int total = 0;
     {
+        InsertGroup group(db);
         QSqlQuery insert(db);
         insert.prepare(trackInsertStatement());
         QDirIterator fileListing(root, QDir::Files | QDir::NoDotAndDotDot, depth);
@@ -607,6 +647,7 @@ void DbAccess::importDirectoryTree(const QString &dir, bool recursive)
             } else {
                 ++present[number];
             }
+            group.fileDone();
             if (importCancelled())
                 break;
         }
@@ -711,10 +752,17 @@ void DbAccess::pruneImportTable(const QString &table)
         QSqlQuery rows(db);
         if (!rows.exec(QStringLiteral("SELECT name,id FROM ") + quotedTableName(table)))
             return;
+        // The range holds the same prefix for the path index, which a LIKE
+        // with a bound pattern cannot use: without it every row would cost
+        // a scan of all tracks.
         QSqlQuery match(db);
-        match.prepare(QStringLiteral("SELECT 1 FROM tracks WHERE path LIKE ? LIMIT 1"));
+        match.prepare(QStringLiteral("SELECT 1 FROM tracks WHERE path LIKE ? AND path >= ? COLLATE NOCASE "
+                                     "AND path < ? COLLATE NOCASE LIMIT 1"));
         while (rows.next()) {
-            match.addBindValue(rows.value(0).toString() + QLatin1Char('%'));
+            const QString name = rows.value(0).toString();
+            match.addBindValue(name + QLatin1Char('%'));
+            match.addBindValue(name);
+            match.addBindValue(name + QString::fromUcs4(U"\U0010FFFF", 1));
             if (match.exec() && !match.next())
                 abandoned << QString::number(rows.value(1).toLongLong());
             match.finish();

@@ -56,20 +56,21 @@ QVariant TestLibrary::scalar(const QString &statement, const QVariantList &value
     return query.next() ? query.value(0) : QVariant();
 }
 
-QStringList TestLibrary::tableNames()
+QStringList TestLibrary::schemaNames(const QString &type)
 {
     QStringList names;
-    QSqlQuery query = run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    QSqlQuery query = run(QStringLiteral("SELECT name FROM sqlite_master WHERE type=? ORDER BY name"), {type});
     while (query.next())
         names << query.value(0).toString();
     return names;
 }
 
+QStringList TestLibrary::tableNames()
+{
+    return schemaNames(QStringLiteral("table"));
+}
+
 QStringList TestLibrary::indexNames()
 {
-    QStringList names;
-    QSqlQuery query = run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"));
-    while (query.next())
-        names << query.value(0).toString();
-    return names;
+    return schemaNames(QStringLiteral("index"));
 }

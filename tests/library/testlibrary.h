@@ -33,6 +33,8 @@ public:
     static QStringList indexNames();
 
 private:
+    static QStringList schemaNames(const QString &type);
+
     QTemporaryDir directory;
     std::unique_ptr<DbAccess> access;
 };

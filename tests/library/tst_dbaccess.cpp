@@ -1,3 +1,4 @@
+#include "messageboxanswer.h"
 #include "testlibrary.h"
 
 #include "app/globals.h"
@@ -5,47 +6,18 @@
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTest>
-#include <QTimer>
 
 #include <unistd.h>
 
 namespace {
 
 const QString collectionName = QStringLiteral("coll_Rock 'n' Roll \"live\" [2]");
-
-// Watches for the next message box, remembers its title and text, and
-// closes it with Cancel.
-class MessageCatcher
-{
-public:
-    MessageCatcher()
-    {
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            title = box->windowTitle();
-            text = box->text();
-            if (QAbstractButton *cancel = box->button(QMessageBox::Cancel))
-                cancel->click();
-        });
-        timer.start();
-    }
-
-    QString title;
-    QString text;
-
-private:
-    QTimer timer;
-};
 
 void createTrack(const QString &genre)
 {
@@ -228,10 +200,10 @@ void TestDbAccess::unusableLibraryIsRefused()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
 
-    MessageCatcher catcher;
+    MessageBoxAnswer answer(QMessageBox::Cancel);
     QVERIFY(!library.open());
-    QCOMPARE(catcher.title, QStringLiteral("Cannot open database"));
-    QVERIFY(catcher.text.startsWith(QStringLiteral("Unable to establish a database connection to:\n")
+    QCOMPARE(answer.title, QStringLiteral("Cannot open database"));
+    QVERIFY(answer.text.startsWith(QStringLiteral("Unable to establish a database connection to:\n")
                                     + library.file() + QLatin1Char('\n')));
     QFile after(library.file());
     QVERIFY(after.open(QIODevice::ReadOnly));
@@ -250,10 +222,10 @@ void TestDbAccess::lockedLibraryIsRefused()
         QSqlQuery lock(holder);
         QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
 
-        MessageCatcher catcher;
+        MessageBoxAnswer answer(QMessageBox::Cancel);
         QVERIFY(!library.open());
-        QCOMPARE(catcher.title, QStringLiteral("Cannot open database"));
-        QVERIFY(catcher.text.contains(QStringLiteral("locked")));
+        QCOMPARE(answer.title, QStringLiteral("Cannot open database"));
+        QVERIFY(answer.text.contains(QStringLiteral("locked")));
         lock.exec(QStringLiteral("ROLLBACK"));
         holder.close();
     }

@@ -1,3 +1,5 @@
+#include "importcheck.h"
+#include "messageboxanswer.h"
 #include "testlibrary.h"
 
 #include "app/globals.h"
@@ -22,13 +24,9 @@
 
 #include <functional>
 
-namespace {
+using namespace ImportCheck;
 
-struct ImportRow
-{
-    int dirId;
-    int parentDirId;
-};
+namespace {
 
 // Calls `step` with the active modal dialog every few milliseconds until it
 // returns true.
@@ -65,51 +63,6 @@ bool pressFinishWhenEnabled(QWidget *modal)
     return true;
 }
 
-void copyFixture(const QString &fixture, const QString &target)
-{
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile::remove(target);
-    QVERIFY(QFile::copy(AudioFixtures::path(fixture), target));
-}
-
-void writeFile(const QString &target, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile file(target);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-// The import tables of the library, other than those given.
-QStringList importTables(const QStringList &except = {})
-{
-    QStringList tables;
-    for (const QString &table : TestLibrary::tableNames())
-        if (table.startsWith(QLatin1String("import_")) && !except.contains(table))
-            tables << table;
-    return tables;
-}
-
-QMap<QString, ImportRow> importRows(const QString &table)
-{
-    QMap<QString, ImportRow> rows;
-    QSqlQuery query = TestLibrary::run(QStringLiteral("SELECT name,dirid,pdirid FROM ") + quotedTableName(table));
-    while (query.next())
-        rows.insert(query.value(0).toString(), {query.value(1).toInt(), query.value(2).toInt()});
-    return rows;
-}
-
-QSqlRecord trackByFile(const QString &file)
-{
-    QSqlQuery query = TestLibrary::run(QStringLiteral("SELECT * FROM tracks WHERE filepath=?"), {file});
-    return query.next() ? query.record() : QSqlRecord();
-}
-
-int trackCount()
-{
-    return TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks")).toInt();
-}
-
 } // namespace
 
 class TestImport : public QObject
@@ -127,8 +80,6 @@ private slots:
     void trackExistsIgnoresAsciiCase();
     void importsInOneMillisecondGetTheirOwnTables();
     void folderReachedThroughALinkKeepsItsRows();
-    void threadedImportWithDialogBesideAnOpenQuery();
-    void cancelLeavesTheLibraryConsistent();
     void escapeStopsTheImportWithoutFreezing();
     void failedInsertIsReported();
     void lockedLibraryRefusesAddMusic();
@@ -136,7 +87,6 @@ private slots:
 
 private:
     void buildTree(const QString &root);
-    void buildManyFiles(const QString &root, int perFolder);
     std::unique_ptr<TestLibrary> library;
     QString root;
     static constexpr int filesInTree = 7;
@@ -157,23 +107,16 @@ void TestImport::init()
 // music/deep/deeper/ cortina.wav       music/empty/
 void TestImport::buildTree(const QString &root)
 {
-    copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/tango.mp3"));
-    copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/Song.MP3"));
-    writeFile(root + QStringLiteral("/broken.mp3"), QByteArray("no audio in here\n").repeated(100));
-    writeFile(root + QStringLiteral("/clip.mp4"), QByteArray("no video either\n").repeated(100));
-    writeFile(root + QStringLiteral("/cover.jpg"), QByteArray("jpeg"));
-    copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/song.fla"));
-    copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/sub/vals.flac"));
-    copyFixture(QStringLiteral("milonga.ogg"), root + QStringLiteral("/sub/milonga.ogg"));
-    copyFixture(QStringLiteral("cortina.wav"), root + QStringLiteral("/deep/deeper/cortina.wav"));
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/tango.mp3")));
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/Song.MP3")));
+    QVERIFY(writeFile(root + QStringLiteral("/broken.mp3"), QByteArray("no audio in here\n").repeated(100)));
+    QVERIFY(writeFile(root + QStringLiteral("/clip.mp4"), QByteArray("no video either\n").repeated(100)));
+    QVERIFY(writeFile(root + QStringLiteral("/cover.jpg"), QByteArray("jpeg")));
+    QVERIFY(copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/song.fla")));
+    QVERIFY(copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/sub/vals.flac")));
+    QVERIFY(copyFixture(QStringLiteral("milonga.ogg"), root + QStringLiteral("/sub/milonga.ogg")));
+    QVERIFY(copyFixture(QStringLiteral("cortina.wav"), root + QStringLiteral("/deep/deeper/cortina.wav")));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/empty")));
-}
-
-void TestImport::buildManyFiles(const QString &root, int perFolder)
-{
-    for (const QString &folder : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
-        for (int index = 0; index < perFolder; ++index)
-            copyFixture(QStringLiteral("milonga.ogg"), QStringLiteral("%1/%2/%3.ogg").arg(root, folder).arg(index));
 }
 
 void TestImport::treeImportRecordsFoldersAndTracks()
@@ -251,9 +194,9 @@ void TestImport::filesFromTwoFoldersShareOneImport()
 {
     const QStringList files = {root + QStringLiteral("/a/x.mp3"), root + QStringLiteral("/b/y.ogg"),
                                root + QStringLiteral("/a/z.flac")};
-    copyFixture(QStringLiteral("tango.mp3"), files.at(0));
-    copyFixture(QStringLiteral("milonga.ogg"), files.at(1));
-    copyFixture(QStringLiteral("vals.flac"), files.at(2));
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), files.at(0)));
+    QVERIFY(copyFixture(QStringLiteral("milonga.ogg"), files.at(1)));
+    QVERIFY(copyFixture(QStringLiteral("vals.flac"), files.at(2)));
     dbAccess->importPaths(files, true);
 
     QCOMPARE(dbAccess->importedCount.load(), 3);
@@ -313,8 +256,8 @@ void TestImport::importsInOneMillisecondGetTheirOwnTables()
                              .arg(quotedTableName(table)));
         occupied << table;
     }
-    writeFile(root + QStringLiteral("/nothing/cover.jpg"), "jpeg");
-    copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/tangos/tango.mp3"));
+    QVERIFY(writeFile(root + QStringLiteral("/nothing/cover.jpg"), "jpeg"));
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/tangos/tango.mp3")));
     dbAccess->importPaths({root + QStringLiteral("/nothing"), root + QStringLiteral("/tangos")}, true);
 
     const QStringList created = importTables(occupied);
@@ -334,8 +277,8 @@ void TestImport::importsInOneMillisecondGetTheirOwnTables()
 void TestImport::folderReachedThroughALinkKeepsItsRows()
 {
     const QString real = library->folder() + QStringLiteral("/disk/Music");
-    copyFixture(QStringLiteral("tango.mp3"), real + QStringLiteral("/tango.mp3"));
-    copyFixture(QStringLiteral("vals.flac"), real + QStringLiteral("/Vals/vals.flac"));
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), real + QStringLiteral("/tango.mp3")));
+    QVERIFY(copyFixture(QStringLiteral("vals.flac"), real + QStringLiteral("/Vals/vals.flac")));
     const QString link = library->folder() + QStringLiteral("/Music");
     QVERIFY(QFile::link(real, link));
 
@@ -349,70 +292,10 @@ void TestImport::folderReachedThroughALinkKeepsItsRows()
     QCOMPARE(trackByFile(link + QStringLiteral("/tango.mp3")).value(QStringLiteral("path")).toString(), link);
 }
 
-void TestImport::threadedImportWithDialogBesideAnOpenQuery()
-{
-    TestLibrary::run(QStringLiteral("INSERT INTO tracks (title, filepath) VALUES ('a','/x/a.mp3'),('b','/x/b.mp3')"));
-    buildTree(root);
-    QSqlQuery openView(databaseConnection);
-    QVERIFY(openView.exec(QStringLiteral("SELECT * FROM tracks")));
-    QVERIFY(openView.next());
-
-    int ticksWhileRunning = 0;
-    QTimer guiAlive;
-    connect(&guiAlive, &QTimer::timeout, this, [&ticksWhileRunning] { ++ticksWhileRunning; });
-    guiAlive.start(1);
-    ModalDriver finish(pressFinishWhenEnabled);
-    dbAccess->importPaths({root}, false);
-
-    QVERIFY(dbAccess->importDone);
-    QCOMPARE(dbAccess->importThread, nullptr);
-    QCOMPARE(dbAccess->importProgress, nullptr);
-    QCOMPARE(dbAccess->importedCount.load(), filesInTree);
-    QVERIFY(ticksWhileRunning > 0);
-    // A statement left open keeps its connection on the library as it was
-    // when the statement started; once it ends, everything is there.
-    openView.finish();
-    QCOMPARE(trackCount(), filesInTree + 2);
-    QCOMPARE(importRows(importTables().first()).size(), 3);
-}
-
-void TestImport::cancelLeavesTheLibraryConsistent()
-{
-    constexpr int perFolder = 60;
-    buildManyFiles(root, perFolder);
-    ModalDriver cancelThenFinish([](QWidget *modal) {
-        if (!qobject_cast<ImportProgress *>(modal))
-            return false;
-        QPushButton *cancel = progressButton(modal, "pushButton");
-        if (cancel->isEnabled() && dbAccess->importedCount.load() >= 5)
-            cancel->click();
-        return pressFinishWhenEnabled(modal);
-    });
-    dbAccess->importPaths({root}, false);
-
-    const int imported = dbAccess->importedCount.load();
-    QVERIFY2(imported < 3 * perFolder, "the import ran to its end before Cancel");
-    QCOMPARE(trackCount(), imported);
-    const QStringList tables = importTables();
-    QCOMPARE(tables.size(), 1);
-    const QMap<QString, ImportRow> rows = importRows(tables.first());
-    QVERIFY(rows.contains(root));
-    for (auto row = rows.cbegin(); row != rows.cend(); ++row) {
-        if (row.key() == root)
-            continue;
-        QVERIFY(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE diridx=?"), {row->dirId})
-                    .toInt() > 0);
-    }
-    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE diridx NOT IN (SELECT dirid FROM %1)")
-                                     .arg(quotedTableName(tables.first())))
-                 .toInt(),
-             0);
-}
-
 void TestImport::escapeStopsTheImportWithoutFreezing()
 {
     constexpr int perFolder = 60;
-    buildManyFiles(root, perFolder);
+    QVERIFY(buildManyFiles(root, perFolder));
     bool escaped = false;
     ModalDriver escape([&escaped](QWidget *modal) {
         if (!qobject_cast<ImportProgress *>(modal) || dbAccess->importedCount.load() < 5)
@@ -436,37 +319,21 @@ void TestImport::failedInsertIsReported()
     buildTree(root);
     TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tracks WHEN NEW.title = 'Poema' "
                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    QString warning;
-    ModalDriver answer([&warning](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box)
-            return false;
-        warning = box->text();
-        box->button(QMessageBox::Ok)->click();
-        return true;
-    });
+    MessageBoxAnswer answer(QMessageBox::Ok);
     dbAccess->importPaths({root}, true);
 
     QCOMPARE(dbAccess->importedCount.load(), filesInTree - 2);
-    QVERIFY(warning.contains(root + QStringLiteral("/tango.mp3")));
-    QVERIFY(warning.contains(root + QStringLiteral("/Song.MP3")));
+    QVERIFY(answer.text.contains(root + QStringLiteral("/tango.mp3")));
+    QVERIFY(answer.text.contains(root + QStringLiteral("/Song.MP3")));
 }
 
 void TestImport::lockedLibraryRefusesAddMusic()
 {
     editEnabled = false;
-    QString title;
-    ModalDriver answer([&title](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (!box)
-            return false;
-        title = box->windowTitle();
-        box->button(QMessageBox::Ok)->click();
-        return true;
-    });
+    MessageBoxAnswer answer(QMessageBox::Ok);
     QString folder;
     QVERIFY(!dbAccess->addMusic(folder));
-    QCOMPARE(title, QStringLiteral("DataBase is locked"));
+    QCOMPARE(answer.title, QStringLiteral("DataBase is locked"));
     QCOMPARE(trackCount(), 0);
 }
 

@@ -1,0 +1,151 @@
+// Importing tagged audio files: the import thread with its own library
+// connection against a bare TagLib loop over the same files, first into a
+// fresh library, then into one that already holds 100,000 tracks.
+//
+//   bench_import [file count, default 2000] [library tracks, default 100000]
+#include "benchcorpus.h"
+#include "testlibrary.h"
+
+#include "app/globals.h"
+#include "library/dbaccess.h"
+#include "library/importthread.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+namespace {
+
+constexpr int rounds = 3;
+
+int readWithTagLib(const QStringList &files)
+{
+    int read = 0;
+    for (const QString &file : files) {
+        const TagLib::FileRef ref(QFile::encodeName(file).constData(), true, TagLib::AudioProperties::Average);
+        if (ref.isNull() || !ref.tag() || !ref.audioProperties())
+            continue;
+        const TagLib::Tag *tag = ref.tag();
+        const QString texts = QString::fromStdString((tag->title() + tag->artist() + tag->album() + tag->genre()
+                                                      + tag->comment()).to8Bit(true));
+        if (!texts.isEmpty() && ref.audioProperties()->sampleRate() > 0)
+            ++read;
+    }
+    return read;
+}
+
+double tagLibFilesPerSecond(const QStringList &files)
+{
+    readWithTagLib(files);   // the page cache holds every file from here on
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        if (readWithTagLib(files) != files.size())
+            return 0;
+        best = std::min(best, clock.nsecsElapsed());
+    }
+    return files.size() * 1e9 / double(best);
+}
+
+struct ImportFigures
+{
+    double filesPerSecond = 0;
+    int imported = 0;
+    long peakKiB = 0;
+};
+
+// The import as "Add Music" runs it, on the import thread, without the
+// dialog around it.
+ImportFigures importFolder(const QString &folder)
+{
+    dbAccess->importList = {folder};
+    dbAccess->includeSubdirs = true;
+    dbAccess->importedCount = 0;
+    dbAccess->skippedCount = 0;
+    QElapsedTimer clock;
+    clock.start();
+    ImportThread thread(dbAccess);
+    thread.start();
+    thread.wait();
+    ImportFigures figures;
+    figures.filesPerSecond = dbAccess->importedCount.load() * 1e9 / double(clock.nsecsElapsed());
+    figures.imported = dbAccess->importedCount.load();
+    figures.peakKiB = BenchCorpus::peakMemoryKiB();
+    return figures;
+}
+
+void print(const char *name, const ImportFigures &figures, double bare)
+{
+    std::printf("%s_imported: %d files\n", name, figures.imported);
+    std::printf("%s_import: %.0f files/s\n", name, figures.filesPerSecond);
+    std::printf("%s_taglib_loop: %.0f files/s\n", name, bare);
+    std::printf("%s_import_vs_taglib: %.1f %%\n", name, 100.0 * figures.filesPerSecond / bare);
+    std::printf("%s_peak_memory: %.1f MiB\n", name, figures.peakKiB / 1024.0);
+}
+
+// The best of a few rounds, like the TagLib loop it is set against.
+ImportFigures bestOf(const std::function<ImportFigures()> &round)
+{
+    ImportFigures best;
+    for (int index = 0; index < rounds; ++index) {
+        const ImportFigures figures = round();
+        if (figures.filesPerSecond > best.filesPerSecond)
+            best = figures;
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int fileCount = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
+    const int libraryTracks = argc > 2 ? QByteArray(argv[2]).toInt() : 100000;
+
+    QTemporaryDir corpus;
+    const QString firstFolder = corpus.filePath(QStringLiteral("first"));
+    const QString secondFolder = corpus.filePath(QStringLiteral("second"));
+    const QStringList first = BenchCorpus::makeAudioFiles(firstFolder, fileCount, 100);
+    const QStringList second = BenchCorpus::makeAudioFiles(secondFolder, fileCount, 100);
+    if (first.isEmpty() || second.isEmpty()) {
+        std::fprintf(stderr, "could not make the files (needs sox, lame, flac and oggenc)\n");
+        return 1;
+    }
+
+    const double bareFirst = tagLibFilesPerSecond(first);
+    const ImportFigures intoFresh = bestOf([&firstFolder] {
+        TestLibrary fresh;
+        fresh.open();
+        return importFolder(firstFolder);
+    });
+    std::printf("files: %d files\n", fileCount);
+    print("fresh_library", intoFresh, bareFirst);
+
+    TestLibrary large;
+    if (!large.open() || !BenchCorpus::addTracks(databaseConnection, libraryTracks, QStringLiteral("/archive"))) {
+        std::fprintf(stderr, "could not fill the library\n");
+        return 1;
+    }
+    const double bareSecond = tagLibFilesPerSecond(second);
+    const ImportFigures intoLarge = bestOf([&secondFolder] {
+        TestLibrary::run(QStringLiteral("DELETE FROM tracks WHERE path LIKE ?"), {secondFolder + QLatin1Char('%')});
+        return importFolder(secondFolder);
+    });
+    std::printf("library_tracks: %d tracks\n", libraryTracks);
+    print("large_library", intoLarge, bareSecond);
+    std::printf("cost_per_file_large_vs_fresh: %.2f x\n",
+                (bareSecond / intoLarge.filesPerSecond) / (bareFirst / intoFresh.filesPerSecond));
+    return intoFresh.imported == fileCount && intoLarge.imported == fileCount ? 0 : 1;
+}

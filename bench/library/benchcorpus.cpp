@@ -1,0 +1,106 @@
+#include "benchcorpus.h"
+
+#include "audiofixtures.h"
+#include "library/dbaccess.h"
+#include "library/trackcolumntable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QStringList genreNames = {
+    QStringLiteral("Tango"),  QStringLiteral("Vals"),     QStringLiteral("Milonga"), QStringLiteral("Cortina"),
+    QStringLiteral("Swing"),  QStringLiteral("Foxtrot"),  QStringLiteral("Rumba"),   QStringLiteral("Cha Cha"),
+    QStringLiteral("Samba"),  QStringLiteral("Jive"),     QStringLiteral("Quickstep"), QStringLiteral("Slowfox"),
+    QStringLiteral("Salsa"),  QStringLiteral("Bachata"),  QStringLiteral("Kizomba"), QStringLiteral("Blues"),
+    QStringLiteral("Lindy"),  QStringLiteral("Balboa"),   QStringLiteral("West Coast"), QStringLiteral("Paso Doble"),
+    QString(),
+};
+
+const QStringList fixtures = {QStringLiteral("tango.mp3"), QStringLiteral("vals.flac"), QStringLiteral("milonga.ogg")};
+
+TagLib::String tagText(const QString &text)
+{
+    return TagLib::String(text.toStdString(), TagLib::String::UTF8);
+}
+
+bool writeTags(const QString &file, int number)
+{
+    TagLib::FileRef ref(QFile::encodeName(file).constData(), false);
+    if (ref.isNull())
+        return false;
+    TagLib::Tag *tag = ref.tag();
+    tag->setTitle(tagText(QStringLiteral("Pieza %1").arg(number)));
+    tag->setArtist(tagText(QStringLiteral("Orquesta %1").arg(number % 53)));
+    tag->setGenre(tagText(genreNames.at(number % (genreNames.size() - 1))));
+    tag->setAlbum(tagText(QStringLiteral("Baile %1").arg(number % 97)));
+    tag->setYear(unsigned(1935 + number % 25));
+    return ref.save();
+}
+
+} // namespace
+
+namespace BenchCorpus {
+
+bool addTracks(QSqlDatabase db, int count, const QString &folder)
+{
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare(DbAccess::trackInsertStatement());
+    bool ok = true;
+    for (int number = 0; number < count && ok; ++number) {
+        const QString path = QStringLiteral("%1/folder%2").arg(folder).arg(number / 200);
+        insert.bindValue(TrackField::Title, QStringLiteral("Title %1").arg(number));
+        insert.bindValue(TrackField::Artist, QStringLiteral("Artist %1").arg(number % 977));
+        insert.bindValue(TrackField::Comment, QString());
+        insert.bindValue(TrackField::Genre, genreNames.at(number % genreNames.size()));
+        insert.bindValue(TrackField::Rating, (number % 6) * 51);
+        insert.bindValue(TrackField::SongLength, 120 + number % 240);
+        insert.bindValue(TrackField::PlayCount, number % 17);
+        insert.bindValue(TrackField::Album, QStringLiteral("Album %1").arg(number % 3001));
+        insert.bindValue(TrackField::Year, 1930 + number % 90);
+        insert.bindValue(TrackField::Composer, QStringLiteral("Composer %1").arg(number % 499));
+        insert.bindValue(TrackField::FilePath, QStringLiteral("%1/track%2.mp3").arg(path).arg(number));
+        insert.bindValue(TrackField::LastPlayed, 0);
+        insert.bindValue(TrackField::Bitrate, 192);
+        insert.bindValue(TrackField::ReplayGain, 0);
+        insert.bindValue(TrackField::Flags, 0);
+        insert.bindValue(TrackField::Performer, QString());
+        insert.bindValue(TrackField::DirIndex, number / 200);
+        insert.bindValue(TrackField::Path, path);
+        ok = insert.exec();
+    }
+    insert.finish();
+    return db.commit() && ok;
+}
+
+QStringList makeAudioFiles(const QString &folder, int count, int perFolder)
+{
+    QStringList files;
+    for (int number = 0; number < count; ++number) {
+        const QString source = fixtures.at(number % fixtures.size());
+        const QString subfolder = QStringLiteral("%1/album%2").arg(folder).arg(number / perFolder);
+        QDir().mkpath(subfolder);
+        const QString file = QStringLiteral("%1/%2-%3").arg(subfolder).arg(number).arg(source);
+        if (!QFile::copy(AudioFixtures::path(source), file) || !writeTags(file, number))
+            return {};
+        files << file;
+    }
+    return files;
+}
+
+long peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace BenchCorpus

@@ -1,0 +1,81 @@
+#include "importcheck.h"
+
+#include "audiofixtures.h"
+#include "library/librarytables.h"
+#include "testlibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ImportCheck {
+
+bool copyFixture(const QString &fixture, const QString &target)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    return QFile::copy(AudioFixtures::path(fixture), target);
+}
+
+bool writeFile(const QString &target, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile file(target);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+bool buildManyFiles(const QString &root, int perFolder)
+{
+    for (const QString &folder : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        for (int index = 0; index < perFolder; ++index)
+            if (!copyFixture(QStringLiteral("milonga.ogg"), QStringLiteral("%1/%2/%3.ogg").arg(root, folder).arg(index)))
+                return false;
+    return true;
+}
+
+QStringList importTables(const QStringList &except)
+{
+    QStringList tables;
+    for (const QString &table : TestLibrary::tableNames())
+        if (table.startsWith(QLatin1String("import_")) && !except.contains(table))
+            tables << table;
+    return tables;
+}
+
+QMap<QString, ImportRow> importRows(const QString &table)
+{
+    QMap<QString, ImportRow> rows;
+    QSqlQuery query = TestLibrary::run(QStringLiteral("SELECT name,dirid,pdirid FROM ") + quotedTableName(table));
+    while (query.next())
+        rows.insert(query.value(0).toString(), {query.value(1).toInt(), query.value(2).toInt()});
+    return rows;
+}
+
+QSqlRecord trackByFile(const QString &file)
+{
+    QSqlQuery query = TestLibrary::run(QStringLiteral("SELECT * FROM tracks WHERE filepath=?"), {file});
+    return query.next() ? query.record() : QSqlRecord();
+}
+
+int trackCount()
+{
+    return TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks")).toInt();
+}
+
+int tracksOutsideImport(const QString &table)
+{
+    return TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE diridx NOT IN (SELECT dirid FROM %1)")
+                                   .arg(quotedTableName(table)))
+        .toInt();
+}
+
+int rowsWithoutTracks(const QString &table, const QString &root)
+{
+    return TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE name <> ? AND dirid NOT IN "
+                                              "(SELECT diridx FROM tracks)")
+                                   .arg(quotedTableName(table)),
+                               {root})
+        .toInt();
+}
+
+} // namespace ImportCheck

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+// Files to import and what the tests read back after an import.
+namespace ImportCheck {
+
+struct ImportRow
+{
+    int dirId;
+    int parentDirId;
+};
+
+// Copies a generated audio fixture to `target`, making its folder.
+bool copyFixture(const QString &fixture, const QString &target);
+bool writeFile(const QString &target, const QByteArray &content);
+// Three folders a, b and c below `root`, each with `perFolder` Ogg files.
+bool buildManyFiles(const QString &root, int perFolder);
+
+// The import tables of the library, other than those given.
+QStringList importTables(const QStringList &except = {});
+QMap<QString, ImportRow> importRows(const QString &table);
+QSqlRecord trackByFile(const QString &file);
+int trackCount();
+// Tracks whose diridx names no row of the import table, and rows other
+// than the root's that no track refers to.
+int tracksOutsideImport(const QString &table);
+int rowsWithoutTracks(const QString &table, const QString &root);
+
+} // namespace ImportCheck
