@@ -226,8 +226,8 @@ void printOpenTime(const char *name, const QString &path, bool bareScan)
         SoundEngine::create(std::make_unique<NullOutput>(NullOutput::Clock::Fast));
     const double engineSeconds = bestSeconds(5, [&] { return engine->openSound(path, true) != nullptr; });
     const double bareSeconds = bestSeconds(5, [&] { return openMp3Bare(path, bareScan); });
-    std::printf("%s_open_engine: %.1f ms\n", name, engineSeconds * 1000.0);
-    std::printf("%s_open_bare_mpg123: %.1f ms\n", name, bareSeconds * 1000.0);
+    std::printf("%s_open_engine: %.2f ms\n", name, engineSeconds * 1000.0);
+    std::printf("%s_open_bare_mpg123: %.2f ms\n", name, bareSeconds * 1000.0);
 }
 
 } // namespace

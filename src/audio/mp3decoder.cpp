@@ -38,19 +38,52 @@ qint64 id3v2Size(const QByteArray &head)
     return 10 + size + (footer ? 10 : 0);
 }
 
+quint32 bigEndian32(const QByteArray &bytes, qsizetype at)
+{
+    if (at < 0 || at + 4 > bytes.size())
+        return 0;
+    return (quint32(quint8(bytes[at])) << 24) | (quint32(quint8(bytes[at + 1])) << 16)
+           | (quint32(quint8(bytes[at + 2])) << 8) | quint32(quint8(bytes[at + 3]));
+}
+
+// The stream size a Xing/Info or VBRI header gives, 0 when it gives none.
+qint64 declaredStreamBytes(const QByteArray &frameStart)
+{
+    for (const char *tag : {"Xing", "Info"}) {
+        const qsizetype at = frameStart.indexOf(tag);
+        if (at < 0)
+            continue;
+        const quint32 flags = bigEndian32(frameStart, at + 4);
+        const qsizetype bytesAt = at + 8 + ((flags & 1) ? 4 : 0);
+        return (flags & 2) ? bigEndian32(frameStart, bytesAt) : 0;
+    }
+    const qsizetype vbri = frameStart.indexOf("VBRI");
+    return vbri < 0 ? 0 : bigEndian32(frameStart, vbri + 10);
+}
+
+// Whether the length libmpg123 takes from the file is to be trusted.
 // libmpg123 calls its positions accurate from the start, header or not, so
-// the Xing/Info or VBRI header is looked for in the first frame itself.
-bool hasLengthHeader(const QString &path)
+// the Xing/Info or VBRI header is looked for in the first frame itself; and a
+// file shorter than its header says was cut, so its header's length is not
+// what is there.
+bool hasTrustworthyLengthHeader(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(id3v2Size(file.read(10))))
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 streamStart = id3v2Size(file.read(10));
+    if (!file.seek(streamStart))
         return false;
     const QByteArray head = file.read(8192);
     for (qsizetype i = 0; i + 1 < head.size(); ++i) {
         if (quint8(head[i]) != 0xff || (quint8(head[i + 1]) & 0xe0) != 0xe0)
             continue;
-        const QByteArray frameStart = head.mid(i, 64);
-        return frameStart.contains("Xing") || frameStart.contains("Info") || frameStart.contains("VBRI");
+        const QByteArray frameStart = head.mid(i, 192);
+        if (!frameStart.contains("Xing") && !frameStart.contains("Info") && !frameStart.contains("VBRI"))
+            return false;
+        const qint64 declared = declaredStreamBytes(frameStart);
+        const qint64 present = file.size() - streamStart - i;
+        return declared == 0 || present >= declared * 98 / 100;
     }
     return false;
 }
@@ -65,7 +98,7 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path)
         return nullptr;
     std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder(handle));
     if (!requestFloatOutput(handle) || mpg123_open(handle, QFile::encodeName(path).constData()) != MPG123_OK
-        || !decoder->readFormat(hasLengthHeader(path)))
+        || !decoder->readFormat(hasTrustworthyLengthHeader(path)))
         return nullptr;
     return decoder;
 }
@@ -89,8 +122,8 @@ bool Mp3Decoder::readFormat(bool lengthKnown)
     if (mpg123_getformat(handle, &formatRate, &formatChannels, &encoding) != MPG123_OK
         || encoding != MPG123_ENC_FLOAT_32 || formatRate <= 0 || formatChannels < 1)
         return false;
-    // Without a Xing/VBRI header the length is a guess from the file size;
-    // a scan of the frames makes it exact and builds the seek index.
+    // Without a header to trust the length is a guess; a scan of the frames
+    // makes it exact and builds the seek index.
     if (!lengthKnown && mpg123_scan(handle) != MPG123_OK)
         return false;
     setFormat(formatChannels, int(formatRate), mpg123_length(handle));

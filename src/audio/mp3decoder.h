@@ -5,8 +5,9 @@
 typedef struct mpg123_handle_struct mpg123_handle;
 
 // MPEG audio layers I-III through libmpg123, gapless. The length is exact:
-// from the Xing/VBRI/Info header when there is one, otherwise from a scan of
-// the whole stream at open.
+// from the Xing/VBRI/Info header when there is one and the file is as long as
+// it says, otherwise from a scan of the whole stream at open (so a file cut
+// short plays what is there, with the length of what is there).
 class Mp3Decoder : public Decoder
 {
 public:

@@ -321,17 +321,35 @@ private slots:
         QVERIFY(!stepped.engine->openSound(scratch.filePath(QStringLiteral("missing.mp3")), true));
     }
 
+    // A file cut short or damaged in the middle plays what is there and ends
+    // as a finished sound; an MP3 shorter than its header says is measured,
+    // so its length is what is there.
+    void damagedFileEndsAsFinished_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("longestMs");
+        const QByteArray mp3 = fixtureBytes(QStringLiteral("tango.mp3"), 1 << 20);
+        const QByteArray flac = fixtureBytes(QStringLiteral("vals.flac"), 1 << 20);
+        QTest::newRow("damaged MP3") << AudioFixtures::path(AudioFixtures::damagedMp3) << 2600;
+        QTest::newRow("MP3 cut at 60 %") << writeFile(QStringLiteral("cut60.mp3"), mp3.left(mp3.size() * 6 / 10))
+                                        << 2800;
+        QTest::newRow("FLAC cut at 60 %") << writeFile(QStringLiteral("cut60.flac"), flac.left(flac.size() * 6 / 10))
+                                         << AudioFixtures::byName(QStringLiteral("vals.flac")).lengthMs();
+    }
     void damagedFileEndsAsFinished()
     {
+        QFETCH(QString, path);
+        QFETCH(int, longestMs);
         SteppedEngine stepped = SteppedEngine::make();
-        const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(AudioFixtures::damagedMp3), true);
-        if (!sound)
-            return;     // refused at open: as good
+        const SoundPtr sound = stepped.engine->openSound(path, true);
+        QVERIFY(sound);
+        QVERIFY2(sound->length() > 1000 && sound->length() <= longestMs, qPrintable(QString::number(sound->length())));
         StopCounter stops;
         sound->setStopReceiver(stops.receiver());
         sound->setPaused(false);
         stepped.play(double(sound->length()) + 500);
         QVERIFY(sound->isFinished());
+        QCOMPARE(sound->position(), sound->length());
         QTRY_COMPARE(stops.calls.load(), 1);
     }
 
