@@ -618,7 +618,10 @@ void Corvessa::changeEvent(QEvent *event)
     if (event->type() == QEvent::WindowStateChange) {
         const Qt::WindowStates before = sizeStates(static_cast<QWindowStateChangeEvent *>(event)->oldState());
         const Qt::WindowStates after = sizeStates(windowState());
-        if (before != after && !isFullScreenVariantChange(before, after)) {
+        // The squeeze of the side panels in resizeEvent can make the screen
+        // drop and restore the maximised state; that is no change of the DJ's
+        // and must not overwrite the layout kept for the maximised window.
+        if (before != after && !isFullScreenVariantChange(before, after) && !resizeGuard) {
             if (before == Qt::WindowMaximized)
                 maximizedState = saveState(layoutVersion);
             else if (before == Qt::WindowFullScreen)

@@ -95,6 +95,7 @@ private slots:
     void playedMarksRunNoQuery();
     void finishedTrackRefreshesViews();
 
+    void maximisedLayoutComesBack();
     void busyViewIsReported();
     void suspendSavesOnlyTheWindow();
 };
@@ -365,6 +366,30 @@ void TestMainWindowSettings::finishedTrackRefreshesViews()
     fixture.addTrack(QStringLiteral("Poema"));
     emit fixture.window()->player->signal_dbHistoryChanged(1, 180);
     QCOMPARE(fixture.window()->archiveView->table()->rowCount(), 1);
+}
+
+// With the navigator beside the player, the squeeze of the side panels makes
+// the screen drop and restore the maximised state once more.
+void TestMainWindowSettings::maximisedLayoutComesBack()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    window->addDockWidget(Qt::RightDockWidgetArea, window->musicTree);
+    const QByteArray arrangedMaximised = window->saveState(0);
+
+    window->showNormal();
+    QTRY_VERIFY(!window->isMaximized());
+    QCOMPARE(window->maximizedState, arrangedMaximised);
+    window->addDockWidget(Qt::LeftDockWidgetArea, window->musicTree);
+
+    window->showMaximized();
+    QTRY_VERIFY(window->isMaximized());
+    QCOMPARE(window->dockWidgetArea(window->musicTree), Qt::LeftDockWidgetArea);
+    QTRY_COMPARE(window->dockWidgetArea(window->musicTree), Qt::RightDockWidgetArea);
+    QVERIFY(window->updatesEnabled());
 }
 
 void TestMainWindowSettings::busyViewIsReported()
