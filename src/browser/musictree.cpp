@@ -1,5 +1,8 @@
 #include "musictree.h"
 
+#include "app/globals.h"
+#include "library/dbaccess.h"
+
 #include <QTreeWidget>
 
 MusicTree::MusicTree(QWidget *parent)
@@ -12,6 +15,8 @@ MusicTree::MusicTree(QWidget *parent)
     setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     treeWidget->setHeaderHidden(true);
     setWidget(treeWidget);
+    if (dbAccess)
+        connect(dbAccess, &DbAccess::signal_dbchanged, this, &MusicTree::dbchanged);
 }
 
 void MusicTree::initTree()
