@@ -4,6 +4,9 @@
 
 #include <portaudio.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr double preferredRate = 44100.0;
@@ -77,9 +80,14 @@ int PortAudioOutput::waitForSpace(int maxFrames)
 
 void PortAudioOutput::write(const float *stereo, int frames)
 {
-    // An underflow is a glitch already heard; the stream goes on.
-    if (!closed)
-        Pa_WriteStream(stream, stereo, frames);
+    if (closed)
+        return;
+    const PaError result = Pa_WriteStream(stream, stereo, frames);
+    // An underflow is a glitch already heard; the stream goes on. A device
+    // that has gone (unplugged) fails at once: the mixer then keeps time by
+    // the clock instead of spinning.
+    if (result != paNoError && result != paOutputUnderflowed)
+        std::this_thread::sleep_for(std::chrono::microseconds(qint64(frames) * 1000000 / rate));
 }
 
 bool PortAudioOutput::isRealTime() const

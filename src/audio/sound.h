@@ -20,6 +20,7 @@ class Sound
 public:
     using StopReceiver = std::function<void()>;
 
+    // Made by SoundEngine::openSound and SoundEngine::play.
     Sound(std::shared_ptr<EngineCore> core, std::shared_ptr<Voice> voice);
     ~Sound();
     Sound(const Sound &) = delete;

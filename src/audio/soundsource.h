@@ -13,6 +13,7 @@ class EngineCore;
 class SoundSource
 {
 public:
+    // Made by SoundEngine::addPcmSource.
     SoundSource(std::shared_ptr<EngineCore> core, quint64 id, const QString &name);
 
     QString name() const;
