@@ -52,6 +52,8 @@ const QString laterTableStatements[] = {
 const QString trackFileIndexStatement =
     QStringLiteral("create index i_trackfile on tracks (filepath COLLATE NOCASE)");
 
+const QString tableDropStatement = QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)");
+
 const QStringList audioSuffixes = {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("ogg"),
                                    QStringLiteral("wav"), QStringLiteral("mp4")};
 
@@ -335,7 +337,7 @@ bool DbAccess::queueValue(QSqlDatabase db, const QString &statement, const QStri
 
 bool DbAccess::queueTableDrop(const QString &table)
 {
-    return queueValue(databaseConnection, QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)"), table);
+    return queueValue(databaseConnection, tableDropStatement, table);
 }
 
 bool DbAccess::queueDelayedAction(const QString &sql)
@@ -654,7 +656,7 @@ void DbAccess::importDirectoryTree(const QString &dir, bool recursive)
     }
 
     if (total == 0) {
-        queueValue(db, QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)"), table);
+        queueValue(db, tableDropStatement, table);
         return;
     }
 

@@ -24,6 +24,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using namespace ImportCheck;
 
 namespace {
@@ -82,6 +84,7 @@ private slots:
     void folderReachedThroughALinkKeepsItsRows();
     void escapeStopsTheImportWithoutFreezing();
     void failedInsertIsReported();
+    void unreadableFileIsAddedAsUnreadable();
     void lockedLibraryRefusesAddMusic();
     void addMusicImportsTheShownFolder();
 
@@ -89,7 +92,7 @@ private:
     void buildTree(const QString &root);
     std::unique_ptr<TestLibrary> library;
     QString root;
-    static constexpr int filesInTree = 7;
+    static constexpr int filesInTree = 8;
 };
 
 void TestImport::init()
@@ -103,6 +106,7 @@ void TestImport::init()
 }
 
 // music/ tango.mp3 Song.MP3 broken.mp3 clip.mp4 cover.jpg song.fla
+// music/sub/ damaged.mp3 (cut, with garbage in its middle)
 // music/sub/ vals.flac milonga.ogg
 // music/deep/deeper/ cortina.wav       music/empty/
 void TestImport::buildTree(const QString &root)
@@ -115,6 +119,7 @@ void TestImport::buildTree(const QString &root)
     QVERIFY(copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/song.fla")));
     QVERIFY(copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/sub/vals.flac")));
     QVERIFY(copyFixture(QStringLiteral("milonga.ogg"), root + QStringLiteral("/sub/milonga.ogg")));
+    QVERIFY(copyFixture(AudioFixtures::damagedMp3, root + QStringLiteral("/sub/damaged.mp3")));
     QVERIFY(copyFixture(QStringLiteral("cortina.wav"), root + QStringLiteral("/deep/deeper/cortina.wav")));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/empty")));
 }
@@ -163,6 +168,7 @@ void TestImport::treeImportRecordsFoldersAndTracks()
     QCOMPARE(broken.value(QStringLiteral("playcount")).toInt(), -1);
     QVERIFY(broken.isNull(QStringLiteral("artist")));
     QVERIFY(broken.isNull(QStringLiteral("genre")));
+    QVERIFY(!trackByFile(root + QStringLiteral("/sub/damaged.mp3")).isEmpty());
     const QSqlRecord clip = trackByFile(root + QStringLiteral("/clip.mp4"));
     QCOMPARE(clip.value(QStringLiteral("flags")).toInt(), 2);
 
@@ -317,14 +323,28 @@ void TestImport::escapeStopsTheImportWithoutFreezing()
 void TestImport::failedInsertIsReported()
 {
     buildTree(root);
-    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tracks WHEN NEW.title = 'Poema' "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tracks WHEN NEW.filepath LIKE '%/tango.mp3' "
+                                    "OR NEW.filepath LIKE '%/song.mp3' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     MessageBoxAnswer answer(QMessageBox::Ok);
     dbAccess->importPaths({root}, true);
 
     QCOMPARE(dbAccess->importedCount.load(), filesInTree - 2);
     QVERIFY(answer.text.contains(root + QStringLiteral("/tango.mp3")));
     QVERIFY(answer.text.contains(root + QStringLiteral("/Song.MP3")));
+}
+
+void TestImport::unreadableFileIsAddedAsUnreadable()
+{
+    if (geteuid() == 0)
+        QSKIP("file permissions do not bind the superuser");
+    const QString file = root + QStringLiteral("/locked away.mp3");
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), file));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+    dbAccess->importPaths({root}, true);
+    QCOMPARE(dbAccess->importedCount.load(), 1);
+    const QSqlRecord track = trackByFile(file);
+    QCOMPARE(track.value(QStringLiteral("title")).toString(), QStringLiteral("locked away"));
+    QCOMPARE(track.value(QStringLiteral("playcount")).toInt(), -1);
 }
 
 void TestImport::lockedLibraryRefusesAddMusic()
