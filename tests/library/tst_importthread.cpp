@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,8 @@ private slots:
     void importBesideAnOpenQuery();
     void cancelStopsAfterTheCurrentFile();
     void folderVanishingDuringTheImport();
+    void barWhileRunning_data();
+    void barWhileRunning();
 
 private:
     // Runs the import of `paths` on the import thread with a progress dialog,
@@ -147,6 +150,34 @@ void TestImportThread::folderVanishingDuringTheImport()
     QVERIFY(dbAccess->importDone);
     QVERIFY(dbAccess->importedCount.load() >= 5);
     verifyConsistent(root);
+}
+
+void TestImportThread::barWhileRunning_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("folder: busy bar") << false;
+    QTest::newRow("files: bar of the file count") << true;
+}
+
+void TestImportThread::barWhileRunning()
+{
+    QFETCH(bool, asFiles);
+    constexpr int perFolder = 40;
+    QVERIFY(buildManyFiles(root, perFolder));
+    QStringList paths{root};
+    if (asFiles) {
+        paths.clear();
+        for (const QString &folder : {QStringLiteral("/a/"), QStringLiteral("/b/"), QStringLiteral("/c/")})
+            for (const QString &name : QDir(root + folder).entryList(QDir::Files))
+                paths << root + folder + name;
+    }
+    int maximumSeen = -1;
+    runImport(paths, [&maximumSeen](ImportProgress &progress) {
+        if (dbAccess->importedCount.load() > 0 && !dbAccess->importDone.load())
+            maximumSeen = progress.findChild<QProgressBar *>(QStringLiteral("progressBar"))->maximum();
+    });
+    QCOMPARE(maximumSeen, asFiles ? 3 * perFolder : 0);
+    QCOMPARE(dbAccess->importedCount.load(), 3 * perFolder);
 }
 
 QTEST_MAIN(TestImportThread)
