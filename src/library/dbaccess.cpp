@@ -163,9 +163,9 @@ DbAccess::~DbAccess()
 
 QString DbAccess::columnLabel(int column)
 {
-    const char *label = TrackColumnTable.at(column).label;
-    if (*label == '\0')
+    if (column < 0 || column >= trackColumnCount || *TrackColumnTable[column].label == '\0')
         return QString();
+    const char *label = TrackColumnTable[column].label;
     return QCoreApplication::translate("DbAccess", label);
 }
 

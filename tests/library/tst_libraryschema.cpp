@@ -2,6 +2,8 @@
 #include "library/librarytables.h"
 #include "library/trackcolumntable.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestLibrarySchema : public QObject
@@ -16,6 +18,10 @@ private slots:
     void tableNameForms();
     void quotedTableNames_data();
     void quotedTableNames();
+    void trackInsertStatement();
+    void videoTests_data();
+    void videoTests();
+    void driveRoots();
 };
 
 void TestLibrarySchema::tracksStatement()
@@ -90,6 +96,42 @@ void TestLibrarySchema::quotedTableNames()
     QFETCH(QString, name);
     QFETCH(QString, quoted);
     QCOMPARE(quotedTableName(name), quoted);
+}
+
+void TestLibrarySchema::trackInsertStatement()
+{
+    const QString statement = DbAccess::trackInsertStatement();
+    QVERIFY(statement.startsWith(QStringLiteral("insert into tracks(dummy, id, title, artist, ")));
+    QVERIFY(statement.contains(QStringLiteral("diridx, path)VALUES (:dummy, :id, :title, ")));
+    QVERIFY(statement.endsWith(QStringLiteral(":diridx, :path)")));
+}
+
+void TestLibrarySchema::videoTests_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("mp4Suffix");
+    QTest::addColumn<bool>("containsMp4");
+    QTest::newRow("video") << "/v/clip.mp4" << true << true;
+    QTest::newRow("upper-case suffix") << "/v/CLIP.MP4" << true << false;
+    QTest::newRow("inside the name") << "/v/clip.mp4.mp3" << false << true;
+    QTest::newRow("audio") << "/m/tango.mp3" << false << false;
+}
+
+void TestLibrarySchema::videoTests()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, mp4Suffix);
+    QFETCH(bool, containsMp4);
+    QCOMPARE(hasMp4Suffix(QFileInfo(path)), mp4Suffix);
+    QCOMPARE(pathContainsMp4(path), containsMp4);
+}
+
+void TestLibrarySchema::driveRoots()
+{
+    QVERIFY(isDriveRoot(QStringLiteral("/")));
+    QTemporaryDir folder;
+    QVERIFY(!isDriveRoot(folder.path()));
+    QVERIFY(!isDriveRoot(folder.filePath(QStringLiteral("missing"))));
 }
 
 QTEST_GUILESS_MAIN(TestLibrarySchema)
