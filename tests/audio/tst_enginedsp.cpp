@@ -117,6 +117,21 @@ private slots:
         QVERIFY2(qAbs(bypassDb - inputDb) <= 0.1, qPrintable(QString::number(bypassDb)));
     }
 
+    // New values keep the envelope: the sound does not jump back to its
+    // uncompressed level while the reduction builds up again.
+    void compressorKeepsItsEnvelopeOnNewValues()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = playSine(stepped, 1000.0, 0.5);
+        QVERIFY(sound);
+        QVERIFY(sound->effects()->enableCompressor(0.0f, 10.0f, 200.0f, -20.0f, 3.0f, 0.0f));
+        stepped.play(1000);
+        QVERIFY(sound->effects()->enableCompressor(0.0f, 10.0f, 200.0f, -21.0f, 3.0f, 0.0f));
+        const std::vector<float> left = Signal::channel(stepped.play(5), 0);
+        const double outDb = Signal::decibels(Signal::peak(left));
+        QVERIFY2(qAbs(outDb + 15.3) <= 1.0, qPrintable(QString::number(outDb)));
+    }
+
     void compressorValuesAreClamped()
     {
         SteppedEngine stepped = SteppedEngine::make();

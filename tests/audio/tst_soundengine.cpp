@@ -254,6 +254,27 @@ private slots:
         QCOMPARE(stops.calls.load(), 0);
     }
 
+    // Removing a receiver waits for a call in progress to end.
+    void receiverRemovalWaitsForACallInProgress()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(AudioFixtures::path(QStringLiteral("cortina.wav")), true);
+        QVERIFY(sound);
+        std::atomic<bool> entered{false};
+        std::atomic<bool> left{false};
+        sound->setStopReceiver([&] {
+            entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            left = true;
+        });
+        sound->setPosition(1900);
+        sound->setPaused(false);
+        stepped.play(200);
+        QTRY_VERIFY(entered);
+        sound->setStopReceiver(nullptr);
+        QVERIFY(left);
+    }
+
     void stopAndStopAllSendNoEvent()
     {
         SteppedEngine stepped = SteppedEngine::make();
