@@ -53,7 +53,7 @@ public:
 
     // Milliseconds of the file's own time, counted from what the mixer has
     // played. A new position reads back at once. After the natural end the
-    // position equals the length.
+    // position equals the length; a looped sound's position goes round.
     qint64 position() const;
     void setPosition(qint64 ms);
     qint64 length() const;

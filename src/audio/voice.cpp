@@ -247,7 +247,9 @@ bool Voice::mixInto(float *mix, int frames, bool waitForDecoder)
     if (compressing)
         compressor.process(scratch.data(), made);
     addWithGains(mix, scratch.data(), made);
-    positionFrames = std::min(positionFrames + made * step, double(lengthFrames));
+    positionFrames += made * step;
+    positionFrames = looped ? std::fmod(positionFrames, double(lengthFrames))
+                            : std::min(positionFrames, double(lengthFrames));
     if (made < frames && fifo.isDrained()) {
         finish();
         return !looped;

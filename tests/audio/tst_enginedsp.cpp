@@ -184,6 +184,7 @@ private slots:
         for (size_t i = 0; i < heard.size(); ++i)
             QVERIFY2(heard[i] == expected[i % expected.size()], qPrintable(QString::number(i)));
         QVERIFY(!sound->isFinished());
+        QCOMPARE(sound->position(), qint64(std::llround(double(heard.size() / 2 % frames) * 1000.0 / rate)));
     }
 
     void sourceNamesAreUnique()
