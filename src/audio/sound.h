@@ -43,7 +43,8 @@ public:
 
     // Balance −1..1, 0 centre, +1 right: the far side is attenuated, the near
     // side stays whole (pan 0.5 leaves the right channel and halves the left).
-    // A balance control whose right end is +100 sets pan = value / 100.
+    // A balance control turned right gives a positive pan: a slider of
+    // −100..100 that halves the far side at its ends sets pan = slider / 200.
     void setPan(float pan);
     float pan() const;
 
