@@ -36,7 +36,8 @@ public:
     // NullOutput, which the engine owns from now on).
     static std::shared_ptr<SoundEngine> create(std::unique_ptr<AudioOutput> output);
 
-    // Stops every sound and ends the engine's threads.
+    // Stops every sound and ends the engine's threads. Not from a stop
+    // receiver: that runs on one of those threads.
     ~SoundEngine();
     SoundEngine(const SoundEngine &) = delete;
     SoundEngine &operator=(const SoundEngine &) = delete;
