@@ -5,6 +5,7 @@
 //   bench_import [file count, default 2000] [library tracks, default 100000]
 #include "benchcorpus.h"
 #include "testlibrary.h"
+#include "tags/baretaglib.h"
 
 #include "app/globals.h"
 #include "library/dbaccess.h"
@@ -15,8 +16,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <taglib/fileref.h>
-#include <taglib/tag.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,30 +26,15 @@ namespace {
 
 constexpr int rounds = 3;
 
-int readWithTagLib(const QStringList &files)
-{
-    int read = 0;
-    for (const QString &file : files) {
-        const TagLib::FileRef ref(QFile::encodeName(file).constData(), true, TagLib::AudioProperties::Average);
-        if (ref.isNull() || !ref.tag() || !ref.audioProperties())
-            continue;
-        const TagLib::Tag *tag = ref.tag();
-        const QString texts = QString::fromStdString((tag->title() + tag->artist() + tag->album() + tag->genre()
-                                                      + tag->comment()).to8Bit(true));
-        if (!texts.isEmpty() && ref.audioProperties()->sampleRate() > 0)
-            ++read;
-    }
-    return read;
-}
 
 double tagLibFilesPerSecond(const QStringList &files)
 {
-    readWithTagLib(files);   // the page cache holds every file from here on
+    readTagsWithBareTagLib(files);   // the page cache holds every file from here on
     qint64 best = std::numeric_limits<qint64>::max();
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
-        if (readWithTagLib(files) != files.size())
+        if (readTagsWithBareTagLib(files) != files.size())
             return 0;
         best = std::min(best, clock.nsecsElapsed());
     }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "baretaglib.h"
+
 #include <taglib/fileref.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -75,25 +77,6 @@ int readWithProgram(const QStringList &files)
     return read;
 }
 
-int readWithTagLib(const QStringList &files)
-{
-    int read = 0;
-    for (const QString &file : files) {
-        const TagLib::FileRef ref(QFile::encodeName(file).constData(), true, TagLib::AudioProperties::Average);
-        if (ref.isNull() || !ref.tag() || !ref.audioProperties())
-            continue;
-        const TagLib::Tag *tag = ref.tag();
-        const QString title = QString::fromStdString(tag->title().to8Bit(true));
-        const QString artist = QString::fromStdString(tag->artist().to8Bit(true));
-        const QString album = QString::fromStdString(tag->album().to8Bit(true));
-        const QString comment = QString::fromStdString(tag->comment().to8Bit(true));
-        const QString genre = QString::fromStdString(tag->genre().to8Bit(true));
-        const int numbers = int(tag->year()) + ref.audioProperties()->lengthInSeconds() + ref.audioProperties()->bitrate();
-        if (!title.isEmpty() && numbers > 0 && artist.size() + album.size() + comment.size() + genre.size() >= 0)
-            ++read;
-    }
-    return read;
-}
 
 // Nanoseconds of the fastest of several rounds; the two readers take turns
 // so that both meet the same state of the machine.
@@ -118,7 +101,7 @@ Timing measure(const QStringList &files)
     Timing timing;
     for (int round = 0; round < 5; ++round) {
         timing.programNs = std::min(timing.programNs, timed(files, readWithProgram, timing.readByProgram));
-        timing.tagLibNs = std::min(timing.tagLibNs, timed(files, readWithTagLib, timing.readByTagLib));
+        timing.tagLibNs = std::min(timing.tagLibNs, timed(files, readTagsWithBareTagLib, timing.readByTagLib));
     }
     return timing;
 }
@@ -146,7 +129,7 @@ int main(int argc, char **argv)
     }
 
     int warm = 0;
-    timed(files, readWithTagLib, warm); // the page cache holds every file from here on
+    timed(files, readTagsWithBareTagLib, warm); // the page cache holds every file from here on
     const Timing timing = measure(files);
     const double program = count * 1e9 / double(timing.programNs);
     const double bare = count * 1e9 / double(timing.tagLibNs);
