@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTranslator>
@@ -27,8 +26,7 @@ void installTranslations(QTranslator &qtTranslator, QTranslator &appTranslator)
         QCoreApplication::installTranslator(&appTranslator);
 }
 
-// The stored version is brought up to date on every start; a library of an
-// older version is upgraded by the library module before it is opened.
+// The version of the program that last ran, compared at the next start.
 void storeProgramVersion()
 {
     appSettings->setValue(QStringLiteral("main/version"), versionText());
