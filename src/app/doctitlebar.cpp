@@ -11,6 +11,8 @@ DocTitleBar::DocTitleBar(QDockWidget *dock, bool lockButtonVisible)
     , dock(dock)
 {
     ui->setupUi(this);
+    // A plain QWidget paints no style-sheet background without this.
+    setAttribute(Qt::WA_StyledBackground);
     loadSharedIcons();
     ui->pbLock->setIcon(*unlockIcon);
     setLockVisible(lockButtonVisible);
