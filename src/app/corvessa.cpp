@@ -107,6 +107,7 @@ Corvessa::Corvessa(QWidget *parent, Qt::WindowFlags flags)
 
 bool Corvessa::init(const QString &libraryArgument)
 {
+    dbAccess->setDialogParent(this);
     if (!dbAccess->open(libraryArgument))
         return false;
     showSplashMessage(tr("Load Genres"));

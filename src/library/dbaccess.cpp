@@ -1,6 +1,5 @@
 #include "dbaccess.h"
 
-#include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
 #include "app/splashmessage.h"
@@ -21,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QWidget>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,11 +56,6 @@ const QString tableDropStatement = QStringLiteral("INSERT INTO deldelay (deltabl
 
 const QStringList audioSuffixes = {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("ogg"),
                                    QStringLiteral("wav"), QStringLiteral("mp4")};
-
-QWidget *dialogParent()
-{
-    return mainWindow;
-}
 
 void closeDefaultConnection()
 {
@@ -159,6 +154,16 @@ DbAccess::DbAccess(QObject *parent)
 DbAccess::~DbAccess()
 {
     closeDefaultConnection();
+}
+
+void DbAccess::setDialogParent(QWidget *parent)
+{
+    dialogParentWidget = parent;
+}
+
+QWidget *DbAccess::dialogParent() const
+{
+    return dialogParentWidget;
 }
 
 QString DbAccess::columnLabel(int column)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ class ImportProgress;
 class ImportThread;
 class QFileInfo;
 class QSqlQuery;
+class QWidget;
 
 // The program's library: opens the library file at start-up, creates what
 // the schema lacks, carries out the maintenance queued for the next start,
@@ -24,6 +26,11 @@ class DbAccess : public QObject
 public:
     explicit DbAccess(QObject *parent = nullptr);
     ~DbAccess() override;
+
+    // The window the library's messages and dialogs belong to; none until
+    // the main window hands itself over.
+    void setDialogParent(QWidget *parent);
+    QWidget *dialogParent() const;
 
     // Opens the library ("-d" argument, or empty for "main/dbname") and runs
     // the start-up maintenance. False, after telling the user, when the
@@ -104,6 +111,7 @@ private:
     void bindTrackValues(QSqlQuery &insert, const QString &path, int dirIndex);
 
     QString openedFile;
+    QPointer<QWidget> dialogParentWidget;
     QString importConnectionName = QLatin1String(QSqlDatabase::defaultConnection);
     QStringList failedFiles;
 };
