@@ -1,5 +1,6 @@
-#include "messageboxanswer.h"
 #include "testlibrary.h"
+
+#include "modalanswer.h"
 
 #include "app/globals.h"
 #include "app/qnsettings.h"
@@ -200,7 +201,7 @@ void TestDbAccess::unusableLibraryIsRefused()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
 
-    MessageBoxAnswer answer(QMessageBox::Cancel);
+    ModalAnswer answer(QMessageBox::Cancel);
     QVERIFY(!library.open());
     QCOMPARE(answer.title, QStringLiteral("Cannot open database"));
     QVERIFY(answer.text.startsWith(QStringLiteral("Unable to establish a database connection to:\n")
@@ -222,7 +223,7 @@ void TestDbAccess::lockedLibraryIsRefused()
         QSqlQuery lock(holder);
         QVERIFY2(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(lock.lastError().text()));
 
-        MessageBoxAnswer answer(QMessageBox::Cancel);
+        ModalAnswer answer(QMessageBox::Cancel);
         QVERIFY(!library.open());
         QCOMPARE(answer.title, QStringLiteral("Cannot open database"));
         QVERIFY(answer.text.contains(QStringLiteral("locked")));

@@ -1,9 +1,9 @@
 #include "importcheck.h"
-#include "messageboxanswer.h"
 #include "testlibrary.h"
 
 #include "app/globals.h"
 #include "audiofixtures.h"
+#include "modalanswer.h"
 #include "library/dbaccess.h"
 #include "library/filedialog.h"
 #include "library/importprogress.h"
@@ -22,33 +22,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include <functional>
-
 #include <unistd.h>
 
 using namespace ImportCheck;
 
 namespace {
-
-// Calls `step` with the active modal dialog every few milliseconds until it
-// returns true.
-class ModalDriver
-{
-public:
-    explicit ModalDriver(std::function<bool(QWidget *)> step)
-    {
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this, step = std::move(step)] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (modal && step(modal))
-                timer.stop();
-        });
-        timer.start();
-    }
-
-private:
-    QTimer timer;
-};
 
 QPushButton *progressButton(QWidget *dialog, const char *name)
 {
@@ -303,7 +281,7 @@ void TestImport::escapeStopsTheImportWithoutFreezing()
     constexpr int perFolder = 60;
     QVERIFY(buildManyFiles(root, perFolder));
     bool escaped = false;
-    ModalDriver escape([&escaped](QWidget *modal) {
+    ModalAnswer escape([&escaped](QWidget *modal) {
         if (!qobject_cast<ImportProgress *>(modal) || dbAccess->importedCount.load() < 5)
             return false;
         QTest::keyClick(modal, Qt::Key_Escape);
@@ -325,7 +303,7 @@ void TestImport::failedInsertIsReported()
     buildTree(root);
     TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tracks WHEN NEW.filepath LIKE '%/tango.mp3' "
                                     "OR NEW.filepath LIKE '%/song.mp3' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    MessageBoxAnswer answer(QMessageBox::Ok);
+    ModalAnswer answer(QMessageBox::Ok);
     dbAccess->importPaths({root}, true);
 
     QCOMPARE(dbAccess->importedCount.load(), filesInTree - 2);
@@ -350,7 +328,7 @@ void TestImport::unreadableFileIsAddedAsUnreadable()
 void TestImport::lockedLibraryRefusesAddMusic()
 {
     editEnabled = false;
-    MessageBoxAnswer answer(QMessageBox::Ok);
+    ModalAnswer answer(QMessageBox::Ok);
     QString folder;
     QVERIFY(!dbAccess->addMusic(folder));
     QCOMPARE(answer.title, QStringLiteral("DataBase is locked"));
@@ -360,7 +338,7 @@ void TestImport::lockedLibraryRefusesAddMusic()
 void TestImport::addMusicImportsTheShownFolder()
 {
     buildTree(root);
-    ModalDriver chooseThenFinish([this](QWidget *modal) {
+    ModalAnswer chooseThenFinish([this](QWidget *modal) {
         if (auto *dialog = qobject_cast<FileDialog *>(modal)) {
             dialog->findChild<QCheckBox *>(QStringLiteral("dirsOnlyBox"))->setChecked(true);
             dialog->setDirectory(root);

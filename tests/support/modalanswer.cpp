@@ -3,36 +3,65 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialogButtonBox>
 #include <QPushButton>
-#include <QTimer>
 
-namespace ModalAnswer {
+namespace {
 
-void press(QMessageBox::StandardButton button, int timeoutMs)
+constexpr int lookIntervalMs = 5;
+
+} // namespace
+
+ModalAnswer::ModalAnswer(QMessageBox::StandardButton button)
 {
-    auto *timer = new QTimer(qApp);
-    const QDeadlineTimer deadline(timeoutMs);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, deadline] {
+    timer.setInterval(lookIntervalMs);
+    QObject::connect(&timer, &QTimer::timeout, [this, button] {
         QWidget *modal = QApplication::activeModalWidget();
+        QAbstractButton *target = standardButton(modal, button);
+        if (!target)
+            return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            if (QAbstractButton *target = box->button(button)) {
-                timer->deleteLater();
-                target->click();
-                return;
-            }
+            title = box->windowTitle();
+            text = box->text();
         }
-        if (auto *buttons = modal ? modal->findChild<QDialogButtonBox *>() : nullptr) {
-            if (QAbstractButton *target = buttons->button(QDialogButtonBox::StandardButton(int(button)))) {
-                timer->deleteLater();
-                target->click();
-                return;
-            }
-        }
-        if (deadline.hasExpired())
-            timer->deleteLater();
+        target->click();
     });
-    timer->start();
+    timer.start();
 }
 
-} // namespace ModalAnswer
+ModalAnswer::ModalAnswer(std::function<bool(QWidget *)> step)
+{
+    timer.setInterval(lookIntervalMs);
+    QObject::connect(&timer, &QTimer::timeout, [this, step = std::move(step)] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && step(modal))
+            timer.stop();
+    });
+    timer.start();
+}
+
+void ModalAnswer::press(QMessageBox::StandardButton button, int timeoutMs)
+{
+    auto *watcher = new QTimer(qApp);
+    const QDeadlineTimer deadline(timeoutMs);
+    watcher->setInterval(lookIntervalMs);
+    QObject::connect(watcher, &QTimer::timeout, watcher, [watcher, button, deadline] {
+        if (QAbstractButton *target = standardButton(QApplication::activeModalWidget(), button)) {
+            watcher->deleteLater();
+            target->click();
+        } else if (deadline.hasExpired()) {
+            watcher->deleteLater();
+        }
+    });
+    watcher->start();
+}
+
+QAbstractButton *ModalAnswer::standardButton(QWidget *modal, QMessageBox::StandardButton button)
+{
+    if (!modal)
+        return nullptr;
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        return box->button(button);
+    auto *buttons = modal->findChild<QDialogButtonBox *>();
+    return buttons ? buttons->button(QDialogButtonBox::StandardButton(int(button))) : nullptr;
+}

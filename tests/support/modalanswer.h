@@ -1,13 +1,36 @@
 #pragma once
 
-#include <QDialogButtonBox>
 #include <QMessageBox>
-#include <QObject>
+#include <QString>
+#include <QTimer>
 
-// Answers the next modal dialog that opens: a timer watches for it and
-// presses the given button. For tests only: the code under test runs as it is.
-namespace ModalAnswer {
+#include <functional>
 
-void press(QMessageBox::StandardButton button, int timeoutMs = 5000);
+class QWidget;
 
-}
+// Answers the modal dialogs that open during a test, so the code under test
+// runs as it is: a timer looks at the active modal widget every few
+// milliseconds. A message box is answered through its standard button, any
+// other dialog through the standard button of its button box.
+class ModalAnswer
+{
+public:
+    // Presses `button` in every dialog that comes up while this object lives,
+    // remembering the title and text of the last message box answered.
+    explicit ModalAnswer(QMessageBox::StandardButton button);
+    // Hands the active modal widget to `step` until `step` returns true: for
+    // dialogs that need more than one button.
+    explicit ModalAnswer(std::function<bool(QWidget *)> step);
+
+    // Presses `button` in the next dialog that comes up within the time-out,
+    // also after the caller has returned.
+    static void press(QMessageBox::StandardButton button, int timeoutMs = 5000);
+
+    QString title;
+    QString text;
+
+private:
+    static QAbstractButton *standardButton(QWidget *modal, QMessageBox::StandardButton button);
+
+    QTimer timer;
+};
