@@ -10,6 +10,7 @@
 #include "library/dbaccess.h"
 #include "library/tags/trackpropertydlg.h"
 #include "player/microplayer.h"
+#include "player/ntablewidget.h"
 #include "player/player.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
@@ -208,6 +209,8 @@ void Corvessa::createViews()
     for (CollectionView *view : {collectionView1, historyView, collectionView2})
         connectTableBroadcasts(view->table());
     connect(player, &Player::signal_dbHistoryChanged, this, &Corvessa::dbHistoryChanged);
+    for (NTableWidget *table : {player->twDone, player->twPlay, player->twQueued})
+        connect(table, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViewsB);
     player->connectTrashTarget(queryView1);
     player->connectTrashTarget(archiveView);
 
@@ -420,6 +423,8 @@ void Corvessa::loadStyleSheet(QString &path)
     borderColor = colors.borderColor;
     decorationColor = colors.decorationColor;
     darkBkgndColorText = colors.darkBkgndColorText;
+    if (player)
+        player->updateButtonIcons();
     setStyleSheet(sheet.text());
     emit signal_styleSheetLoaded();
 }

@@ -30,6 +30,21 @@ void MusicInfoPayload::append(const TrackItem &track, quint32 sourceRow)
     entries.append(Entry{track, sourceRow});
 }
 
+QString MusicInfoPayload::dragLabel(QString *longest) const
+{
+    constexpr int shownTitles = 5;
+    QString label;
+    for (qsizetype i = 0; i < entries.size() && i < shownTitles; ++i) {
+        const QString &title = entries[i].track.title;
+        label += title + QLatin1Char('\n');
+        if (longest && title.size() > longest->size())
+            *longest = title;
+    }
+    if (entries.size() > shownTitles)
+        label += QStringLiteral("...");
+    return label;
+}
+
 QByteArray MusicInfoPayload::toBytes() const
 {
     QByteArray bytes;

@@ -29,6 +29,10 @@ public:
     QWidget *source() const;      // null when the widget is gone or unknown
     void append(const TrackItem &track, quint32 sourceRow = 0);
 
+    // The text of a drag's picture: the first five titles, one per line,
+    // then "..." when there are more; `longest` gets the longest of them.
+    QString dragLabel(QString *longest = nullptr) const;
+
     QByteArray toBytes() const;
     // Reads as many complete records as the bytes hold: a count larger than
     // the data (a foreign or damaged drop) never reads past its end.

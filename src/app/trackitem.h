@@ -14,4 +14,16 @@ struct TrackItem
     qint32 trackId = -1;
     qint32 gain = 0;
     qint32 startOffset = 0;
+
+    // The "-- Stop here --" record: id -1 when it is dragged, -2 when it is
+    // queued or stands in a queue.
+    static TrackItem stopMarker(qint32 id);
 };
+
+// The translated "-- Stop here --".
+QString stopMarkerTitle();
+
+// Replaces a path by its file name without folder and extension: the text
+// between the last "/" and the last "."; the text after the last "/" when the
+// last "." lies before it; unchanged without "/" or ".".
+void baseNameFromPath(QString &path);

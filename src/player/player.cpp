@@ -1,11 +1,34 @@
 #include "player.h"
 
+#include "ntablewidget.h"
+
 #include "app/globals.h"
+#include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
+#include "library/tags/id3access.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QVBoxLayout>
 
 namespace {
 const QString separateWaitKey = QStringLiteral("main/separateWaitDuration");
+
+// A table with its outside scroll bar on the right.
+QWidget *withScrollBar(NTableWidget *table, QScrollBar *bar, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(table);
+    layout->addWidget(bar);
+    return box;
 }
+
+} // namespace
 
 Player::Player(QWidget *parent)
     : QDockWidget(parent)
@@ -14,14 +37,78 @@ Player::Player(QWidget *parent)
     setWindowTitle(tr("Player"));
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("dockWidgetArea"));
     content->setMinimumSize(400, 500);
+    auto *splitter = new QSplitter(Qt::Vertical, content);
+    splitter->setObjectName(QStringLiteral("splitter"));
+
+    auto *upper = new QWidget(splitter);
+    auto *upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    twDone = new NTableWidget(upper);
+    twDone->setObjectName(QStringLiteral("twDone"));
+    verticalScrollBar = new QScrollBar(Qt::Vertical, upper);
+    verticalScrollBar->setObjectName(QStringLiteral("verticalScrollBar"));
+    upperLayout->addWidget(withScrollBar(twDone, verticalScrollBar, upper));
+    twPlay = new NTableWidget(upper);
+    twPlay->setObjectName(QStringLiteral("twPlay"));
+    twPlay->setMaximumHeight(31);
+    twPlay->maxEntries = 1;
+    twPlay->colouring = false;
+    twPlay->horizontalHeader()->hide();
+    upperLayout->addWidget(twPlay);
+
+    twQueued = new NTableWidget(splitter);
+    twQueued->setObjectName(QStringLiteral("twQueued"));
+    twQueued->setMinimumHeight(90);
+    verticalScrollBar_2 = new QScrollBar(Qt::Vertical, splitter);
+    verticalScrollBar_2->setObjectName(QStringLiteral("verticalScrollBar_2"));
+    splitter->addWidget(withScrollBar(twQueued, verticalScrollBar_2, splitter));
+
+    for (NTableWidget *table : tables()) {
+        setUpTableHeaders(table);
+        table->setShowGrid(false);
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter);
     setWidget(content);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+}
+
+void Player::setUpTableHeaders(NTableWidget *table)
+{
+    const QList<std::pair<int, QString>> labels{
+        {NTableWidget::TitleColumn, tr("Title")}, {NTableWidget::ArtistColumn, tr("Artist")},
+        {NTableWidget::LengthColumn, tr("Length")}, {NTableWidget::GenreColumn, tr("Genre")},
+        {NTableWidget::WaitColumn, tr("Wait")}, {NTableWidget::SkipColumn, tr("Skip")}};
+    for (const auto &[column, label] : labels)
+        table->setHorizontalHeaderItem(column, new QTableWidgetItem(label));
 }
 
 void Player::init()
 {
     restoreSettings();
+    twQueued->initTable(verticalScrollBar_2);
+    twQueued->setAcceptDrops(true);
+    twQueued->setNumberingMode(1);
+    twQueued->applyRowHeight(-1);
+    twQueued->pauseTenths = &pauseTenths;
+
+    twPlay->initTable(nullptr);
+    twDone->initTable(verticalScrollBar);
+    twDone->setAcceptDrops(false);
+    twDone->setNumberingMode(2);
+    twDone->takeCopies = true;
+    twDone->colouring = false;
+    twDone->fillToHeight = true;
+
+    for (NTableWidget *table : tables())
+        table->setColumnHidden(NTableWidget::SkipColumn, true);
+    // Recording starts once the stored queue has loaded.
+    twQueued->undoHandler.setEnabled(true);
+    showPreListenIcons(preListenEnabled);
 }
 
 void Player::restoreSettings()
@@ -36,7 +123,21 @@ void Player::saveSettings()
 
 void Player::queueFile(const QString &path)
 {
-    Q_UNUSED(path);
+    QString readPath = path;
+    TrackTags tags;
+    Id3Access::readTags(readPath, tags);
+    TrackItem track;
+    track.filePath = path;
+    track.title = tags.title;
+    if (track.title.isEmpty()) {
+        track.title = path;
+        baseNameFromPath(track.title);
+    }
+    track.artist = tags.artist;
+    track.genre = tags.genre;
+    track.length = QString::number(tags.songLength);
+    track.trackId = NTableWidget::OutsideLibraryId;
+    twQueued->appendTrack(track);
 }
 
 void Player::recordPlayInDatabase(int trackId, int seconds)
@@ -53,11 +154,26 @@ void Player::setLockingEnabled(bool on)
 void Player::setTablesFont(const QFont &font)
 {
     setFont(font);
+    for (NTableWidget *table : tables())
+        table->setTableFont(font);
 }
 
 void Player::showPreListenIcons(bool on)
 {
-    Q_UNUSED(on);
+    for (NTableWidget *table : tables())
+        table->showPreListenIcons(on);
+}
+
+void Player::updateButtonIcons()
+{
+    for (NTableWidget *table : tables())
+        table->updateIconSize(-1);
+}
+
+void Player::setDropLineColor(const QColor &color)
+{
+    dropLineColorValue = color;
+    twQueued->setDropLineColor(color);
 }
 
 void Player::connectTrashTarget(QWidget *view)
@@ -67,7 +183,9 @@ void Player::connectTrashTarget(QWidget *view)
 
 void Player::queueTrack(const QByteArray &payload)
 {
-    Q_UNUSED(payload);
+    const MusicInfoPayload tracks = MusicInfoPayload::fromBytes(payload);
+    for (const MusicInfoPayload::Entry &entry : tracks.entries)
+        twQueued->appendTrack(entry.track);
 }
 
 void Player::enableSpeedCtrl()

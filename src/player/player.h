@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QDockWidget>
 #include <QString>
+
+class NTableWidget;
+class QScrollBar;
 
 // The main playback dock. It plays the queue through the evening; the main
 // window creates it first of all panels and reaches it through its member.
 class Player : public QDockWidget
 {
     Q_OBJECT
+    Q_PROPERTY(QColor dropLineColor READ dropLineColor WRITE setDropLineColor)
 
 public:
     explicit Player(QWidget *parent);
@@ -25,6 +30,17 @@ public:
     void setTablesFont(const QFont &font);
     void showPreListenIcons(bool on);
     void connectTrashTarget(QWidget *view);
+    // Before a style sheet applies: the default pictures come back, so a
+    // sheet that names none shows them.
+    void updateButtonIcons();
+
+    QColor dropLineColor() const { return dropLineColorValue; }
+    void setDropLineColor(const QColor &color);
+
+    // The history above the play line above the queue.
+    NTableWidget *twDone = nullptr;
+    NTableWidget *twPlay = nullptr;
+    NTableWidget *twQueued = nullptr;
 
 public slots:
     void queueTrack(const QByteArray &payload);
@@ -32,4 +48,13 @@ public slots:
 
 signals:
     void signal_dbHistoryChanged(int trackId, int seconds);
+
+private:
+    QList<NTableWidget *> tables() const { return {twDone, twPlay, twQueued}; }
+    void setUpTableHeaders(NTableWidget *table);
+
+    QScrollBar *verticalScrollBar = nullptr;
+    QScrollBar *verticalScrollBar_2 = nullptr;
+    QColor dropLineColorValue;
+    int pauseTenths = 0;
 };

@@ -1,13 +1,16 @@
 #include "querytablewidget.h"
 
 #include "app/globals.h"
+#include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
+#include "app/trackrecord.h"
 
 #include <QHeaderView>
 #include <QPalette>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 
 namespace {
 constexpr int iconColumn = 0;
@@ -28,6 +31,21 @@ void QueryTableWidget::init(QSqlDatabase *db, const QString &settingsGroupName)
 {
     database = db;
     group = settingsGroupName;
+}
+
+int QueryTableWidget::buildTrackPayload(const QList<QSqlRecord> &records, QByteArray *out, QString *label,
+                                        QString *longest)
+{
+    if (records.isEmpty())
+        return 0;
+    MusicInfoPayload payload;
+    payload.setSource(this);
+    for (const QSqlRecord &record : records)
+        payload.append(TrackRecord::toTrack(record));
+    *out = payload.toBytes();
+    if (label && longest)
+        *label = payload.dragLabel(longest);
+    return int(records.size());
 }
 
 void QueryTableWidget::runQuery(const QString &sql)

@@ -7,6 +7,7 @@
 
 class QSqlDatabase;
 class QSqlQueryModel;
+class QSqlRecord;
 
 // The table of tracks inside a view: shows the rows of one library query.
 // Its settings live under the group of the view that holds it.
@@ -38,6 +39,11 @@ public:
 
     void setEditable(bool on);
     bool isEditable() const { return editable; }
+
+    // Writes the drag and queueing payload of library records (columns in
+    // the order of table "tracks"); the label and the longest title of a
+    // drag's picture when both are asked for. Returns the record count.
+    int buildTrackPayload(const QList<QSqlRecord> &records, QByteArray *out, QString *label, QString *longest);
 
     void setColors(const QColor &background, const QColor &alternate, const QColor &text, bool showGrid);
     void applyFont(const QFont &font);

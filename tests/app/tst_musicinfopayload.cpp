@@ -17,6 +17,12 @@ private slots:
     void sourceIdentity();
     void truncatedOrForeignBytes_data();
     void truncatedOrForeignBytes();
+    void nullStringGoldenBytes();
+    void dragLabel_data();
+    void dragLabel();
+    void stopMarkers();
+    void baseNames_data();
+    void baseNames();
 };
 
 namespace {
@@ -117,6 +123,92 @@ void TestMusicInfoPayload::truncatedOrForeignBytes()
     QFETCH(QByteArray, bytes);
     QFETCH(int, entries);
     QCOMPARE(MusicInfoPayload::fromBytes(bytes).entries.size(), entries);
+}
+
+// A library NULL travels as the null-string marker and arrives empty.
+void TestMusicInfoPayload::nullStringGoldenBytes()
+{
+    MusicInfoPayload payload;
+    payload.sourceWidget = 4;
+    TrackItem t;
+    t.title = QStringLiteral("ab");
+    t.filePath = QStringLiteral("/c");
+    t.length = QStringLiteral("7");
+    t.trackId = 9;
+    t.gain = -2;
+    payload.append(t, 3);
+    QCOMPARE(payload.toBytes().toHex(),
+             QByteArray("00000001" "00000004"
+                        "0000000400610062" "ffffffff" "00000004002f0063" "000000020037" "ffffffff"
+                        "00000009" "fffffffe" "00000000" "00000003"));
+    const TrackItem read = MusicInfoPayload::fromBytes(payload.toBytes()).entries.first().track;
+    QVERIFY(read.artist.isEmpty());
+    QVERIFY(read.genre.isEmpty());
+}
+
+void TestMusicInfoPayload::dragLabel_data()
+{
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("longest");
+
+    QTest::newRow("none") << QStringList{} << QString() << QString();
+    QTest::newRow("two") << QStringList{"Uno", "Malena"} << "Uno\nMalena\n" << "Malena";
+    QTest::newRow("seven") << QStringList{"a", "bb", "c", "d", "e", "the sixth and longest", "g"}
+                           << "a\nbb\nc\nd\ne\n..." << "bb";
+}
+
+void TestMusicInfoPayload::dragLabel()
+{
+    QFETCH(QStringList, titles);
+    QFETCH(QString, label);
+    QFETCH(QString, longest);
+
+    MusicInfoPayload payload;
+    for (const QString &title : titles)
+        payload.append(track(title, 1));
+    QString longestTitle;
+    QCOMPARE(payload.dragLabel(&longestTitle), label);
+    QCOMPARE(longestTitle, longest);
+}
+
+// Dragged, the marker travels with -1; queued, with -2.
+void TestMusicInfoPayload::stopMarkers()
+{
+    for (qint32 id : {-1, -2}) {
+        MusicInfoPayload payload;
+        payload.append(TrackItem::stopMarker(id));
+        const TrackItem read = MusicInfoPayload::fromBytes(payload.toBytes()).entries.first().track;
+        QCOMPARE(read.title, QStringLiteral("-- Stop here --"));
+        QCOMPARE(read.trackId, id);
+        QVERIFY(read.filePath.isEmpty());
+        QCOMPARE(read.gain, 0);
+        QCOMPARE(read.startOffset, 0);
+    }
+}
+
+void TestMusicInfoPayload::baseNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("folder and suffix") << "/music/Artist/Song.mp3" << "Song";
+    QTest::newRow("dot in a folder") << "/music/a.b/track" << "track";
+    QTest::newRow("several dots") << "/m/one.two.mp3" << "one.two";
+    QTest::newRow("no folder") << "Song.mp3" << "Song.mp3";
+    QTest::newRow("no suffix, no folder") << "Song" << "Song";
+    QTest::newRow("blanks, quotes, brackets") << "/m/It's \"Tango\" [live].flac" << "It's \"Tango\" [live]";
+    QTest::newRow("non-ASCII") << "/música/Canción.ogg" << "Canción";
+    QTest::newRow("hidden file") << "/m/.mp3" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestMusicInfoPayload::baseNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    baseNameFromPath(path);
+    QCOMPARE(path, name);
 }
 
 QTEST_MAIN(TestMusicInfoPayload)

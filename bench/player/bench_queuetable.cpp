@@ -1,0 +1,153 @@
+// The queue table against a bare QTableWidget setting the same cells, in the
+// same run:
+// - appending 2,000 tracks with appendTrack (numbering and colours
+//   included), as a ratio to the bare loop;
+// - the cost of one appended track on a queue of 2,000 rows against an
+//   empty queue (the limit: 1.5);
+// - re-colouring 2,000 rows with updateColors, as a ratio to a bare loop
+//   setting the same backgrounds and foregrounds.
+//
+//   bench_queuetable [rows, default 2000]
+#include "player/ntablewidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+TrackItem trackNumber(int i)
+{
+    TrackItem track;
+    track.title = QStringLiteral("Title %1").arg(i);
+    track.artist = QStringLiteral("Orquesta %1").arg(i % 40);
+    track.filePath = QStringLiteral("/music/%1/track %2.mp3").arg(i % 40).arg(i);
+    track.length = QString::number(120 + i % 100);
+    track.genre = i % 3 ? QStringLiteral("Tango") : QStringLiteral("Vals");
+    track.trackId = i;
+    return track;
+}
+
+// The cells appendTrack writes, by hand.
+void appendBare(QTableWidget &table, const TrackItem &track, const QIcon &icon)
+{
+    const int row = table.rowCount();
+    table.insertRow(row);
+    auto *first = new QTableWidgetItem(QString::number(row + 1));
+    first->setIcon(icon);
+    table.setItem(row, 0, first);
+    const QStringList texts{track.title, track.artist, NTableWidget::lengthText(track.length.toInt()), track.genre,
+                            track.filePath, QString::number(track.trackId), QString(),
+                            QString::number(track.startOffset), QString::number(track.gain)};
+    for (int column = 1; column <= texts.size(); ++column)
+        table.setItem(row, column, new QTableWidgetItem(texts[column - 1]));
+}
+
+double milliseconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The best of three runs.
+double best(const std::function<double()> &run)
+{
+    double fastest = run();
+    for (int i = 0; i < 2; ++i)
+        fastest = std::min(fastest, run());
+    return fastest;
+}
+
+double appendToQueue(int existing, int added)
+{
+    NTableWidget queue;
+    for (int i = 0; i < existing; ++i)
+        queue.appendTrack(trackNumber(i));
+    return milliseconds([&] {
+        for (int i = 0; i < added; ++i)
+            queue.appendTrack(trackNumber(existing + i));
+    });
+}
+
+double appendBareTable(int existing, int added)
+{
+    QTableWidget table(0, NTableWidget::ColumnCount);
+    const NTableWidget source;
+    for (int i = 0; i < existing; ++i)
+        appendBare(table, trackNumber(i), source.playIcon());
+    return milliseconds([&] {
+        for (int i = 0; i < added; ++i)
+            appendBare(table, trackNumber(existing + i), source.playIcon());
+    });
+}
+
+double recolourQueue(int rows)
+{
+    NTableWidget queue;
+    for (int i = 0; i < rows; ++i)
+        queue.appendTrack(trackNumber(i));
+    QColor first(30, 30, 40), second(50, 50, 60), text(220, 220, 200);
+    QColor third(35, 35, 45), fourth(55, 55, 65);
+    return milliseconds([&] {
+        queue.updateColors(&first, &second, &text);
+        queue.updateColors(&third, &fourth, &text);
+    });
+}
+
+double recolourBare(int rows)
+{
+    QTableWidget table(0, NTableWidget::ColumnCount);
+    const NTableWidget source;
+    for (int i = 0; i < rows; ++i)
+        appendBare(table, trackNumber(i), source.playIcon());
+    const QList<QBrush> passes[2] = {{QColor(30, 30, 40), QColor(50, 50, 60)}, {QColor(35, 35, 45), QColor(55, 55, 65)}};
+    const QBrush text(QColor(220, 220, 200));
+    return milliseconds([&] {
+        for (const QList<QBrush> &pass : passes) {
+            for (int row = 0; row < table.rowCount(); ++row) {
+                for (int column = 0; column < table.columnCount(); ++column) {
+                    QTableWidgetItem *cell = table.item(row, column);
+                    cell->setBackground(pass[row % 2]);
+                    cell->setForeground(text);
+                }
+            }
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int rows = argc > 1 ? std::max(100, atoi(argv[1])) : 2000;
+    const int probe = rows / 10;
+
+    const double queue = best([&] { return appendToQueue(0, rows); });
+    const double bare = best([&] { return appendBareTable(0, rows); });
+    std::printf("append_%d_tracks: %.1f ms\n", rows, queue);
+    std::printf("append_%d_bare: %.1f ms\n", rows, bare);
+    std::printf("append_ratio: %.2f x (limit 3)\n", queue / bare);
+
+    const double empty = best([&] { return appendToQueue(0, probe); }) / probe;
+    const double full = best([&] { return appendToQueue(rows, probe); }) / probe;
+    std::printf("append_per_track_empty: %.3f ms\n", empty);
+    std::printf("append_per_track_at_%d: %.3f ms\n", rows, full);
+    std::printf("append_growth: %.2f x (limit 1.5)\n", full / empty);
+    const double bareEmpty = best([&] { return appendBareTable(0, probe); }) / probe;
+    const double bareFull = best([&] { return appendBareTable(rows, probe); }) / probe;
+    std::printf("append_growth_bare: %.2f x\n", bareFull / bareEmpty);
+
+    const double colours = best([&] { return recolourQueue(rows); });
+    const double bareColours = best([&] { return recolourBare(rows); });
+    std::printf("recolour_%d_rows: %.1f ms\n", rows, colours / 2);
+    std::printf("recolour_%d_bare: %.1f ms\n", rows, bareColours / 2);
+    std::printf("recolour_ratio: %.2f x (limit 3)\n", colours / bareColours);
+    return 0;
+}

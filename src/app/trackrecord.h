@@ -1,0 +1,29 @@
+#pragma once
+
+#include "trackitem.h"
+
+#include <QString>
+
+class QSqlRecord;
+
+// Reading one track of the library. Every read of a track by id selects the
+// same 18 columns, in the order of table "tracks", so a result column's
+// number is its place in that table: 1 id, 2 title, 3 artist, 5 genre,
+// 7 songlen, 12 filepath, 15 replaygain.
+namespace TrackRecord {
+
+enum Column : int { Id = 1, Title = 2, Artist = 3, Genre = 5, SongLength = 7, FilePath = 12, ReplayGain = 15 };
+
+// "dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,
+// composer,filepath,lastplayed,bitrate,replaygain,flags,performer"
+extern const QString readColumns;
+
+// Reads the track with that id on the library's default connection, the id
+// bound; false when there is no such track or the query fails.
+bool readById(int id, QSqlRecord &record);
+
+// The track of a record in that column order. A track without a title is
+// named after its file; library NULLs stay null strings, a NULL gain is 0.
+TrackItem toTrack(const QSqlRecord &record);
+
+}

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "undohandler.h"
+
+#include "app/trackitem.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QPoint>
+#include <QTableWidget>
+
+class QScrollBar;
+
+// The table of the player's three lists: the queue, the play line and the
+// history. Every track lives in the ten cells of its row; there is no model
+// behind it, and the player reads tracks back out of the cells. The table
+// scrolls through an outside scroll bar of the player's form; it works
+// without a main window too. GUI thread only.
+class NTableWidget : public QTableWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ctrlImages READ ctrlImages WRITE setCtrlImages)
+
+public:
+    enum Column : int {
+        IconColumn, TitleColumn, ArtistColumn, LengthColumn, GenreColumn, PathColumn, IdColumn,
+        WaitColumn, SkipColumn, GainColumn, ColumnCount
+    };
+    enum Id : int { OutsideLibraryId = -1, StopMarkerId = -2 };
+    static constexpr int videoMark = -3;  // user data of a video row's icon cell
+
+    explicit NTableWidget(QWidget *parent = nullptr);
+
+    // Rows of the table. A subclass changes what they mean for it.
+    virtual bool isEmpty() const;
+    // Fills the row's missing cells from the track; cells already there stay.
+    virtual void setRow(int row, const TrackItem *track);
+    // Inserts the cells another table took out of a row, in column order.
+    virtual void insertRowItems(int row, QList<QTableWidgetItem *> items);
+    virtual void insertRow(int row);
+    virtual void removeRow(int row);
+    // The row's cells, taken out with the row, or copies with takeCopies.
+    virtual QList<QTableWidgetItem *> takeRow(int row);
+    virtual void renumberRows();
+    virtual void saveQueue();
+    // The row a drop at that point goes to: the row count below the last row.
+    virtual int dropRowAt(QPoint pos) const;
+
+    void appendTrack(const TrackItem &track);
+    void setStopMarker(int row);
+    void trackItemAt(int row, TrackItem &out) const;
+    void setRowItems(int row, const QList<QTableWidgetItem *> &items);
+    static void resetItemColors(const QList<QTableWidgetItem *> &items);
+
+    QString filePathAt(int row) const;
+    bool getFilePath(QString &out, int row) const;
+    int trackIdAt(int row) const;
+    int startSecondsAt(int row) const;
+    void setStartSecondsAt(int row, int milliseconds);
+    bool containsId(int id) const;
+    bool isRowEmpty(int row) const;
+    int totalSeconds() const;
+
+    void setNumberingMode(int mode);
+    void initTable(QScrollBar *bar);
+    // -1: the font's height + 6. Returns the height applied.
+    int applyRowHeight(int height);
+    void setTableFont(const QFont &font);
+    void updateIconSize(int height);
+    void showPreListenIcons(bool show);
+    int loadStatusPixmaps(int height, bool reload);
+    QString ctrlImages() const { return ctrlImagesText; }
+    void setCtrlImages(const QString &images, int height = -1);
+    void setDropLineColor(const QColor &color) { dropLineColor = color; }
+    void applyGenreColour(int row);
+
+    void updateScrollBar();
+    void scrollToEnd();
+
+    // Ends pre-listening when that row is the one pre-listened.
+    void stopPreListenAtRow(int row);
+
+    // The icons a row can show; one object each, so a cell's icon can be
+    // compared with them.
+    const QIcon &playIcon() const { return play; }
+    const QIcon &stopIcon() const { return stop; }
+    const QIcon &movieIcon() const { return movie; }
+    const QIcon &blankIcon() const { return emptyIcon; }
+
+    static QString lengthText(int seconds);
+    // "m:ss" as seconds; false when the text does not read so.
+    static bool readLength(const QString &text, int &seconds);
+
+    bool takeCopies = false;
+    bool colouring = true;
+    bool fillToHeight = false;
+    int maxEntries = -1;
+    int *pauseTenths = nullptr;
+    UndoHandler undoHandler;
+    int numberingMode = 1;
+    QList<int> selectedRows;
+    QTableWidgetItem *preListenItem = nullptr;
+    QColor bkColor1 = Qt::transparent;
+    QColor bkColor2 = Qt::transparent;
+    QColor textColor = Qt::transparent;
+    QColor dropLineColor;
+    bool cellEditing = true;
+    bool dropBelow = false;
+    bool autoScrolling = false;
+
+public slots:
+    void updateColors(QColor *bk1 = nullptr, QColor *bk2 = nullptr, QColor *text = nullptr);
+    void vScrollValueChanged(int value);
+
+signals:
+    void signal_showAndPlay(const QString &path, QWidget *list, uint row, QPoint pos);
+    void signal_showAndStop(const QString &path, QWidget *list, uint row, QPoint pos);
+    void signal_hideAndStop();
+    void signal_unSelectAll();
+    void signal_queueChanged();
+    void signal_playTabChanged();
+    void signal_prescanNextTrack();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    QTableWidgetItem *newCell(const QString &text = QString()) const;
+    QString cellText(int row, int column) const;
+    bool isStopMarkerRow(int row) const;
+    // Numbers and colours the rows from `first` to the end.
+    void refreshRows(int first);
+    // Redoes the row layout through the base class, so no row operation of
+    // this class runs.
+    void refreshRowLayout();
+    int visibleRowCount(int tableHeight) const;
+    // Range, page and visibility of the outside scroll bar for that many
+    // visible rows.
+    void fitScrollBar(int visibleRows);
+
+    QScrollBar *scrollBar = nullptr;
+
+private:
+    void numberRow(int row);
+    void colourRow(int row);
+    void setRowBackground(int row, const QBrush &brush);
+    QColor genreColour(const QString &genre) const;
+    void reIconRows();
+    void setStatusIcon(int row);
+    int fontIconHeight() const;
+
+    QString ctrlImagesText;
+    QIcon play;
+    QIcon stop;
+    QIcon movie;
+    QIcon emptyIcon;
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "undoitem.h"
+
+#include <QList>
+#include <QObject>
+
+// The undo stack of a queue table: at most 63 entries, a group counting as
+// one. It records nothing until it is enabled (the queue enables it once the
+// stored queue has loaded, and disables it while an undo is reversed).
+//
+// A group is gathered while it is open: every entry recorded between
+// beginGroup and the group entry becomes one of its members. A group entry
+// without an open group, or whose group recorded nothing, is not kept; a
+// group of one member is kept as that member. GUI thread only.
+class UndoHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    UndoHandler() = default;
+
+    void setEnabled(bool on) { enabled = on; }
+    bool isEnabled() const { return enabled; }
+
+    void addEntry(int type, int row, const TrackItem &track);
+    void addEntry(int type, int row, int count);
+
+    // Starts gathering the members of a group.
+    void beginGroup();
+    // Ends an open group without a group entry: what it gathered stays as
+    // single entries.
+    void endGroup();
+
+    // Copies and removes the newest entry; false when there is none.
+    bool takeLast(UndoItem &out);
+
+    // Adds delta to every recorded row at or below `fromRow` (a move's
+    // destination too) and drops the entries that no longer point at a row;
+    // a group loses such members and goes when it has none left.
+    void shiftRows(int delta, int fromRow = 0);
+
+    qsizetype size() const { return entries.size(); }
+    const QList<UndoItem> &items() const { return entries; }
+
+signals:
+    void s_undoAvailable(bool available);
+
+private:
+    void push(const UndoItem &item);
+    void closeGroup(int type, int row);
+
+    static constexpr qsizetype capacity = 64;
+
+    QList<UndoItem> entries;
+    QList<UndoItem> openMembers;
+    bool groupOpen = false;
+    bool enabled = false;
+};
