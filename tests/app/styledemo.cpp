@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -88,7 +90,9 @@ public:
         gain->setSuffix(QStringLiteral("dB"));
         buttons->addWidget(gain);
         for (const char *text : {"Stop", "Next", "Play"}) {
-            transport << new QPushButton(QString::fromLatin1(text));
+            transport << new QPushButtonShadow;
+            transport.last()->setText(QString::fromLatin1(text));
+            transport.last()->setFixedHeight(36);
             buttons->addWidget(transport.last());
         }
         layout->addLayout(buttons);
@@ -135,19 +139,29 @@ public:
         window->addDockWidget(Qt::RightDockWidgetArea, dock);
     }
 
-    // After the sheet was applied: the icons it names, as the player sets them.
+    // After the sheet was applied: the icons and the glow colour it names,
+    // as the player sets them.
     void takeStyleImages()
     {
+        for (QPushButtonShadow *button : std::as_const(transport))
+            button->setGlowColor(dock->glowColor);
         const QStringList images = dock->ctrlImages.split(QLatin1Char(';'));
         const int forButton[] = {3, 2, 0};   // stop, next, play
         for (int i = 0; i < transport.size(); ++i) {
             if (forButton[i] < images.size())
-                transport[i]->setIcon(QIcon(images[forButton[i]]));
+                transport[i]->setBtnImage(images[forButton[i]]);
         }
         const QStringList rowImages = queue->ctrlImages.isEmpty()
                                           ? QStringList{QStringLiteral(":/images/player-play.png")}
                                           : queue->ctrlImages.split(QLatin1Char(';'));
         queue->item(0, 0)->setIcon(QIcon(rowImages.first()));
+    }
+
+    // The mouse over "Play" and a queue row dragged over the trash.
+    void showGlows()
+    {
+        transport.last()->fadeIn();
+        trash->setAlpha(250);
     }
 
 private:
@@ -179,7 +193,7 @@ private:
     }
 
     Player *dock;
-    QList<QPushButton *> transport;
+    QList<QPushButtonShadow *> transport;
     PlayTabLine *playLine = new PlayTabLine;
     NTableWidget *queue = new NTableWidget;
     DropLabelShadow *trash = new DropLabelShadow;
@@ -275,6 +289,11 @@ QImage styledWindowPicture(const StyleSheet &sheet, QSize size)
         widget->ensurePolished();
     player.takeStyleImages();
     QApplication::processEvents();
+    player.showGlows();
+    QElapsedTimer fading;
+    fading.start();
+    while (fading.elapsed() < 600)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     return window.grab().toImage();
 }
 

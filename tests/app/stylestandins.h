@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/droplabelshadow.h"
+#include "app/qpushbuttonshadow.h"
+
 #include <QColor>
 #include <QDockWidget>
 #include <QLabel>
@@ -11,7 +14,7 @@
 // Stand-ins with the class names and properties of the program's panels
 // that the built-in sheets address through "qproperty-" entries, for the
 // style sheet test and the style pictures; they link none of the panels
-// themselves.
+// themselves. The trash label and the glowing buttons are the real ones.
 class Player : public QDockWidget
 {
     Q_OBJECT
@@ -57,17 +60,6 @@ public:
     using QWidget::QWidget;
     QColor backColor;
     QColor textColor;
-};
-
-class DropLabelShadow : public QLabel
-{
-    Q_OBJECT
-    Q_PROPERTY(QColor glowColor MEMBER glowColor)
-    Q_PROPERTY(bool glowEnabled MEMBER glowEnabled)
-public:
-    using QLabel::QLabel;
-    QColor glowColor;
-    bool glowEnabled = false;
 };
 
 class QueryTableWidget : public QTableView

@@ -68,7 +68,9 @@ struct StyledWindow
         playerLayout->addWidget(runLabel);
         playerLayout->addWidget(queue);
         playerLayout->addWidget(trash);
-        playerLayout->addWidget(new QPushButton(QStringLiteral("Play")));
+        auto *play = new QPushButtonShadow;
+        play->setText(QStringLiteral("Play"));
+        playerLayout->addWidget(play);
         playerLayout->addWidget(new QSlider(Qt::Horizontal));
         playerLayout->addWidget(new QSpinBox);
         playerLayout->addWidget(new QProgressBar);
@@ -389,8 +391,8 @@ void TestStyleSheet::builtInSheet()
 
     QCOMPARE(styled.runLabel->textColor, colours.defaultTextColor);
     QCOMPARE(styled.runLabel->backColor, colours.lightBkgndColor);
-    QVERIFY(styled.trash->glowColor.isValid());
-    QVERIFY(styled.trash->glowEnabled);
+    QVERIFY(styled.trash->glowColor().isValid());
+    QVERIFY(styled.trash->glowEnabled());
     if (!styled.queue->ctrlImages.isEmpty())
         verifyImageResources(styled.queue->ctrlImages);
     QCOMPARE(styled.archive->ctrlImages, styled.queue->ctrlImages);
