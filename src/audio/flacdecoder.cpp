@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// A FLAC stream counts its samples in 36 bits.
+constexpr qint64 maximumFrames = (qint64(1) << 36) - 1;
+
+} // namespace
+
 std::unique_ptr<FlacDecoder> FlacDecoder::open(const QString &path)
 {
     FLAC__StreamDecoder *raw = FLAC__stream_decoder_new();
@@ -35,11 +42,38 @@ FlacDecoder::~FlacDecoder()
 // A file is taken only when its first audio frame decodes as well.
 bool FlacDecoder::readStreamInfo()
 {
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || !hasUsableFormat() || bitsPerSample < 4
-        || bitsPerSample > 32)
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || channels() < 1 || sampleRate() <= 0
+        || bitsPerSample < 4 || bitsPerSample > 32)
         return false;
     decodeNextFrame();
-    return pending.size() > pendingRead;
+    if (pending.size() == pendingRead)
+        return false;
+    setFormat(channels(), sampleRate(), measuredLength());
+    return hasUsableFormat() && seekTo(0);
+}
+
+// The header's total is what the encoder meant to write: a file cut short
+// holds less, and a streaming encoder writes none at all (0). The true length
+// is one past the last sample a seek can reach; the header's last sample is
+// tried first, so a whole file costs one seek.
+qint64 FlacDecoder::measuredLength()
+{
+    const qint64 claimed = lengthFrames();
+    if (claimed > 0 && seekTo(claimed - 1))
+        return claimed;
+    qint64 reachable = 0;     // the first frame has decoded
+    qint64 unreachable = claimed > 0 ? claimed - 1 : -1;
+    for (qint64 step = sampleRate(); unreachable < 0; step *= 2) {
+        if (reachable + step >= maximumFrames || !seekTo(reachable + step))
+            unreachable = std::min(reachable + step, maximumFrames);
+        else
+            reachable += step;
+    }
+    while (unreachable - reachable > 1) {
+        const qint64 middle = reachable + (unreachable - reachable) / 2;
+        (seekTo(middle) ? reachable : unreachable) = middle;
+    }
+    return reachable + 1;
 }
 
 void FlacDecoder::decodeNextFrame()
@@ -88,7 +122,7 @@ void FlacDecoder::noteError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErro
 int FlacDecoder::read(float *interleaved, int frames)
 {
     const size_t channelCount = size_t(channels());
-    const size_t wanted = size_t(frames) * channelCount;
+    const size_t wanted = size_t(std::min<qint64>(frames, lengthFrames() - position)) * channelCount;
     size_t copied = 0;
     while (copied < wanted) {
         if (pendingRead == pending.size()) {
@@ -102,18 +136,38 @@ int FlacDecoder::read(float *interleaved, int frames)
         copied += take;
         pendingRead += take;
     }
+    position += qint64(copied / channelCount);
     return int(copied / channelCount);
 }
 
+// A seek that fails leaves the decoder where it was.
 bool FlacDecoder::seek(qint64 frame)
 {
+    const qint64 from = position;
+    if (frame == lengthFrames()) {
+        pending.clear();
+        pendingRead = 0;
+        position = frame;
+        return true;
+    }
+    if (seekTo(frame))
+        return true;
+    ended = !seekTo(from);
+    return false;
+}
+
+bool FlacDecoder::seekTo(qint64 frame)
+{
+    if (frame < 0)
+        return false;
     pending.clear();
     pendingRead = 0;
     ended = false;
-    if (FLAC__stream_decoder_seek_absolute(decoder, FLAC__uint64(frame)))
+    if (FLAC__stream_decoder_seek_absolute(decoder, FLAC__uint64(frame))) {
+        position = frame;
         return true;
+    }
     if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_SEEK_ERROR)
         FLAC__stream_decoder_flush(decoder);
-    ended = true;
     return false;
 }

@@ -6,8 +6,9 @@
 
 #include <vector>
 
-// FLAC through libFLAC's stream decoder, any bit depth, length from the
-// STREAMINFO block.
+// FLAC through libFLAC's stream decoder, any bit depth. The length is what
+// can be played: a file cut short, or one whose header gives no total, is
+// measured at open.
 class FlacDecoder : public Decoder
 {
 public:
@@ -20,7 +21,9 @@ public:
 private:
     explicit FlacDecoder(FLAC__StreamDecoder *decoder);
     bool readStreamInfo();
+    qint64 measuredLength();
     void decodeNextFrame();
+    bool seekTo(qint64 frame);
 
     static FLAC__StreamDecoderWriteStatus writeFrame(const FLAC__StreamDecoder *, const FLAC__Frame *frame,
                                                      const FLAC__int32 *const buffer[], void *self);
@@ -31,5 +34,6 @@ private:
     int bitsPerSample = 0;
     std::vector<float> pending;     // decoded, interleaved, not yet read
     size_t pendingRead = 0;
+    qint64 position = 0;            // the frame read() gives next
     bool ended = false;
 };

@@ -4,6 +4,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -14,16 +15,23 @@ void initialiseLibrary()
     std::call_once(once, [] { mpg123_init(); });
 }
 
+constexpr int outputChannels = 2;
+
+// Stereo float at whatever rate the stream has; mono and dual-channel
+// sections come out in the same stereo layout, so a change of channel mode
+// is no change of format.
 bool requestFloatOutput(mpg123_handle *handle)
 {
-    if (mpg123_param(handle, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET, 0) != MPG123_OK)
+    if (mpg123_param(handle, MPG123_FLAGS,
+                     MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_FORCE_STEREO | MPG123_QUIET, 0)
+        != MPG123_OK)
         return false;
     mpg123_format_none(handle);
     const long *rates = nullptr;
     size_t rateCount = 0;
     mpg123_rates(&rates, &rateCount);
     for (size_t i = 0; i < rateCount; ++i)
-        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+        mpg123_format(handle, rates[i], MPG123_STEREO, MPG123_ENC_FLOAT_32);
     return true;
 }
 
@@ -61,11 +69,20 @@ qint64 declaredStreamBytes(const QByteArray &frameStart)
     return vbri < 0 ? 0 : bigEndian32(frameStart, vbri + 10);
 }
 
+bool startsFrame(QFile &file, qint64 at)
+{
+    if (!file.seek(at))
+        return false;
+    const QByteArray bytes = file.read(2);
+    return bytes.size() == 2 && quint8(bytes[0]) == 0xff && (quint8(bytes[1]) & 0xe0) == 0xe0;
+}
+
 // Whether the length libmpg123 takes from the file is to be trusted.
 // libmpg123 calls its positions accurate from the start, header or not, so
-// the Xing/Info or VBRI header is looked for in the first frame itself; and a
-// file shorter than its header says was cut, so its header's length is not
-// what is there.
+// the Xing/Info or VBRI header is looked for in the first frame itself. The
+// header speaks for one encoder's stream only: a file shorter than it says
+// was cut, and one with another frame right after it has a second stream
+// joined on (which may differ in layout or rate).
 bool hasTrustworthyLengthHeader(const QString &path)
 {
     QFile file(path);
@@ -82,8 +99,8 @@ bool hasTrustworthyLengthHeader(const QString &path)
         if (!frameStart.contains("Xing") && !frameStart.contains("Info") && !frameStart.contains("VBRI"))
             return false;
         const qint64 declared = declaredStreamBytes(frameStart);
-        const qint64 present = file.size() - streamStart - i;
-        return declared == 0 || present >= declared * 98 / 100;
+        const qint64 streamEnd = streamStart + i + declared;
+        return declared == 0 || (streamEnd <= file.size() && !startsFrame(file, streamEnd));
     }
     return false;
 }
@@ -120,19 +137,37 @@ bool Mp3Decoder::readFormat(bool lengthKnown)
     int formatChannels = 0;
     int encoding = 0;
     if (mpg123_getformat(handle, &formatRate, &formatChannels, &encoding) != MPG123_OK
-        || encoding != MPG123_ENC_FLOAT_32 || formatRate <= 0 || formatChannels < 1)
+        || encoding != MPG123_ENC_FLOAT_32 || formatRate <= 0 || formatChannels != outputChannels)
         return false;
-    // Without a header to trust the length is a guess; a scan of the frames
-    // makes it exact and builds the seek index.
-    if (!lengthKnown && mpg123_scan(handle) != MPG123_OK)
-        return false;
-    setFormat(formatChannels, int(formatRate), mpg123_length(handle));
+    // Without a header to trust the length is a guess; the walk makes it
+    // exact and builds the seek index.
+    const qint64 length = lengthKnown ? qint64(mpg123_length(handle)) : walkFrames(formatRate);
+    setFormat(outputChannels, int(formatRate), length);
     return hasUsableFormat();
 }
 
-int Mp3Decoder::read(float *interleaved, int frames)
+// Reads every frame header (nothing is decoded) up to the end or to the
+// first frame of another sample rate; libmpg123 counts the gapless samples
+// as it goes, trimming the delay of a cut file too. Back at the start after.
+qint64 Mp3Decoder::walkFrames(long rate)
 {
-    const size_t frameBytes = sizeof(float) * size_t(channels());
+    qint64 length = 0;
+    for (;;) {
+        const int result = mpg123_framebyframe_next(handle);
+        mpg123_frameinfo info{};
+        if (result == MPG123_DONE)
+            length = qint64(mpg123_tell(handle));
+        if ((result != MPG123_OK && result != MPG123_NEW_FORMAT) || mpg123_info(handle, &info) != MPG123_OK
+            || info.rate != rate)
+            break;
+        length = qint64(mpg123_tell(handle));
+    }
+    return mpg123_seek(handle, 0, SEEK_SET) == 0 ? length : 0;
+}
+
+int Mp3Decoder::decode(float *interleaved, int frames)
+{
+    const size_t frameBytes = sizeof(float) * outputChannels;
     auto *out = reinterpret_cast<unsigned char *>(interleaved);
     size_t filled = 0;
     const size_t wanted = frameBytes * size_t(frames);
@@ -145,8 +180,9 @@ int Mp3Decoder::read(float *interleaved, int frames)
             int newChannels = 0;
             int encoding = 0;
             mpg123_getformat(handle, &newRate, &newChannels, &encoding);
-            // A stream that changes its format midway is cut there.
-            ended = newRate != sampleRate() || newChannels != channels();
+            // One output format is kept through a change of channel mode; a
+            // change of rate cannot be, and the length ends there.
+            ended = newRate != sampleRate() || newChannels != outputChannels;
         } else if (result != MPG123_OK) {
             ended = true;
         }
@@ -154,8 +190,38 @@ int Mp3Decoder::read(float *interleaved, int frames)
     return int(filled / frameBytes);
 }
 
+int Mp3Decoder::read(float *interleaved, int frames)
+{
+    frames = int(std::min<qint64>(frames, std::max<qint64>(0, lengthFrames() - position)));
+    const size_t fromAhead = std::min(ahead.size() - aheadRead, size_t(frames) * outputChannels);
+    std::copy_n(ahead.data() + aheadRead, fromAhead, interleaved);
+    aheadRead += fromAhead;
+    const int copied = int(fromAhead / outputChannels);
+    const int made = copied + decode(interleaved + fromAhead, frames - copied);
+    position += made;
+    return made;
+}
+
+// libmpg123 takes any position, also one past the last frame it can decode
+// (after a false frame sync in garbage, say); a seek counts only when sound
+// follows. One that fails leaves the decoder where it was.
 bool Mp3Decoder::seek(qint64 frame)
 {
-    ended = mpg123_seek(handle, off_t(frame), SEEK_SET) < 0;
-    return !ended;
+    if (frame < 0 || frame > lengthFrames())
+        return false;
+    const qint64 from = position;
+    const bool wasEnded = ended;
+    ahead.assign(size_t(mpg123_spf(handle) > 0 ? mpg123_spf(handle) : 1152) * outputChannels, 0.0f);
+    aheadRead = 0;
+    ended = false;
+    if (mpg123_seek(handle, off_t(frame), SEEK_SET) == off_t(frame)) {
+        ahead.resize(size_t(decode(ahead.data(), int(ahead.size() / outputChannels))) * outputChannels);
+        if (!ahead.empty() || frame == lengthFrames()) {
+            position = frame;
+            return true;
+        }
+    }
+    ahead.clear();
+    ended = mpg123_seek(handle, off_t(from), SEEK_SET) != off_t(from) || wasEnded;
+    return false;
 }

@@ -4,7 +4,9 @@
 
 typedef struct sf_private_tag SNDFILE;
 
-// WAV, AIFF and the other uncompressed formats through libsndfile.
+// WAV, AIFF and the other formats of libsndfile. Formats libsndfile cannot
+// seek in (GSM 6.10 in a WAV file, for one) are sought by decoding up to the
+// place, from the start again when it lies behind.
 class SndfileDecoder : public Decoder
 {
 public:
@@ -15,7 +17,14 @@ public:
     bool seek(qint64 frame) override;
 
 private:
-    explicit SndfileDecoder(SNDFILE *file);
+    SndfileDecoder(const QString &path, SNDFILE *file, bool seekable);
+    bool seekByReading(qint64 frame);
+    SNDFILE *openAt(qint64 frame) const;
+    qint64 skip(SNDFILE *from, qint64 frames) const;
+    void replaceFile(SNDFILE *other, qint64 at);
 
+    const QString path;
     SNDFILE *file;
+    const bool seekable;
+    qint64 position = 0;        // the frame read() gives next
 };

@@ -16,6 +16,11 @@ float clampedOr(float value, float low, float high, float fallback)
     return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
 }
 
+float finiteOrSilent(float sample)
+{
+    return std::isfinite(sample) ? sample : 0.0f;
+}
+
 } // namespace
 
 Voice::Voice(std::unique_ptr<Decoder> decoderToUse, const Setup &setup)
@@ -325,13 +330,15 @@ bool Voice::needsDecoding() const
     return active && fifo.freeFrames() >= fifoCapacity / 2;
 }
 
-// Mono is heard on both sides; of more channels the first two are kept.
+// Mono is heard on both sides; of more channels the first two are kept. A
+// float file may hold NaN or infinite samples, which no clipping catches and
+// which the resampler and compressor would spread: they are silence.
 void Voice::toStereo(int frames)
 {
     const int channels = decoder->channels();
     for (int i = 0; i < frames; ++i) {
         const float *frame = nativeChunk.data() + size_t(i) * size_t(channels);
-        stereoChunk[2 * size_t(i)] = frame[0];
-        stereoChunk[2 * size_t(i) + 1] = channels > 1 ? frame[1] : frame[0];
+        stereoChunk[2 * size_t(i)] = finiteOrSilent(frame[0]);
+        stereoChunk[2 * size_t(i) + 1] = finiteOrSilent(channels > 1 ? frame[1] : frame[0]);
     }
 }

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 // The engine on its null output: files of every format open paused with
@@ -54,6 +55,18 @@ private:
     {
         QFile file(AudioFixtures::path(name));
         return file.open(QIODevice::ReadOnly) ? file.read(count) : QByteArray();
+    }
+
+    // A mono 44.1 kHz WAV file of 32-bit float samples.
+    static QByteArray floatWave(const QByteArray &samples)
+    {
+        const auto le32 = [](quint32 value) { return QByteArray(reinterpret_cast<const char *>(&value), 4); };
+        const auto le16 = [](quint16 value) { return QByteArray(reinterpret_cast<const char *>(&value), 2); };
+        const QByteArray format = le16(3) + le16(1) + le32(44100) + le32(44100 * 4) + le16(4) + le16(32);
+        const QByteArray body = QByteArray("WAVE") + "fmt " + le32(quint32(format.size())) + format + "fact"
+                              + le32(4) + le32(quint32(samples.size() / 4)) + "data" + le32(quint32(samples.size()))
+                              + samples;
+        return QByteArray("RIFF") + le32(quint32(body.size())) + body;
     }
 
     static void fixtureRows()
@@ -343,8 +356,8 @@ private slots:
     }
 
     // A file cut short or damaged in the middle plays what is there and ends
-    // as a finished sound; an MP3 shorter than its header says is measured,
-    // so its length is what is there.
+    // as a finished sound; an MP3 or FLAC file shorter than its header says is
+    // measured, so its length is what is there.
     void damagedFileEndsAsFinished_data()
     {
         QTest::addColumn<QString>("path");
@@ -355,7 +368,7 @@ private slots:
         QTest::newRow("MP3 cut at 60 %") << writeFile(QStringLiteral("cut60.mp3"), mp3.left(mp3.size() * 6 / 10))
                                         << 2800;
         QTest::newRow("FLAC cut at 60 %") << writeFile(QStringLiteral("cut60.flac"), flac.left(flac.size() * 6 / 10))
-                                         << AudioFixtures::byName(QStringLiteral("vals.flac")).lengthMs();
+                                         << AudioFixtures::byName(QStringLiteral("vals.flac")).lengthMs() * 6 / 10;
     }
     void damagedFileEndsAsFinished()
     {
@@ -372,6 +385,31 @@ private slots:
         QVERIFY(sound->isFinished());
         QCOMPARE(sound->position(), sound->length());
         QTRY_COMPARE(stops.calls.load(), 1);
+    }
+
+    // A float WAV file may hold NaN and infinite samples: they are silent,
+    // and the samples around them are heard as they are.
+    void nonFiniteSamplesAreSilent()
+    {
+        const int frames = 22050;
+        QByteArray samples;
+        for (int i = 0; i < frames; ++i) {
+            const float values[] = {std::nanf(""), INFINITY, -INFINITY, -std::nanf("")};
+            const float sample = i % 10 == 3 ? values[(i / 10) % 4] : 0.5f * float(std::sin(2.0 * M_PI * 440.0 * i / 44100.0));
+            samples.append(reinterpret_cast<const char *>(&sample), sizeof sample);
+        }
+        const QString path = writeFile(QStringLiteral("float.wav"), floatWave(samples));
+        SteppedEngine stepped = SteppedEngine::make();
+        const SoundPtr sound = stepped.engine->openSound(path, true);
+        QVERIFY(sound);
+        QCOMPARE(sound->length(), 500);
+        sound->setPaused(false);
+        const std::vector<float> heard = stepped.play(400);
+        for (size_t frame = 0; frame < heard.size() / 2; ++frame) {
+            const float expected = frame % 10 == 3 ? 0.0f : 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(frame) / 44100.0));
+            for (int c = 0; c < 2; ++c)
+                QVERIFY2(qAbs(heard[2 * frame + size_t(c)] - expected) < 1e-6, qPrintable(QString::number(frame)));
+        }
     }
 
     // Without a Xing/Info header (lame -t) the stream is scanned: the length

@@ -7,7 +7,9 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -156,6 +158,106 @@ bool makeDamagedMp3(const QString &goodMp3, const QString &target)
     return damaged.open(QIODevice::WriteOnly | QIODevice::Truncate) && damaged.write(bytes) == bytes.size();
 }
 
+// A tone section of a file made of several.
+struct Section
+{
+    int sampleRate;
+    int channels;
+    int toneHz;
+    int toneMs;
+    QString lameMode;       // "m" mono, "s" stereo, "d" dual channel
+};
+
+AudioFixture toneOf(const Section &section)
+{
+    AudioFixture tone;
+    tone.sampleRate = section.sampleRate;
+    tone.channels = section.channels;
+    tone.toneHz = section.toneHz;
+    tone.toneMs = section.toneMs;
+    return tone;
+}
+
+bool encodeMp3(const Section &section, const QStringList &options, const QString &wavePath, const QString &target)
+{
+    return run(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet"), QStringLiteral("-m"), section.lameMode}
+                                           + options + QStringList{wavePath, target});
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Encodes every section on its own (its index tells the parts apart) and
+// joins the encoded files byte for byte.
+using PartEncoder = std::function<bool(const Section &, int index, const QString &wavePath, const QString &target)>;
+
+bool makeJoined(const QDir &dir, const QString &target, const QList<Section> &sections, const PartEncoder &encodePart)
+{
+    const QString wavePath = dir.filePath(target + QStringLiteral(".source.wav"));
+    const QString partPath = dir.filePath(target + QStringLiteral(".part"));
+    QByteArray joined;
+    bool made = true;
+    for (int i = 0; i < sections.size(); ++i) {
+        made = made && makeWave(toneOf(sections[i]), wavePath) && encodePart(sections[i], i, wavePath, partPath);
+        joined += contents(partPath);
+    }
+    QFile::remove(wavePath);
+    QFile::remove(partPath);
+    QFile file(dir.filePath(target));
+    return made && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(joined) == joined.size();
+}
+
+bool encodeMp3WithoutHeader(const Section &section, int, const QString &wavePath, const QString &target)
+{
+    return encodeMp3(section, {QStringLiteral("-t"), QStringLiteral("-b"), QStringLiteral("128")}, wavePath, target);
+}
+
+// Each link of a chain has a serial number of its own.
+bool encodeOggLink(const Section &, int index, const QString &wavePath, const QString &target)
+{
+    return run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-s"), QString::number(1000 + index),
+                                          QStringLiteral("-o"), target, wavePath});
+}
+
+bool makeOddFiles(const QDir &dir)
+{
+    using namespace AudioFixtures;
+    const QString wavePath = dir.filePath(QStringLiteral("odd.source.wav"));
+    const bool made =
+        makeJoined(dir, layoutChangeMp3,
+                   {{44100, 1, 660, 1500, QStringLiteral("m")}, {44100, 2, 440, 1500, QStringLiteral("s")},
+                    {44100, 2, 550, 1000, QStringLiteral("d")}},
+                   encodeMp3WithoutHeader)
+        && makeJoined(dir, rateChangeMp3,
+                      {{44100, 2, 440, 1500, QStringLiteral("s")}, {22050, 2, 550, 1000, QStringLiteral("s")}},
+                      encodeMp3WithoutHeader)
+        && makeJoined(dir, rateChangeOgg, {{44100, 2, 440, 1500, QString()}, {22050, 1, 550, 1000, QString()}},
+                      encodeOggLink)
+        && makeWave(toneOf({22050, 1, 440, 2000, QStringLiteral("m")}), wavePath)
+        && encodeMp3({22050, 1, 440, 2000, QStringLiteral("m")}, {QStringLiteral("-b"), QStringLiteral("64")}, wavePath,
+                     dir.filePath(mono22Mp3))
+        && makeWave(toneOf({8000, 1, 440, 2000, QString()}), wavePath)
+        && run(QStringLiteral("sox"), {wavePath, QStringLiteral("-e"), QStringLiteral("gsm-full-rate"),
+                                       dir.filePath(gsmWav)});
+    QFile::remove(wavePath);
+    return made;
+}
+
+// Every file is there: a build that made an older set of files makes them
+// again.
+bool isComplete(const QString &directory)
+{
+    using namespace AudioFixtures;
+    QStringList names = {stampName, damagedMp3, layoutChangeMp3, rateChangeMp3, rateChangeOgg, mono22Mp3, gsmWav};
+    for (const AudioFixture &fixture : all())
+        names << fixture.fileName;
+    const QDir dir(directory);
+    return std::all_of(names.cbegin(), names.cend(), [&](const QString &name) { return dir.exists(name); });
+}
+
 } // namespace
 
 QString AudioFixture::path() const
@@ -186,7 +288,7 @@ QString directory()
         QDir().mkpath(dir);
         QLockFile lock(dir + QStringLiteral("/.generating.lock"));
         lock.lock();
-        if (!QFileInfo::exists(dir + QLatin1Char('/') + stampName))
+        if (!isComplete(dir))
             generate(dir);
         return dir;
     }();
@@ -209,7 +311,7 @@ bool generate(const QString &directory)
         if (!made)
             return false;
     }
-    if (!makeDamagedMp3(dir.filePath(all().first().fileName), dir.filePath(damagedMp3)))
+    if (!makeDamagedMp3(dir.filePath(all().first().fileName), dir.filePath(damagedMp3)) || !makeOddFiles(dir))
         return false;
     QFile stamp(dir.filePath(stampName));
     return stamp.open(QIODevice::WriteOnly);

@@ -40,6 +40,23 @@ QString path(const QString &fileName);
 // A damaged MP3: a good one cut in half with garbage over its middle.
 inline const QString damagedMp3 = QStringLiteral("damaged.mp3");
 
+// Files for the decoders' odd cases, each made of tones whose frequencies
+// tell its sections apart. The MP3 sections have no Xing/Info header (lame -t)
+// and are joined byte for byte.
+// Mono 660 Hz for 1.5 s, stereo 440 Hz for 1.5 s, dual channel 550 Hz for 1 s.
+inline const QString layoutChangeMp3 = QStringLiteral("layout-change.mp3");
+// 44.1 kHz stereo 440 Hz for 1.5 s, then 22.05 kHz stereo 550 Hz for 1 s.
+inline const QString rateChangeMp3 = QStringLiteral("rate-change.mp3");
+// 22.05 kHz mono 440 Hz for 2 s, with lame's Info header (encoder delay and
+// padding).
+inline const QString mono22Mp3 = QStringLiteral("mono22.mp3");
+// A chained Ogg Vorbis stream: 44.1 kHz stereo 440 Hz for 1.5 s, then
+// 22.05 kHz mono 550 Hz for 1 s.
+inline const QString rateChangeOgg = QStringLiteral("rate-change.ogg");
+// GSM 6.10 in a WAV file, 8 kHz mono 440 Hz for 2 s: libsndfile cannot seek
+// in it.
+inline const QString gsmWav = QStringLiteral("gsm.wav");
+
 // Writes every file into the folder; false with a message on stderr when a
 // tool is missing or fails.
 bool generate(const QString &directory);

@@ -1,0 +1,240 @@
+#include "audiofixtures.h"
+#include "enginetesting.h"
+
+#include "audio/decoder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+// The decoders on files as they come from the world: cut short, without a
+// total, joined from streams of different layouts or rates, with encoder
+// delay and padding, in a format that cannot seek. The length is what a read
+// to the end gives; a seek lands on the samples a straight read gives there,
+// or fails and leaves the decoder where it was.
+class TestDecoders : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+
+    static QByteArray fixtureBytes(const QString &name)
+    {
+        QFile file(AudioFixtures::path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = scratch.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    QString cutFixture(const QString &name, int percent)
+    {
+        const QByteArray bytes = fixtureBytes(name);
+        return writeFile(QStringLiteral("cut%1-").arg(percent) + name, bytes.left(bytes.size() * percent / 100));
+    }
+
+    // A streaming encoder cannot go back to write the total into the
+    // STREAMINFO block: its 36 bits (bytes 21 to 25 of the file) stay 0.
+    QString flacWithoutTotal(const QString &name, int percent = 100)
+    {
+        QByteArray bytes = fixtureBytes(name);
+        bytes.truncate(bytes.size() * percent / 100);
+        bytes[21] = char(quint8(bytes[21]) & 0xf0);
+        for (int i = 22; i < 26; ++i)
+            bytes[i] = 0;
+        return writeFile(QStringLiteral("nototal%1-").arg(percent) + name, bytes);
+    }
+
+    static std::vector<float> readAll(Decoder &decoder)
+    {
+        const int channels = decoder.channels();
+        std::vector<float> all;
+        std::vector<float> chunk(4096 * size_t(channels));
+        for (int made; (made = decoder.read(chunk.data(), 4096)) > 0;)
+            all.insert(all.end(), chunk.begin(), chunk.begin() + qsizetype(made) * channels);
+        return all;
+    }
+
+    static std::vector<float> readFrames(Decoder &decoder, int frames)
+    {
+        std::vector<float> out(size_t(frames) * size_t(decoder.channels()));
+        out.resize(size_t(decoder.read(out.data(), frames)) * size_t(decoder.channels()));
+        return out;
+    }
+
+    static double largestDifference(const std::vector<float> &a, const std::vector<float> &b, size_t from, size_t count)
+    {
+        double largest = 0.0;
+        for (size_t i = 0; i < count; ++i)
+            largest = std::max(largest, double(std::fabs(a[from + i] - b[i])));
+        return largest;
+    }
+
+    static std::vector<float> channelOf(const std::vector<float> &interleaved, int channels, int c)
+    {
+        std::vector<float> out(interleaved.size() / size_t(channels));
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = interleaved[i * size_t(channels) + size_t(c)];
+        return out;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(scratch.isValid()); }
+
+    // expected: the exact length in frames, or -1 where only the read tells
+    // (cut files); longestMs bounds what may be reported.
+    void lengthIsWhatPlays_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("expected");
+        QTest::addColumn<int>("shortestMs");
+        QTest::addColumn<int>("longestMs");
+        using namespace AudioFixtures;
+        QTest::newRow("MP3 with Info header: delay and padding trimmed")
+            << path(QStringLiteral("tango.mp3")) << qint64(198450) << 4500 << 4500;
+        QTest::newRow("MP3 with Info header, cut at 60 %")
+            << cutFixture(QStringLiteral("tango.mp3"), 60) << qint64(-1) << 2000 << 2800;
+        QTest::newRow("22.05 kHz mono MP3 with Info header") << path(mono22Mp3) << qint64(44100) << 2000 << 2000;
+        QTest::newRow("22.05 kHz mono MP3, cut at 50 %") << cutFixture(mono22Mp3, 50) << qint64(-1) << 700 << 1000;
+        QTest::newRow("MP3 from mono to stereo to dual channel") << path(layoutChangeMp3) << qint64(-1) << 4000 << 4200;
+        QTest::newRow("MP3 changing its sample rate ends there") << path(rateChangeMp3) << qint64(-1) << 1500 << 1600;
+        QTest::newRow("chained Ogg changing its layout ends there") << path(rateChangeOgg) << qint64(66150) << 1500
+                                                                   << 1500;
+        QTest::newRow("FLAC") << path(QStringLiteral("vals.flac")) << qint64(143325) << 3250 << 3250;
+        QTest::newRow("FLAC cut at 60 %") << cutFixture(QStringLiteral("vals.flac"), 60) << qint64(-1) << 1500 << 2200;
+        QTest::newRow("FLAC without a total") << flacWithoutTotal(QStringLiteral("vals.flac")) << qint64(143325) << 3250
+                                              << 3250;
+        QTest::newRow("FLAC without a total, cut at 60 %")
+            << flacWithoutTotal(QStringLiteral("vals.flac"), 60) << qint64(-1) << 1500 << 2200;
+        QTest::newRow("24-bit mono FLAC without a total") << flacWithoutTotal(QStringLiteral("mono24.flac"))
+                                                          << qint64(132000) << 2750 << 2750;
+        QTest::newRow("GSM 6.10 WAV") << path(gsmWav) << qint64(16000) << 2000 << 2000;
+    }
+    void lengthIsWhatPlays()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, expected);
+        QFETCH(int, shortestMs);
+        QFETCH(int, longestMs);
+        const std::unique_ptr<Decoder> decoder = Decoder::open(path);
+        QVERIFY(decoder);
+        if (expected >= 0)
+            QCOMPARE(decoder->lengthFrames(), expected);
+        const qint64 lengthMs = decoder->lengthFrames() * 1000 / decoder->sampleRate();
+        QVERIFY2(lengthMs >= shortestMs && lengthMs <= longestMs, qPrintable(QString::number(lengthMs)));
+        const std::vector<float> all = readAll(*decoder);
+        QCOMPARE(qint64(all.size()) / decoder->channels(), decoder->lengthFrames());
+    }
+
+    // A cut file starts like the whole one: the encoder's delay is trimmed
+    // from both alike.
+    void cutFilePlaysLikeTheWhole_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("MP3, 44.1 kHz stereo") << QStringLiteral("tango.mp3") << 60;
+        QTest::newRow("MP3, 22.05 kHz mono") << AudioFixtures::mono22Mp3 << 50;
+        QTest::newRow("FLAC") << QStringLiteral("vals.flac") << 60;
+    }
+    void cutFilePlaysLikeTheWhole()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(int, percent);
+        const std::unique_ptr<Decoder> whole = Decoder::open(AudioFixtures::path(fileName));
+        const std::unique_ptr<Decoder> cut = Decoder::open(cutFixture(fileName, percent));
+        QVERIFY(whole && cut);
+        QCOMPARE(cut->channels(), whole->channels());
+        const std::vector<float> wholeSamples = readAll(*whole);
+        const std::vector<float> cutSamples = readAll(*cut);
+        QVERIFY(cutSamples.size() < wholeSamples.size());
+        QVERIFY(largestDifference(wholeSamples, cutSamples, 0, cutSamples.size()) < 1e-5);
+    }
+
+    void seeksLandWhereAsked_data()
+    {
+        QTest::addColumn<QString>("path");
+        using namespace AudioFixtures;
+        QTest::newRow("MP3 with Info header") << path(QStringLiteral("tango.mp3"));
+        QTest::newRow("MP3 changing layout") << path(layoutChangeMp3);
+        QTest::newRow("MP3 changing its sample rate") << path(rateChangeMp3);
+        QTest::newRow("FLAC cut at 60 %") << cutFixture(QStringLiteral("vals.flac"), 60);
+        QTest::newRow("FLAC without a total") << flacWithoutTotal(QStringLiteral("vals.flac"));
+        QTest::newRow("Ogg Vorbis") << path(QStringLiteral("milonga.ogg"));
+        QTest::newRow("chained Ogg changing its layout") << path(rateChangeOgg);
+        QTest::newRow("WAV") << path(QStringLiteral("cortina.wav"));
+        QTest::newRow("GSM 6.10 WAV") << path(gsmWav);
+    }
+    // Forward and back, on both sides of every change of layout; then seeks
+    // that cannot land (past the end, before the start) fail and the next
+    // read goes on where the last one stopped.
+    void seeksLandWhereAsked()
+    {
+        QFETCH(QString, path);
+        const std::unique_ptr<Decoder> straight = Decoder::open(path);
+        const std::unique_ptr<Decoder> decoder = Decoder::open(path);
+        QVERIFY(straight && decoder);
+        const std::vector<float> all = readAll(*straight);
+        const qint64 length = decoder->lengthFrames();
+        const size_t channels = size_t(decoder->channels());
+        const int window = 2048;
+        for (const double at : {0.9, 0.25, 0.62, 0.05, 0.4, 0.0, 0.8}) {
+            const qint64 frame = qint64(double(length) * at);
+            QVERIFY2(decoder->seek(frame), qPrintable(QString::number(frame)));
+            const std::vector<float> heard = readFrames(*decoder, window);
+            const size_t expected = size_t(std::min<qint64>(window, length - frame)) * channels;
+            QCOMPARE(heard.size(), expected);
+            const double difference = largestDifference(all, heard, size_t(frame) * channels, heard.size());
+            QVERIFY2(difference < 1e-3, qPrintable(QStringLiteral("at %1: %2").arg(frame).arg(difference)));
+        }
+        const qint64 kept = length / 2;
+        QVERIFY(decoder->seek(kept));
+        QCOMPARE(readFrames(*decoder, window).size(), size_t(window) * channels);
+        QVERIFY(!decoder->seek(length + 1000));
+        QVERIFY(!decoder->seek(-1));
+        const std::vector<float> after = readFrames(*decoder, window);
+        QCOMPARE(after.size(), size_t(window) * channels);
+        QVERIFY(largestDifference(all, after, size_t(kept + window) * channels, after.size()) < 1e-3);
+        QVERIFY(decoder->seek(length));
+        QCOMPARE(readFrames(*decoder, window).size(), size_t(0));
+    }
+
+    // Every section of the joined MP3 plays in one stereo layout, mono on
+    // both sides.
+    void layoutChangePlaysEverySection_data()
+    {
+        QTest::addColumn<int>("atMs");
+        QTest::addColumn<double>("hz");
+        QTest::newRow("mono") << 700 << 660.0;
+        QTest::newRow("stereo") << 2300 << 440.0;
+        QTest::newRow("dual channel") << 3500 << 550.0;
+    }
+    void layoutChangePlaysEverySection()
+    {
+        QFETCH(int, atMs);
+        QFETCH(double, hz);
+        const std::unique_ptr<Decoder> decoder = Decoder::open(AudioFixtures::path(AudioFixtures::layoutChangeMp3));
+        QVERIFY(decoder);
+        QCOMPARE(decoder->channels(), 2);
+        QVERIFY(decoder->seek(qint64(atMs) * 44100 / 1000));
+        const std::vector<float> heard = readFrames(*decoder, 8820);
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<float> side = channelOf(heard, 2, c);
+            QVERIFY2(qAbs(Signal::frequency(side, 44100) - hz) < 3.0,
+                     qPrintable(QString::number(Signal::frequency(side, 44100))));
+            QVERIFY(Signal::rms(side) > 0.2);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDecoders)
+#include "tst_decoders.moc"
