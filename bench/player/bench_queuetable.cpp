@@ -5,7 +5,10 @@
 // - the cost of one appended track on a queue of 2,000 rows against an
 //   empty queue (the limit: 1.5);
 // - re-colouring 2,000 rows with updateColors, as a ratio to a bare loop
-//   setting the same backgrounds and foregrounds.
+//   setting the same backgrounds and foregrounds;
+// - one Ctrl+Z taking back a drop of 2,000 tracks at the top of a queue of
+//   2,500 rows, against a bare removeRow loop over the same rows, and the
+//   cost per row of taking back 200 tracks from queues of 500 and 2,500.
 //
 //   bench_queuetable [rows, default 2000]
 #include "player/ntablewidget.h"
@@ -119,6 +122,36 @@ double recolourBare(int rows)
     });
 }
 
+// A queue of `queued` rows whose first `dropped` rows came in one drop.
+double undoDrop(int queued, int dropped)
+{
+    NTableWidget queue;
+    for (int i = 0; i < queued - dropped; ++i)
+        queue.appendTrack(trackNumber(i));
+    queue.undoHandler.setEnabled(true);
+    queue.beginUndoGroup();
+    for (int i = 0; i < dropped; ++i) {
+        const TrackItem track = trackNumber(queued + i);
+        queue.insertRow(i);
+        queue.setRow(i, &track);
+    }
+    queue.addUndoEntry(3, 0, dropped);
+    queue.renumberRows();
+    return milliseconds([&] { queue.Undo(); });
+}
+
+double removeBare(int queued, int dropped)
+{
+    QTableWidget table(0, NTableWidget::ColumnCount);
+    const NTableWidget source;
+    for (int i = 0; i < queued; ++i)
+        appendBare(table, trackNumber(i), source.playIcon());
+    return milliseconds([&] {
+        for (int row = dropped - 1; row >= 0; --row)
+            table.removeRow(row);
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -149,5 +182,19 @@ int main(int argc, char **argv)
     std::printf("recolour_%d_rows: %.1f ms\n", rows, colours / 2);
     std::printf("recolour_%d_bare: %.1f ms\n", rows, bareColours / 2);
     std::printf("recolour_ratio: %.2f x (limit 3)\n", colours / bareColours);
+
+    const int queued = rows + rows / 4;
+    const double undo = best([&] { return undoDrop(queued, rows); });
+    const double bareRemove = best([&] { return removeBare(queued, rows); });
+    std::printf("undo_drop_of_%d_in_%d: %.1f ms\n", rows, queued, undo);
+    std::printf("remove_%d_bare: %.1f ms\n", rows, bareRemove);
+    std::printf("undo_ratio: %.2f x (limit 3)\n", undo / bareRemove);
+    const double smallQueue = best([&] { return undoDrop(rows / 4 + probe, probe); }) / probe;
+    const double largeQueue = best([&] { return undoDrop(queued, probe); }) / probe;
+    const double bareSmall = best([&] { return removeBare(rows / 4 + probe, probe); }) / probe;
+    const double bareLarge = best([&] { return removeBare(queued, probe); }) / probe;
+    std::printf("undo_per_row_queue_%d: %.3f ms (bare %.3f)\n", rows / 4 + probe, smallQueue, bareSmall);
+    std::printf("undo_per_row_queue_%d: %.3f ms (bare %.3f)\n", queued, largeQueue, bareLarge);
+    std::printf("undo_growth: %.2f x (bare %.2f x)\n", largeQueue / smallQueue, bareLarge / bareSmall);
     return 0;
 }

@@ -1,14 +1,17 @@
 #include "ntablewidget.h"
 
 #include "app/globals.h"
+#include "app/trackrecord.h"
 #include "library/dbaccess.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QWheelEvent>
 
 namespace {
@@ -28,12 +31,35 @@ QPixmap scaledImage(const QString &path, int height)
     return image.isNull() ? QPixmap() : image.scaledToHeight(height, Qt::SmoothTransformation);
 }
 
+// Clearing a colour a cell does not have would still repaint it: new rows
+// without list colours stay cheap.
+void setColourRole(QTableWidgetItem *cell, int role, const QVariant &colour)
+{
+    if (colour.isValid() || cell->data(role).isValid())
+        cell->setData(role, colour);
+}
+
 QString waitText(const int *pauseTenths)
 {
     return pauseTenths ? QString::asprintf("%.1f", *pauseTenths / 10.0) : QString();
 }
 
 } // namespace
+
+class NTableWidget::BulkEdit
+{
+public:
+    explicit BulkEdit(NTableWidget *table)
+        : table(table)
+        , outer(std::exchange(table->bulkEdit, true))
+    {
+    }
+    ~BulkEdit() { table->bulkEdit = outer; }
+
+private:
+    NTableWidget *table;
+    bool outer;
+};
 
 NTableWidget::NTableWidget(QWidget *parent)
     : QTableWidget(parent)
@@ -156,7 +182,8 @@ void NTableWidget::removeRow(int row)
     TrackItem track;
     trackItemAt(row, track);
     QTableWidget::removeRow(row);
-    renumberRows();
+    if (!bulkEdit)
+        renumberRows();
     undoHandler.addEntry(UndoItem::RowRemoved, row, track);
 }
 
@@ -182,7 +209,8 @@ QList<QTableWidgetItem *> NTableWidget::takeRow(int row)
         items.append(cell ? cell : newCell());
     }
     QTableWidget::removeRow(row);
-    renumberRows();
+    if (!bulkEdit)
+        renumberRows();
     return items;
 }
 
@@ -240,6 +268,16 @@ void NTableWidget::appendTrack(const TrackItem &track)
         renumberRows();
     else
         refreshRows(row);
+}
+
+void NTableWidget::insertTrack(int row, const TrackItem &track)
+{
+    insertRow(row);
+    if (track.trackId == StopMarkerId)
+        setStopMarker(row);
+    else
+        setRow(row, &track);
+    applyGenreColour(row);
 }
 
 void NTableWidget::setStopMarker(int row)
@@ -401,6 +439,29 @@ void NTableWidget::applyGenreColour(int row)
         setRowBackground(row, colour);
 }
 
+void NTableWidget::updateTrackRows(int id)
+{
+    const QString idText = QString::number(id);
+    QSqlRecord record;
+    bool read = false;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (cellText(row, IdColumn) != idText)
+            continue;
+        if (!read && !TrackRecord::readById(id, record))
+            return;
+        read = true;
+        const TrackItem track = TrackRecord::toTrack(record);
+        const QList<std::pair<int, QString>> cells{{TitleColumn, track.title}, {ArtistColumn, track.artist},
+                                                   {GenreColumn, track.genre},
+                                                   {GainColumn, QString::number(track.gain)}};
+        for (const auto &[column, text] : cells) {
+            if (QTableWidgetItem *cell = item(row, column))
+                cell->setText(text);
+        }
+        applyGenreColour(row);
+    }
+}
+
 void NTableWidget::updateColors(QColor *bk1, QColor *bk2, QColor *text)
 {
     if (bk1)
@@ -431,8 +492,8 @@ void NTableWidget::colourRow(int row)
     const QVariant foreground = textColor != transparent ? QVariant(QBrush(textColor)) : QVariant();
     for (int column = 0; column < ColumnCount; ++column) {
         if (QTableWidgetItem *cell = item(row, column)) {
-            cell->setData(Qt::BackgroundRole, background);
-            cell->setData(Qt::ForegroundRole, foreground);
+            setColourRole(cell, Qt::BackgroundRole, background);
+            setColourRole(cell, Qt::ForegroundRole, foreground);
         }
     }
 }
@@ -625,6 +686,76 @@ void NTableWidget::resizeEvent(QResizeEvent *event)
     if (scrollBar)
         fitScrollBar(visibleRowCount(event->size().height()));
     refreshRowLayout();
+}
+
+// ---- Undo ---------------------------------------------------------------------------
+
+void NTableWidget::addUndoEntry(int type, int row, int count)
+{
+    undoHandler.addEntry(type, row, count);
+}
+
+void NTableWidget::shiftUndoRows()
+{
+    undoHandler.shiftRows(-1);
+}
+
+void NTableWidget::Undo()
+{
+    UndoItem entry;
+    if (!undoHandler.takeLast(entry))
+        return;
+    const bool recording = undoHandler.isEnabled();
+    undoHandler.setEnabled(false);
+    {
+        const BulkEdit bulk(this);
+        reverse(entry);
+    }
+    renumberRows();
+    emit signal_queueChanged();
+    undoHandler.setEnabled(recording);
+}
+
+// A group is taken back newest member first, so every member finds the rows
+// as they were when it was recorded.
+void NTableWidget::reverse(const UndoItem &entry)
+{
+    if (entry.isGroup()) {
+        for (auto member = entry.members.crbegin(); member != entry.members.crend(); ++member)
+            reverse(*member);
+        return;
+    }
+    switch (entry.type) {
+    case UndoItem::RowRemoved:
+        // A row beyond the table now: the track comes back at the end.
+        insertTrack(std::min(entry.row, rowCount()), entry.track);
+        break;
+    case UndoItem::RowMoved:
+        reverseMove(entry);
+        break;
+    default:
+        removeRow(entry.row);
+        break;
+    }
+}
+
+// The row goes back with its own cells, so a stop marker stays one and an
+// edited wait or skip is kept.
+void NTableWidget::reverseMove(const UndoItem &move)
+{
+    if (move.count < 0 || move.count >= rowCount())
+        return;
+    QList<QTableWidgetItem *> items = takeRow(move.count);
+    insertRowItems(std::min(move.row, rowCount()), items);
+}
+
+void NTableWidget::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        Undo();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 // ---- Pre-listening ------------------------------------------------------------------

@@ -75,6 +75,18 @@ public:
     void setCtrlImages(const QString &images, int height = -1);
     void setDropLineColor(const QColor &color) { dropLineColor = color; }
     void applyGenreColour(int row);
+    // After a track was edited in the library: title, artist, genre and
+    // gain of every row that shows it, read again.
+    void updateTrackRows(int id);
+
+    // Undo. Entries recorded between beginUndoGroup and a group entry
+    // (addUndoEntry with type 3, 4, 7 or 8) are taken back together;
+    // endUndoGroup keeps them single when no group entry follows.
+    void beginUndoGroup() { undoHandler.beginGroup(); }
+    void endUndoGroup() { undoHandler.endGroup(); }
+    // Rows were inserted at `row` without an undo entry: the entries at and
+    // below it follow their tracks.
+    void shiftUndoRowsFrom(int row, int count) { undoHandler.shiftRows(count, row); }
 
     void updateScrollBar();
     void scrollToEnd();
@@ -111,6 +123,10 @@ public:
     bool autoScrolling = false;
 
 public slots:
+    void Undo();
+    void addUndoEntry(int type, int row, int count);
+    // The first queue row left for the play line.
+    void shiftUndoRows();
     void updateColors(QColor *bk1 = nullptr, QColor *bk2 = nullptr, QColor *text = nullptr);
     void vScrollValueChanged(int value);
 
@@ -124,6 +140,7 @@ signals:
     void signal_prescanNextTrack();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -135,6 +152,12 @@ protected:
     // Redoes the row layout through the base class, so no row operation of
     // this class runs.
     void refreshRowLayout();
+    // Puts a track into a new row: a stop marker for id -2.
+    void insertTrack(int row, const TrackItem &track);
+    // Row operations inside it renumber once, when it ends.
+    class BulkEdit;
+    friend class BulkEdit;
+    bool bulkEdit = false;
     int visibleRowCount(int tableHeight) const;
     // Range, page and visibility of the outside scroll bar for that many
     // visible rows.
@@ -143,6 +166,8 @@ protected:
     QScrollBar *scrollBar = nullptr;
 
 private:
+    void reverse(const UndoItem &entry);
+    void reverseMove(const UndoItem &move);
     void numberRow(int row);
     void colourRow(int row);
     void setRowBackground(int row, const QBrush &brush);

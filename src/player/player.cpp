@@ -184,8 +184,11 @@ void Player::connectTrashTarget(QWidget *view)
 void Player::queueTrack(const QByteArray &payload)
 {
     const MusicInfoPayload tracks = MusicInfoPayload::fromBytes(payload);
+    const int firstRow = twQueued->rowCount();
+    twQueued->beginUndoGroup();
     for (const MusicInfoPayload::Entry &entry : tracks.entries)
         twQueued->appendTrack(entry.track);
+    twQueued->addUndoEntry(UndoItem::OutsideDrop, firstRow, int(tracks.entries.size()));
 }
 
 void Player::enableSpeedCtrl()

@@ -96,6 +96,12 @@ void TestPlayerPanel::queuedPayloadIsAppended()
     QCOMPARE(player->twQueued->rowCount(), 2);
     QCOMPARE(player->twQueued->item(0, NTableWidget::LengthColumn)->text(), QStringLiteral("3:00"));
     QCOMPARE(player->twQueued->trackIdAt(1), -2);
+
+    // Queued together, taken back together.
+    player->queueTrack(payload.toBytes());
+    QCOMPARE(player->twQueued->rowCount(), 4);
+    player->twQueued->Undo();
+    QCOMPARE(player->twQueued->rowCount(), 2);
 }
 
 // A sheet that names no images for the lists gives back the default ones.
