@@ -304,6 +304,8 @@ void NTableWidget::setStopMarker(int row)
     for (int column : {IconColumn, TitleColumn, ArtistColumn, LengthColumn, GenreColumn, WaitColumn, SkipColumn,
                        GainColumn})
         item(row, column)->setBackground(Qt::red);
+    // A marker is taken back like any track set into a row.
+    undoHandler.addEntry(UndoItem::TrackSet, row, TrackItem::stopMarker(StopMarkerId));
 }
 
 bool NTableWidget::isStopMarkerRow(int row) const
