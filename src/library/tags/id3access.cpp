@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <limits>
+
 #include <taglib/flacfile.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
@@ -72,10 +75,17 @@ bool hasAudio(const TagLib::File &file)
     return hasProperties(file) && file.audioProperties()->sampleRate() > 0;
 }
 
+// The record's 16-bit fields hold a value too large for them as the largest
+// they can: a 47-hour recording is "very long", never 10 hours.
+quint16 clampedTo16Bits(long long value)
+{
+    return quint16(std::clamp<long long>(value, 0, std::numeric_limits<quint16>::max()));
+}
+
 void readAudioProperties(const TagLib::File &file, TrackTags &tags)
 {
     const TagLib::AudioProperties *properties = file.audioProperties();
-    tags.songLength = quint16(properties->lengthInSeconds());
+    tags.songLength = clampedTo16Bits(properties->lengthInSeconds());
     tags.bitrate = properties->bitrate();
 }
 
@@ -84,7 +94,7 @@ void readGenericTag(const TagLib::Tag &tag, TrackTags &tags)
     tags.title = fromTagText(tag.title());
     tags.artist = fromTagText(tag.artist());
     tags.album = fromTagText(tag.album());
-    tags.year = quint16(tag.year());
+    tags.year = clampedTo16Bits(tag.year());
     tags.comment = fromTagText(tag.comment());
     tags.genre = fromTagText(tag.genre());
 }
@@ -110,17 +120,44 @@ quint16 ratingOf(const TagLib::ID3v2::Tag &tag)
     return popularimeter ? quint16(popularimeter->rating()) : 0;
 }
 
+// The date of an ID3v2.4 tag is its TDRC frame; a tagger that wrote the
+// ID3v2.3 year frame TYER into it instead still means a year.
+QString dateText(const TagLib::ID3v2::Tag &tag)
+{
+    const QString recorded = firstFrameText(tag, "TDRC");
+    return recorded.isEmpty() ? firstFrameText(tag, "TYER") : recorded;
+}
+
 // A year outside 1900..2050 is often a date text the tag library could not
 // parse ("(c) 1998 Label"): its first four digits in a row are the year.
 quint16 yearWithDateFallback(const TagLib::ID3v2::Tag &tag, quint16 year)
 {
     if (year < 1900 || year > 2050) {
         const QRegularExpression fourDigits(QStringLiteral("\\d{4}"));
-        const QRegularExpressionMatch match = fourDigits.match(firstFrameText(tag, "TDRC"));
+        const QRegularExpressionMatch match = fourDigits.match(dateText(tag));
         if (match.hasMatch())
             year = match.captured().toUShort();
     }
     return year < 1900 ? 0 : year;
+}
+
+// Each field the ID3v2 tag leaves empty is taken from the ID3v1 tag: a tag
+// editor that wrote only a comment into a new ID3v2 tag left the title,
+// artist and album in the old one. The year too, when the ID3v2 tag has no
+// date at all (one it has but cannot be read stays none).
+void fillFromId3v1(const TagLib::ID3v2::Tag &id3v2, const TagLib::Tag &id3v1, TrackTags &tags)
+{
+    const auto fill = [](QString &field, const TagLib::String &text) {
+        if (field.isEmpty())
+            field = fromTagText(text);
+    };
+    fill(tags.title, id3v1.title());
+    fill(tags.artist, id3v1.artist());
+    fill(tags.album, id3v1.album());
+    fill(tags.comment, id3v1.comment());
+    fill(tags.genre, id3v1.genre());
+    if (dateText(id3v2).isEmpty())
+        tags.year = yearWithDateFallback(id3v2, clampedTo16Bits(id3v1.year()));
 }
 
 void readId3v2Frames(const TagLib::ID3v2::Tag &tag, TrackTags &tags)
@@ -158,8 +195,7 @@ void readTagsOf(const TagLib::File &file, const TagLib::Tag *genericTag, const T
         readId3v2Frames(*id3v2, tags);
 }
 
-// The texts come from the ID3v2 tag; an older file whose only texts are in
-// its ID3v1 tag reads them from there rather than as empty.
+// The texts come from the ID3v2 tag, and those it lacks from the ID3v1 tag.
 ReadResult readMpeg(const QString &name, TrackTags &tags)
 {
     ReadOnlyFile stream(name);
@@ -167,9 +203,9 @@ ReadResult readMpeg(const QString &name, TrackTags &tags)
     if (!hasAudio(file))
         return ReadResult::NoAudio;
     const TagLib::ID3v2::Tag *id3v2 = file.ID3v2Tag(true);
-    const bool onlyId3v1Texts = id3v2->isEmpty() && file.hasID3v1Tag();
-    const TagLib::Tag *texts = onlyId3v1Texts ? static_cast<const TagLib::Tag *>(file.ID3v1Tag()) : id3v2;
-    readTagsOf(file, texts, id3v2, tags);
+    readTagsOf(file, id3v2, id3v2, tags);
+    if (file.hasID3v1Tag())
+        fillFromId3v1(*id3v2, *file.ID3v1Tag(), tags);
     return ReadResult::Read;
 }
 

@@ -58,7 +58,8 @@ QByteArray mediaTrack(const char *handlerType, quint32 sampleRate, quint32 secon
     const QByteArray trackHeader = box("tkhd", bigEndian32(7) + zeros(8) + bigEndian32(1) + zeros(4)
                                                    + bigEndian32(seconds * 1000) + zeros(8) + zeros(4)
                                                    + bigEndian16(0x100) + zeros(2) + unityMatrix() + zeros(8));
-    const QByteArray mediaHeader = box("mdhd", zeros(12) + bigEndian32(sampleRate) + bigEndian32(sampleRate * seconds)
+    // Counted in milliseconds, so that days fit in the 32-bit duration.
+    const QByteArray mediaHeader = box("mdhd", zeros(12) + bigEndian32(1000) + bigEndian32(seconds * 1000)
                                                    + bigEndian16(0x55c4) + zeros(2));
     const QByteArray handler = box("hdlr", zeros(8) + QByteArray(handlerType, 4) + zeros(13));
     const QByteArray sampleEntry = box("mp4a", zeros(6) + bigEndian16(1) + zeros(8) + bigEndian16(2) + bigEndian16(16)

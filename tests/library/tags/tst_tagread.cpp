@@ -272,7 +272,23 @@ void TagReadTest::makeFiles()
         QVERIFY(withComment.save());
     }
 
+    // A tag editor left only a comment in a new ID3v2 tag; the older ID3v1
+    // tag still holds the rest.
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), file(QStringLiteral("commentonly.mp3"))));
+    QVERIFY(editId3v2(file(QStringLiteral("commentonly.mp3")), [](TagLib::ID3v2::Tag &tag) {
+        for (const char *frameId : {"TIT2", "TPE1", "TALB", "TCON", "TDRC", "TYER", "TCOM", "TPE2"})
+            tag.removeFrames(frameId);
+    }));
+    // An ID3v2.4 tag with the ID3v2.3 year frame and no recording date; its
+    // ID3v1 tag gives another year, which must not win.
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), file(QStringLiteral("tyer.mp3"))));
+    QVERIFY(editId3v2(file(QStringLiteral("tyer.mp3")), [](TagLib::ID3v2::Tag &tag) {
+        tag.removeFrames("TDRC");
+        setTextFrame(tag, "TYER", QStringLiteral("1942"));
+    }));
+
     QVERIFY(writeMp4(file(QStringLiteral("clip.mp4")), 3));
+    QVERIFY(writeMp4(file(QStringLiteral("marathon.mp4")), 169022));
     QVERIFY(writeMp4Tag(file(QStringLiteral("clip.mp4")), clipTexts()));
     QVERIFY(writeMp4(file(QStringLiteral("Práctica 2.mp4")), 5));
     QVERIFY(writeMp4(file(QStringLiteral("silent.mp4")), 4, Mp4Track::Picture));
@@ -297,6 +313,13 @@ void TagReadTest::readsEveryField_data()
         << file(QStringLiteral("id3v1only.mp3"))
         << withAudio(withId3v2Frames(withFixtureTexts(callerRecord(), mp3), {}, {}, 0),
                      file(QStringLiteral("id3v1only.mp3")), mp3.lengthMs());
+    QTest::newRow("mp3, ID3v2 with a comment only, ID3v1 with the rest")
+        << file(QStringLiteral("commentonly.mp3"))
+        << withAudio(withId3v2Frames(withFixtureTexts(callerRecord(), mp3), {}, {}, 0),
+                     file(QStringLiteral("commentonly.mp3")), mp3.lengthMs());
+    QTest::newRow("mp3, ID3v2.4 with TYER and no TDRC")
+        << file(QStringLiteral("tyer.mp3"))
+        << withAudio(withYear(mp3Tags, 1942), file(QStringLiteral("tyer.mp3")), mp3.lengthMs());
     QTest::newRow("mp3 without tags")
         << file(QStringLiteral("untagged.mp3"))
         << withAudio(withId3v2Frames(withYear(withEmptyTexts(callerRecord()), 0), {}, {}, 0),
@@ -339,6 +362,11 @@ void TagReadTest::readsEveryField_data()
                                       5000);
     untaggedMp4.title = QStringLiteral("Práctica 2");
     QTest::newRow("mp4 without tag") << file(QStringLiteral("Práctica 2.mp4")) << untaggedMp4;
+    TrackTags marathon = withAudio(withYear(withEmptyTexts(callerRecord()), 0), file(QStringLiteral("marathon.mp4")),
+                                   0);
+    marathon.title = QStringLiteral("marathon");
+    marathon.songLength = 65535;
+    QTest::newRow("mp4 longer than the length field holds") << file(QStringLiteral("marathon.mp4")) << marathon;
     TrackTags silentVideo = withYear(withEmptyTexts(callerRecord()), 0);
     silentVideo.title = QStringLiteral("silent");
     silentVideo.songLength = 0;
