@@ -151,8 +151,13 @@ private slots:
         clock.start();
         sound->setPaused(false);
         QTest::qWait(400);
-        QVERIFY2(qAbs(sound->position() - (fixture.lengthMs() - 400)) <= 60,
-                 qPrintable(QString::number(sound->position())));
+        // Compared with the clock read around it, so a busy machine that
+        // wakes this thread late does not count as a fast output.
+        const qint64 before = clock.elapsed();
+        const qint64 played = sound->position() - (fixture.lengthMs() - 800);
+        const qint64 after = clock.elapsed();
+        QVERIFY2(played >= before - 60 && played <= after + 60,
+                 qPrintable(QStringLiteral("%1 ms played in %2..%3 ms").arg(played).arg(before).arg(after)));
         QTRY_VERIFY_WITH_TIMEOUT(endedAfter >= 0, 3000);
         QVERIFY2(qAbs(endedAfter - 800) <= 150, qPrintable(QString::number(endedAfter)));
     }
