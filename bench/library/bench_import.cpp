@@ -52,18 +52,17 @@ struct ImportFigures
 // dialog around it.
 ImportFigures importFolder(const QString &folder)
 {
-    dbAccess->importList = {folder};
-    dbAccess->includeSubdirs = true;
-    dbAccess->importedCount = 0;
-    dbAccess->skippedCount = 0;
+    Importer &importer = dbAccess->importer();
+    importer.prepare({folder});
+    importer.setIncludeSubdirs(true);
     QElapsedTimer clock;
     clock.start();
-    ImportThread thread(dbAccess);
+    ImportThread thread(&importer);
     thread.start();
     thread.wait();
     ImportFigures figures;
-    figures.filesPerSecond = dbAccess->importedCount.load() * 1e9 / double(clock.nsecsElapsed());
-    figures.imported = dbAccess->importedCount.load();
+    figures.filesPerSecond = dbAccess->importedCount() * 1e9 / double(clock.nsecsElapsed());
+    figures.imported = dbAccess->importedCount();
     figures.peakKiB = BenchCorpus::peakMemoryKiB();
     return figures;
 }

@@ -59,7 +59,7 @@ void openPlainly(QSqlDatabase db)
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     query.exec(QStringLiteral("PRAGMA cache_size = 32768"));
-    query.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     query.exec(QStringLiteral("BEGIN IMMEDIATE"));
     query.exec(QStringLiteral("ROLLBACK"));
     QStringList dropped;

@@ -8,24 +8,18 @@
 #include "library/importprogress.h"
 #include "library/importthread.h"
 #include "library/librarytables.h"
-#include "library/tags/id3access.h"
 #include "library/trackcolumntable.h"
 #include "library/workerconnection.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
-#include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QWidget>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStorageInfo>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -52,10 +46,6 @@ const QString laterTableStatements[] = {
 const QString trackFileIndexStatement =
     QStringLiteral("create index i_trackfile on tracks (filepath COLLATE NOCASE)");
 
-const QString tableDropStatement = QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)");
-
-const QStringList audioSuffixes = {QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("ogg"),
-                                   QStringLiteral("wav"), QStringLiteral("mp4")};
 
 void closeDefaultConnection()
 {
@@ -95,59 +85,12 @@ QStringList tableNamesLike(const QSqlDatabase &db, const QString &pattern)
     return names;
 }
 
-bool tableExists(const QSqlDatabase &db, const QString &table)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
-    query.addBindValue(table);
-    return query.exec() && query.next();
-}
-
-// Commits the track inserts of an import in short groups. A commit per file
-// costs more than reading the file's tags; a group kept open longer would
-// make a play the player records at the same time wait for it.
-class InsertGroup
-{
-public:
-    explicit InsertGroup(QSqlDatabase db)
-        : db(std::move(db))
-    {
-        begin();
-    }
-    ~InsertGroup() { db.commit(); }
-    InsertGroup(const InsertGroup &) = delete;
-    InsertGroup &operator=(const InsertGroup &) = delete;
-
-    void fileDone()
-    {
-        if (clock.elapsed() < maximumHoldMs)
-            return;
-        db.commit();
-        begin();
-    }
-
-private:
-    static constexpr int maximumHoldMs = 100;
-
-    void begin()
-    {
-        db.transaction();
-        clock.start();
-    }
-
-    QSqlDatabase db;
-    QElapsedTimer clock;
-};
-
-QString parentPath(const QString &directory)
-{
-    return directory.left(directory.lastIndexOf(QLatin1Char('/')));
-}
 
 } // namespace
 
 DbAccess::DbAccess(QObject *parent)
     : QObject(parent)
+    , importWorker(new Importer(this))
 {
 }
 
@@ -198,6 +141,7 @@ bool DbAccess::open(const QString &libraryArgument)
     if (!openConnection(file))
         return false;
     openedFile = file;
+    importWorker->setLibraryFile(file);
 
     showSplashMessage(tr("Cleanup Database"));
     dropDelayedTables();
@@ -342,7 +286,7 @@ bool DbAccess::queueValue(QSqlDatabase db, const QString &statement, const QStri
 
 bool DbAccess::queueTableDrop(const QString &table)
 {
-    return queueValue(databaseConnection, tableDropStatement, table);
+    return ::queueTableDrop(databaseConnection, table);
 }
 
 bool DbAccess::queueDelayedAction(const QString &sql)
@@ -428,39 +372,39 @@ bool caseInsensitiveLessThan(const QString &left, const QString &right)
     return left.toLower() < right.toLower();
 }
 
-bool hasMp4Suffix(const QFileInfo &file)
-{
-    return file.suffix().toLower() == QLatin1String("mp4");
-}
-
-bool pathContainsMp4(const QString &path)
-{
-    return path.contains(QLatin1String(".mp4"));
-}
-
-bool isDriveRoot(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isDir())
-        return false;
-    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
-    return QStorageInfo(absolute).rootPath() == absolute;
-}
-
 QString DbAccess::trackInsertStatement()
 {
-    QStringList names;
-    for (const TrackColumn &column : TrackColumnTable)
-        names << QLatin1String(column.name);
-    return QStringLiteral("insert into tracks(") + names.join(QLatin1String(", ")) + QStringLiteral(")VALUES (:")
-        + names.join(QLatin1String(", :")) + QLatin1Char(')');
+    return Importer::trackInsertStatement();
 }
 
-void DbAccess::resetImportCounters()
+const QStringList &DbAccess::importList() const
 {
-    importedCount = 0;
-    skippedCount = 0;
-    failedFiles.clear();
+    return importWorker->list();
+}
+
+bool DbAccess::includeSubdirs() const
+{
+    return importWorker->includeSubdirs();
+}
+
+void DbAccess::setIncludeSubdirs(bool on)
+{
+    importWorker->setIncludeSubdirs(on);
+}
+
+int DbAccess::importedCount() const
+{
+    return importWorker->importedCount();
+}
+
+int DbAccess::skippedCount() const
+{
+    return importWorker->skippedCount();
+}
+
+bool DbAccess::importDone() const
+{
+    return importWorker->isDone();
 }
 
 bool DbAccess::addMusic(QString &folder)
@@ -479,309 +423,93 @@ bool DbAccess::addMusic(QString &folder)
     if (dialog.exec() != QDialog::Accepted)
         return false;
 
-    resetImportCounters();
-    importList = dialog.selectedFiles();
-    includeSubdirs = dialog.includeSubdirsBox->isChecked();
+    importWorker->prepare(dialog.selectedFiles());
+    importWorker->setIncludeSubdirs(dialog.includeSubdirsBox->isChecked());
     importWithProgress();
 
-    const QFileInfo first(importList.value(0));
-    folder = first.isDir() ? importList.value(0) : first.absolutePath();
+    const QString first = importWorker->list().value(0);
+    folder = QFileInfo(first).isDir() ? first : QFileInfo(first).absolutePath();
     return true;
 }
 
 void DbAccess::importPaths(const QStringList &paths, bool synchronous)
 {
-    resetImportCounters();
-    importList = paths;
+    importWorker->prepare(paths);
     if (!synchronous) {
         importWithProgress();
         return;
     }
-    importProgress = nullptr;
+    watchImport(nullptr);
     runImport();
-    if (importedCount > 0)
+    if (importedCount() > 0)
         loadGenres();
-    importDone = true;
+    importWorker->finish();
     reportImportFailures(dialogParent());
 }
 
 void DbAccess::importWithProgress()
 {
-    ImportProgress progress(dialogParent());
-    importProgress = &progress;
-    ImportThread thread(this);
-    importThread = &thread;
-    thread.start(QThread::InheritPriority);
+    ImportProgress progress(importWorker->counters(), dialogParent());
+    watchImport(&progress);
+    ImportThread importThread(importWorker);
+    runningThread = &importThread;
+    importThread.start(QThread::InheritPriority);
     progress.exec();
     // The dialog closes once the import has stopped; should anything else
     // end it early, the import is told to stop before it is waited for.
     progress.cancelled = true;
-    thread.wait();
-    importThread = nullptr;
-    importProgress = nullptr;
+    importThread.wait();
+    runningThread = nullptr;
+    watchImport(nullptr);
 }
 
-QSqlDatabase DbAccess::importConnection() const
+ImportProgress *DbAccess::importProgress() const
 {
-    return QSqlDatabase::database(importConnectionName, false);
+    return progressDialog;
 }
 
-bool DbAccess::importCancelled() const
+void DbAccess::watchImport(ImportProgress *progress)
 {
-    return importProgress && importProgress->cancelled.load();
-}
-
-void DbAccess::requestProgressMaximum(int maximum)
-{
-    if (!importProgress)
+    if (progressDialog)
+        disconnect(importWorker, nullptr, progressDialog, nullptr);
+    progressDialog = progress;
+    if (!progress)
         return;
-    QMetaObject::invokeMethod(
-        importProgress, [progress = importProgress, maximum] { progress->setMaximum(maximum); },
-        Qt::QueuedConnection);
+    connect(importWorker, &Importer::progressMaximum, progress, &ImportProgress::setMaximum, Qt::QueuedConnection);
+    connect(progress, &ImportProgress::importEnded, this, [this, progress] {
+        loadGenres();
+        reportImportFailures(progress);
+    });
 }
 
 void DbAccess::runImport(const QString &connectionName)
 {
-    importConnectionName = connectionName;
-    QStringList files;
-    for (const QString &entry : std::as_const(importList)) {
-        if (importCancelled())
-            break;
-        if (isDriveRoot(entry)) {
-            requestProgressMaximum(0);
-            const QDir drive(entry);
-            for (const QString &directory : drive.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-                if (importCancelled())
-                    break;
-                importDirectoryTree(drive.filePath(directory), includeSubdirs);
-            }
-        } else if (QFileInfo(entry).isDir()) {
-            requestProgressMaximum(0);
-            importDirectoryTree(entry, includeSubdirs);
-        } else {
-            files << entry;
-        }
-    }
-    if (!files.isEmpty() && !importCancelled())
-        importFiles(files);
-    importConnectionName = QLatin1String(QSqlDatabase::defaultConnection);
-}
-
-// Two imports within one millisecond would share a stamp, and with it a
-// table and a range of directory numbers: the later one moves on by a
-// millisecond until its name is free.
-QString DbAccess::createImportTable(int &base)
-{
-    const QSqlDatabase db = importConnection();
-    QDateTime time = QDateTime::currentDateTime();
-    QString table = importTableName(importStamp(time));
-    while (tableExists(db, table)) {
-        time = time.addMSecs(1);
-        table = importTableName(importStamp(time));
-    }
-    base = importBaseNumber(table);
-    execIgnoringFailure(db, QStringLiteral("CREATE TABLE %1 (id integer primary key,dirid integer,pdirid integer,"
-                                           "name text)").arg(quotedTableName(table)));
-    return table;
-}
-
-void DbAccess::writeImportRow(QSqlQuery &insert, int dirId, int parentDirId, const QString &name)
-{
-    insert.addBindValue(dirId);
-    insert.addBindValue(parentDirId);
-    insert.addBindValue(name);
-    insert.exec();
-}
-
-void DbAccess::importFiles(const QStringList &files)
-{
-    const QSqlDatabase db = importConnection();
-    int base = 0;
-    const QString table = createImportTable(base);
-    {
-        QSqlQuery root(db);
-        root.prepare(QStringLiteral("INSERT INTO %1 (dirid,pdirid,name) VALUES (?,?,?)").arg(quotedTableName(table)));
-        writeImportRow(root, base, -1, QFileInfo(files.first()).absolutePath());
-    }
-    requestProgressMaximum(files.size());
-    InsertGroup group(db);
-    QSqlQuery insert(db);
-    insert.prepare(trackInsertStatement());
-    for (const QString &file : files) {
-        importFile(file, insert, base);
-        group.fileDone();
-        if (importCancelled())
-            break;
-    }
+    importWorker->run(connectionName);
 }
 
 void DbAccess::importDirectoryTree(const QString &dir, bool recursive)
 {
-    QSqlDatabase db = importConnection();
-    int base = 0;
-    const QString table = createImportTable(base);
-    const QString root = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
-    const QDirIterator::IteratorFlags depth = recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags;
-
-    QMap<QString, int> directories{{root, 0}};
-    QDirIterator directoryListing(root, QDir::Dirs | QDir::NoDotAndDotDot, depth);
-    while (directoryListing.hasNext() && !importCancelled()) {
-        const QString directory = directoryListing.next();
-        if (!directories.contains(directory))
-            directories.insert(directory, int(directories.size()));
-    }
-
-    QList<int> inserted(directories.size(), 0);
-    QList<int> present(directories.size(), 0);
-    int total = 0;
-    {
-        InsertGroup group(db);
-        QSqlQuery insert(db);
-        insert.prepare(trackInsertStatement());
-        QDirIterator fileListing(root, QDir::Files | QDir::NoDotAndDotDot, depth);
-        while (fileListing.hasNext()) {
-            fileListing.next();
-            const QFileInfo file = fileListing.fileInfo();
-            if (!audioSuffixes.contains(file.suffix().toLower()))
-                continue;
-            const auto directory = directories.constFind(file.absolutePath());
-            if (directory == directories.cend())
-                continue;
-            const int number = *directory;
-            if (importFile(file.absoluteFilePath(), insert, base + number) != 0) {
-                ++inserted[number];
-                ++total;
-            } else {
-                ++present[number];
-            }
-            group.fileDone();
-            if (importCancelled())
-                break;
-        }
-    }
-
-    if (total == 0) {
-        queueValue(db, tableDropStatement, table);
-        return;
-    }
-
-    QSet<QString> withSubdirectory;
-    for (auto entry = directories.keyBegin(); entry != directories.keyEnd(); ++entry)
-        withSubdirectory.insert(parentPath(*entry));
-    QMap<QString, int> kept;
-    for (auto entry = directories.cbegin(); entry != directories.cend(); ++entry) {
-        const int number = entry.value();
-        if (number == 0 || inserted.at(number) > 0 || withSubdirectory.contains(entry.key()))
-            kept.insert(entry.key(), number);
-    }
-
-    db.transaction();
-    {
-        QSqlQuery row(db);
-        row.prepare(QStringLiteral("INSERT INTO %1 (dirid,pdirid,name) VALUES (?,?,?)").arg(quotedTableName(table)));
-        for (auto entry = kept.cbegin(); entry != kept.cend(); ++entry) {
-            const int number = entry.value();
-            if (number != 0 && inserted.at(number) == 0 && present.at(number) == 0)
-                continue;
-            const auto parent = kept.constFind(parentPath(entry.key()));
-            writeImportRow(row, base + number, parent == kept.cend() ? -1 : base + parent.value(), entry.key());
-        }
-    }
-    db.commit();
-    pruneImportTable(table);
+    importWorker->importDirectoryTree(dir, recursive);
 }
 
 int DbAccess::importFile(const QString &path, QSqlQuery &insert, int dirIndex)
 {
-    if (!importConnection().isOpen())
-        return 0;
-    if (trackExists(path)) {
-        ++skippedCount;
-        return 0;
-    }
-    bindTrackValues(insert, path, dirIndex);
-    int result = -1;
-    if (insert.exec()) {
-        result = insert.lastInsertId().toInt();
-        ++importedCount;
-    } else {
-        failedFiles << path;
-    }
-    insert.finish();
-    return result;
-}
-
-// The folder is stored as it was reached, not with links resolved: the
-// import table names the same folders, and a track's folder must match
-// its import's rows or the import loses them.
-void DbAccess::bindTrackValues(QSqlQuery &insert, const QString &path, int dirIndex)
-{
-    QString readPath = path;
-    TrackTags tags;
-    const bool read = Id3Access::readTags(readPath, tags);
-    const QFileInfo file(path);
-    const QVariant none(QMetaType::fromType<QString>());
-    const auto text = [read, &none](const QString &value) { return read ? QVariant(value) : none; };
-
-    insert.bindValue(TrackField::Title, read ? tags.title : file.completeBaseName());
-    insert.bindValue(TrackField::Artist, text(tags.artist));
-    insert.bindValue(TrackField::Comment, text(tags.comment));
-    insert.bindValue(TrackField::Genre, text(tags.genre));
-    insert.bindValue(TrackField::Rating, read ? int(tags.rating) : 0);
-    insert.bindValue(TrackField::SongLength, read ? int(tags.songLength) : 0);
-    insert.bindValue(TrackField::PlayCount, read ? 0 : -1);
-    insert.bindValue(TrackField::Album, text(tags.album));
-    insert.bindValue(TrackField::Year, read ? int(tags.year) : 0);
-    insert.bindValue(TrackField::Composer, text(tags.composer));
-    insert.bindValue(TrackField::FilePath, read ? path : file.absoluteFilePath());
-    insert.bindValue(TrackField::LastPlayed, 0);
-    insert.bindValue(TrackField::Bitrate, read ? tags.bitrate : 0);
-    insert.bindValue(TrackField::ReplayGain, 0);
-    insert.bindValue(TrackField::Flags, hasMp4Suffix(file) ? 2 : 0);
-    insert.bindValue(TrackField::Performer, text(tags.performer));
-    insert.bindValue(TrackField::DirIndex, dirIndex);
-    insert.bindValue(TrackField::Path, file.absolutePath());
+    return importWorker->importFile(path, insert, dirIndex);
 }
 
 bool DbAccess::trackExists(const QString &path)
 {
-    QSqlQuery query(importConnection());
-    query.prepare(QStringLiteral("SELECT id FROM tracks WHERE filepath = ? COLLATE NOCASE"));
-    query.addBindValue(path);
-    return query.exec() && query.next();
+    return importWorker->trackExists(path);
 }
 
 void DbAccess::pruneImportTable(const QString &table)
 {
-    const QSqlDatabase db = importConnection();
-    QStringList abandoned;
-    {
-        QSqlQuery rows(db);
-        if (!rows.exec(QStringLiteral("SELECT name,id FROM ") + quotedTableName(table)))
-            return;
-        // The range holds the same prefix for the path index, which a LIKE
-        // with a bound pattern cannot use: without it every row would cost
-        // a scan of all tracks.
-        QSqlQuery match(db);
-        match.prepare(QStringLiteral("SELECT 1 FROM tracks WHERE path LIKE ? AND path >= ? COLLATE NOCASE "
-                                     "AND path < ? COLLATE NOCASE LIMIT 1"));
-        while (rows.next()) {
-            const QString name = rows.value(0).toString();
-            match.addBindValue(name + QLatin1Char('%'));
-            match.addBindValue(name);
-            match.addBindValue(name + QString::fromUcs4(U"\U0010FFFF", 1));
-            if (match.exec() && !match.next())
-                abandoned << QString::number(rows.value(1).toLongLong());
-            match.finish();
-        }
-    }
-    if (!abandoned.isEmpty())
-        execIgnoringFailure(db, QStringLiteral("DELETE FROM %1 WHERE id IN (%2)")
-                                    .arg(quotedTableName(table), abandoned.join(QLatin1Char(','))));
+    importWorker->pruneImportTable(table);
 }
 
 void DbAccess::reportImportFailures(QWidget *parent)
 {
+    const QStringList failedFiles = importWorker->failedFiles();
     if (failedFiles.isEmpty())
         return;
     constexpr int shown = 10;

@@ -8,11 +8,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
+#include "library/importer.h"
 
 class ImportProgress;
 class ImportThread;
-class QFileInfo;
 class QSqlQuery;
 class QWidget;
 
@@ -57,10 +56,11 @@ public:
 
     // The import. addMusic asks for files or directories and imports them on
     // the import thread behind the progress dialog; importPaths takes a list
-    // (synchronous: on the calling thread, without a dialog).
+    // (synchronous: on the calling thread, without a dialog). The rest hands
+    // on to the importer, which owns the import's list, options and counters.
     bool addMusic(QString &folder);
     void importPaths(const QStringList &paths, bool synchronous);
-    // Imports importList on the named connection, which belongs to the
+    // Imports the import list on the named connection, which belongs to the
     // calling thread.
     void runImport(const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
     void importDirectoryTree(const QString &dir, bool recursive);
@@ -71,20 +71,24 @@ public:
     // A warning naming the files whose insert failed, when there are any.
     void reportImportFailures(QWidget *parent);
 
+    Importer &importer() { return *importWorker; }
+    const QStringList &importList() const;
+    bool includeSubdirs() const;
+    void setIncludeSubdirs(bool on);
+    int importedCount() const;
+    int skippedCount() const;
+    bool importDone() const;
+    // Connects a progress dialog to the import's bar, and reloads the genres
+    // and reports failures when it sees the import end; null for an import
+    // without a dialog.
+    void watchImport(ImportProgress *progress);
+    ImportProgress *importProgress() const;
+    ImportThread *importThread() const { return runningThread; }
+
     QMap<QString, int> genreCounts;
     QMap<QString, QColor> genreColors;
     QStringList genres;
     QString historyTable;
-    // Written by the import only; the progress dialog polls them.
-    std::atomic<int> importedCount{0};
-    std::atomic<int> skippedCount{0};
-    ImportProgress *importProgress = nullptr;
-    ImportThread *importThread = nullptr;
-    QStringList importList;
-    bool includeSubdirs = false;
-    // Set last by the import, with release order: whoever sees it set sees
-    // every write of the import.
-    std::atomic<bool> importDone{false};
 
     // The library file opened; workers open their own connections to it.
     QString libraryFile() const { return openedFile; }
@@ -100,28 +104,14 @@ private:
     void dropEmptyTables(const QString &namePattern);
     static bool queueValue(QSqlDatabase db, const QString &statement, const QString &value);
 
-    void resetImportCounters();
     void importWithProgress();
-    QSqlDatabase importConnection() const;
-    bool importCancelled() const;
-    void requestProgressMaximum(int maximum);
-    QString createImportTable(int &base);
-    void importFiles(const QStringList &files);
-    void writeImportRow(QSqlQuery &insert, int dirId, int parentDirId, const QString &name);
-    void bindTrackValues(QSqlQuery &insert, const QString &path, int dirIndex);
 
     QString openedFile;
     QPointer<QWidget> dialogParentWidget;
-    QString importConnectionName = QLatin1String(QSqlDatabase::defaultConnection);
-    QStringList failedFiles;
+    Importer *importWorker;
+    QPointer<ImportProgress> progressDialog;
+    ImportThread *runningThread = nullptr;
 };
-
-// Whether a file is a video by its suffix ("mp4" in any case).
-bool hasMp4Suffix(const QFileInfo &file);
-// The player's test for a video track: ".mp4" anywhere in the path.
-bool pathContainsMp4(const QString &path);
-// A drive root: the root folder of a mounted volume, such as "/".
-bool isDriveRoot(const QString &path);
 
 // Orders genre names without regard to case (lower-case UTF-16 comparison).
 bool caseInsensitiveLessThan(const QString &left, const QString &right);

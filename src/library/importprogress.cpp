@@ -1,14 +1,13 @@
 #include "importprogress.h"
 #include "ui_importprogress.h"
 
-#include "app/globals.h"
-#include "library/dbaccess.h"
-
 #include <QApplication>
 #include <QTimer>
 
-ImportProgress::ImportProgress(QWidget *parent)
+ImportProgress::ImportProgress(Importer::Counters &counters, QWidget *parent)
     : QDialog(parent)
+    , cancelled(counters.cancelled)
+    , counters(counters)
     , ui(std::make_unique<Ui::ImportProgress>())
     , timer(new QTimer(this))
 {
@@ -33,22 +32,21 @@ void ImportProgress::setMaximum(int maximum)
 
 bool ImportProgress::importFinished() const
 {
-    return dbAccess->importDone.load(std::memory_order_acquire);
+    return counters.done.load(std::memory_order_acquire);
 }
 
 void ImportProgress::timeout()
 {
-    ui->lbImportCount->setNum(dbAccess->importedCount.load());
-    ui->lbSkipCount->setNum(dbAccess->skippedCount.load());
+    ui->lbImportCount->setNum(counters.imported.load());
+    ui->lbSkipCount->setNum(counters.skipped.load());
     if (!importFinished())
         return;
     timer->stop();
-    dbAccess->loadGenres();
     ui->pushButton_2->setEnabled(true);
     ui->pushButton->setEnabled(false);
     showFullBar();
     restoreCursor();
-    dbAccess->reportImportFailures(this);
+    emit importEnded();
     if (closeRequested)
         done(0);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/importer.h"
+
 #include <QDialog>
 
 #include <atomic>
@@ -13,19 +15,23 @@ class ImportProgress;
 
 // The modal dialog shown while the import thread runs: it polls the
 // import's counters every 100 ms, offers Cancel while the import runs and
-// Finish once it may be closed, and reloads the genre list when the import
-// is done. It closes only once the import has stopped, so the caller never
-// blocks the GUI thread waiting for it.
+// Finish once it may be closed, and says when it sees the import done (the
+// library then reloads its genre list). It closes only once the import has
+// stopped, so the caller never blocks the GUI thread waiting for it.
 class ImportProgress : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit ImportProgress(QWidget *parent = nullptr);
+    explicit ImportProgress(Importer::Counters &counters, QWidget *parent = nullptr);
     ~ImportProgress() override;
 
     // Set by Cancel (and by closing the dialog early); read by the import.
-    std::atomic<bool> cancelled{false};
+    std::atomic<bool> &cancelled;
+
+signals:
+    // Once, at the tick that sees the import done.
+    void importEnded();
 
 public slots:
     void setMaximum(int maximum);
@@ -43,6 +49,7 @@ private:
     void closeOnceStopped();
     void restoreCursor();
 
+    const Importer::Counters &counters;
     std::unique_ptr<Ui::ImportProgress> ui;
     QTimer *timer;
     bool waitCursorSet = false;

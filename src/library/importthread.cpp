@@ -1,24 +1,23 @@
 #include "importthread.h"
 
-#include "library/dbaccess.h"
+#include "library/importer.h"
 #include "library/workerconnection.h"
 
-ImportThread::ImportThread(DbAccess *parent)
+ImportThread::ImportThread(Importer *parent)
     : QThread(parent)
 {
-    parent->importDone = false;
 }
 
-DbAccess *ImportThread::library() const
+Importer *ImportThread::importer() const
 {
-    return static_cast<DbAccess *>(parent());
+    return static_cast<Importer *>(parent());
 }
 
 void ImportThread::run()
 {
     {
-        const WorkerConnection connection(library()->libraryFile());
-        library()->runImport(connection.name());
+        const WorkerConnection connection(importer()->libraryFile());
+        importer()->run(connection.name());
     }
-    library()->importDone.store(true, std::memory_order_release);
+    importer()->finish();
 }

@@ -2,20 +2,20 @@
 
 #include <QThread>
 
-class DbAccess;
+class Importer;
 
-// The import's worker: runs the library's import of its import list on a
-// connection of its own, then sets the library's done flag.
+// The import's worker thread: runs the import prepared on its importer, on a
+// connection of its own to the library, then sets the importer's done flag.
 class ImportThread : public QThread
 {
     Q_OBJECT
 
 public:
-    explicit ImportThread(DbAccess *parent);
+    explicit ImportThread(Importer *parent);
 
 protected:
     void run() override;
 
 private:
-    DbAccess *library() const;
+    Importer *importer() const;
 };

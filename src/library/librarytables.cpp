@@ -1,5 +1,7 @@
 #include "librarytables.h"
 
+#include <QSqlQuery>
+
 namespace {
 const QString importPrefix = QStringLiteral("import_");
 }
@@ -30,4 +32,12 @@ int importBaseNumber(const QString &importTable)
 {
     const QString stamp = importTable.startsWith(importPrefix) ? importTable.mid(importPrefix.size()) : importTable;
     return static_cast<int>(stamp.toLongLong() & 0xFFFFF);
+}
+
+bool queueTableDrop(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)"));
+    query.addBindValue(table);
+    return query.exec();
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 
 // Names of the table families "history_", "import_" and "coll_", and the one
@@ -25,3 +26,6 @@ QString importTableName(const QString &stamp);
 // The first directory number of an import: the stamp of its table name read
 // as a decimal number, low 20 bits. The navigator reads it the same way.
 int importBaseNumber(const QString &importTable);
+
+// Queues a table to be dropped at the next start, when nothing holds it.
+bool queueTableDrop(const QSqlDatabase &db, const QString &table);

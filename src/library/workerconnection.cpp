@@ -26,7 +26,7 @@ void tuneLibraryConnection(QSqlDatabase &db)
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     query.exec(QStringLiteral("PRAGMA cache_size = 32768"));
-    query.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
 }
 
 WorkerConnection::WorkerConnection(const QString &libraryFile)

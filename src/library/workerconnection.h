@@ -5,8 +5,9 @@
 
 // The settings every connection to the library gets, the GUI thread's
 // default one and each worker's own: WAL journal (a reader never blocks a
-// writer), a large page cache, no sync after each write, and a busy time-out
-// so that two writers wait for each other instead of failing.
+// writer), a large page cache, a sync only at checkpoints (a power cut may
+// lose the last commits, never the library), and a busy time-out so that
+// two writers wait for each other instead of failing.
 void prepareLibraryConnection(QSqlDatabase &db);   // before open()
 void tuneLibraryConnection(QSqlDatabase &db);      // after open()
 

@@ -62,10 +62,13 @@ int trackCount()
     return TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks")).toInt();
 }
 
-int tracksOutsideImport(const QString &table)
+int tracksOutsideImports(const QStringList &tables)
 {
-    return TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE diridx NOT IN (SELECT dirid FROM %1)")
-                                   .arg(quotedTableName(table)))
+    QStringList rows;
+    for (const QString &table : tables)
+        rows << QStringLiteral("SELECT dirid FROM ") + quotedTableName(table);
+    return TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE diridx NOT IN (%1)")
+                                   .arg(rows.join(QStringLiteral(" UNION "))))
         .toInt();
 }
 

@@ -25,9 +25,9 @@ QStringList importTables(const QStringList &except = {});
 QMap<QString, ImportRow> importRows(const QString &table);
 QSqlRecord trackByFile(const QString &file);
 int trackCount();
-// Tracks whose diridx names no row of the import table, and rows other
+// Tracks whose diridx names no row of the import tables, and rows other
 // than the root's that no track refers to.
-int tracksOutsideImport(const QString &table);
+int tracksOutsideImports(const QStringList &tables);
 int rowsWithoutTracks(const QString &table, const QString &root);
 
 } // namespace ImportCheck

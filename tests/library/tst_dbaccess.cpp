@@ -6,6 +6,7 @@
 #include "app/qnsettings.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
+#include "library/workerconnection.h"
 
 #include <QApplication>
 #include <QFile>
@@ -64,7 +65,12 @@ void TestDbAccess::newLibraryGetsTheWholeSchema()
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT val FROM dbinfo WHERE name='DBVERSION'")).toString(),
              programVersion);
     QCOMPARE(TestLibrary::scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
-    QCOMPARE(TestLibrary::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 0);
+    // NORMAL, on the default connection and on a worker's.
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+    const WorkerConnection worker(library.file());
+    QSqlQuery workerSync(worker.database());
+    QVERIFY(workerSync.exec(QStringLiteral("PRAGMA synchronous")) && workerSync.next());
+    QCOMPARE(workerSync.value(0).toInt(), 1);
 }
 
 void TestDbAccess::reopeningKeepsTheLibrary()

@@ -56,8 +56,9 @@ private slots:
     void reimportSkipsAndQueuesTheEmptyTable();
     void filesFromTwoFoldersShareOneImport();
     void flatImportTakesOnlyTheFolder();
-    void trackExistsIgnoresAsciiCase_data();
-    void trackExistsIgnoresAsciiCase();
+    void trackExistsComparesExactly_data();
+    void trackExistsComparesExactly();
+    void namesDifferingInCaseAreTwoTracks();
     void importsInOneMillisecondGetTheirOwnTables();
     void folderReachedThroughALinkKeepsItsRows();
     void escapeStopsTheImportWithoutFreezing();
@@ -79,7 +80,7 @@ void TestImport::init()
     library = std::make_unique<TestLibrary>();
     QVERIFY(library->open());
     root = library->folder() + QStringLiteral("/music");
-    dbAccess->includeSubdirs = true;
+    dbAccess->setIncludeSubdirs(true);
     editEnabled = true;
 }
 
@@ -108,8 +109,8 @@ void TestImport::treeImportRecordsFoldersAndTracks()
     QSignalSpy genresChanged(dbAccess, &DbAccess::signal_dbchanged);
     dbAccess->importPaths({root}, true);
 
-    QCOMPARE(dbAccess->importedCount.load(), filesInTree);
-    QCOMPARE(dbAccess->skippedCount.load(), 0);
+    QCOMPARE(dbAccess->importedCount(), filesInTree);
+    QCOMPARE(dbAccess->skippedCount(), 0);
     QCOMPARE(trackCount(), filesInTree);
     QVERIFY(trackByFile(root + QStringLiteral("/cover.jpg")).isEmpty());
     QVERIFY(trackByFile(root + QStringLiteral("/song.fla")).isEmpty());
@@ -153,7 +154,7 @@ void TestImport::treeImportRecordsFoldersAndTracks()
     QCOMPARE(genresChanged.count(), 1);
     QVERIFY(dbAccess->genres.contains(QStringLiteral("Tango")));
     QVERIFY(dbAccess->genres.contains(QStringLiteral("Milonga")));
-    QVERIFY(dbAccess->importDone);
+    QVERIFY(dbAccess->importDone());
 }
 
 void TestImport::reimportSkipsAndQueuesTheEmptyTable()
@@ -163,8 +164,8 @@ void TestImport::reimportSkipsAndQueuesTheEmptyTable()
     const QStringList first = importTables();
     dbAccess->importPaths({root}, true);
 
-    QCOMPARE(dbAccess->importedCount.load(), 0);
-    QCOMPARE(dbAccess->skippedCount.load(), filesInTree);
+    QCOMPARE(dbAccess->importedCount(), 0);
+    QCOMPARE(dbAccess->skippedCount(), filesInTree);
     const QStringList second = importTables(first);
     QCOMPARE(second.size(), 1);
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT deltablename FROM deldelay")).toString(), second.first());
@@ -183,7 +184,7 @@ void TestImport::filesFromTwoFoldersShareOneImport()
     QVERIFY(copyFixture(QStringLiteral("vals.flac"), files.at(2)));
     dbAccess->importPaths(files, true);
 
-    QCOMPARE(dbAccess->importedCount.load(), 3);
+    QCOMPARE(dbAccess->importedCount(), 3);
     const QStringList tables = importTables();
     QCOMPARE(tables.size(), 1);
     const int base = importBaseNumber(tables.first());
@@ -198,32 +199,50 @@ void TestImport::filesFromTwoFoldersShareOneImport()
 void TestImport::flatImportTakesOnlyTheFolder()
 {
     buildTree(root);
-    dbAccess->includeSubdirs = false;
+    dbAccess->setIncludeSubdirs(false);
     dbAccess->importPaths({root}, true);
-    QCOMPARE(dbAccess->importedCount.load(), 4);
+    QCOMPARE(dbAccess->importedCount(), 4);
     QVERIFY(trackByFile(root + QStringLiteral("/sub/vals.flac")).isEmpty());
     QCOMPARE(importRows(importTables().first()).keys(), QStringList{root});
 }
 
-void TestImport::trackExistsIgnoresAsciiCase_data()
+void TestImport::trackExistsComparesExactly_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("asked");
     QTest::addColumn<bool>("exists");
     QTest::newRow("same") << "/music/a.mp3" << "/music/a.mp3" << true;
-    QTest::newRow("ASCII case") << "/music/a.mp3" << "/Music/A.MP3" << true;
+    QTest::newRow("ASCII case") << "/music/a.mp3" << "/Music/A.MP3" << false;
     QTest::newRow("other file") << "/music/a.mp3" << "/music/b.mp3" << false;
     QTest::newRow("non-ASCII case") << "/música/á.mp3" << "/música/Á.mp3" << false;
-    QTest::newRow("quote in name") << "/music/d'arienzo.mp3" << "/music/D'Arienzo.mp3" << true;
+    QTest::newRow("quote in name") << "/music/d'arienzo.mp3" << "/music/d'arienzo.mp3" << true;
+    QTest::newRow("quote, other case") << "/music/d'arienzo.mp3" << "/music/D'Arienzo.mp3" << false;
 }
 
-void TestImport::trackExistsIgnoresAsciiCase()
+void TestImport::trackExistsComparesExactly()
 {
     QFETCH(QString, stored);
     QFETCH(QString, asked);
     QFETCH(bool, exists);
     TestLibrary::run(QStringLiteral("INSERT INTO tracks (filepath) VALUES (?)"), {stored});
     QCOMPARE(dbAccess->trackExists(asked), exists);
+}
+
+// Two files whose names differ only in case are two tracks, and importing
+// them again skips both.
+void TestImport::namesDifferingInCaseAreTwoTracks()
+{
+    QVERIFY(copyFixture(QStringLiteral("tango.mp3"), root + QStringLiteral("/Song.mp3")));
+    QVERIFY(copyFixture(QStringLiteral("vals.flac"), root + QStringLiteral("/song.mp3")));
+    dbAccess->importPaths({root}, true);
+    QCOMPARE(dbAccess->importedCount(), 2);
+    QCOMPARE(trackByFile(root + QStringLiteral("/Song.mp3")).value(QStringLiteral("title")).toString(),
+             QStringLiteral("Poema"));
+    QVERIFY(!trackByFile(root + QStringLiteral("/song.mp3")).isEmpty());
+
+    dbAccess->importPaths({root}, true);
+    QCOMPARE(dbAccess->importedCount(), 0);
+    QCOMPARE(dbAccess->skippedCount(), 2);
 }
 
 void TestImport::importsInOneMillisecondGetTheirOwnTables()
@@ -267,7 +286,7 @@ void TestImport::folderReachedThroughALinkKeepsItsRows()
     QVERIFY(QFile::link(real, link));
 
     dbAccess->importPaths({link}, true);
-    QCOMPARE(dbAccess->importedCount.load(), 2);
+    QCOMPARE(dbAccess->importedCount(), 2);
     QVERIFY(library->open());
 
     const QStringList tables = importTables();
@@ -282,7 +301,7 @@ void TestImport::escapeStopsTheImportWithoutFreezing()
     QVERIFY(buildManyFiles(root, perFolder));
     bool escaped = false;
     ModalAnswer escape([&escaped](QWidget *modal) {
-        if (!qobject_cast<ImportProgress *>(modal) || dbAccess->importedCount.load() < 5)
+        if (!qobject_cast<ImportProgress *>(modal) || dbAccess->importedCount() < 5)
             return false;
         QTest::keyClick(modal, Qt::Key_Escape);
         escaped = true;
@@ -291,11 +310,11 @@ void TestImport::escapeStopsTheImportWithoutFreezing()
     dbAccess->importPaths({root}, false);
 
     QVERIFY(escaped);
-    QVERIFY(dbAccess->importDone);
-    QVERIFY(dbAccess->importedCount.load() < 3 * perFolder);
-    QCOMPARE(trackCount(), dbAccess->importedCount.load());
+    QVERIFY(dbAccess->importDone());
+    QVERIFY(dbAccess->importedCount() < 3 * perFolder);
+    QCOMPARE(trackCount(), dbAccess->importedCount());
     // The dialog stayed until the import stopped, so the genres were reloaded.
-    QCOMPARE(dbAccess->genreCounts.value(QStringLiteral("Milonga")), dbAccess->importedCount.load());
+    QCOMPARE(dbAccess->genreCounts.value(QStringLiteral("Milonga")), dbAccess->importedCount());
 }
 
 void TestImport::failedInsertIsReported()
@@ -306,7 +325,7 @@ void TestImport::failedInsertIsReported()
     ModalAnswer answer(QMessageBox::Ok);
     dbAccess->importPaths({root}, true);
 
-    QCOMPARE(dbAccess->importedCount.load(), filesInTree - 2);
+    QCOMPARE(dbAccess->importedCount(), filesInTree - 2);
     QVERIFY(answer.text.contains(root + QStringLiteral("/tango.mp3")));
     QVERIFY(answer.text.contains(root + QStringLiteral("/Song.MP3")));
 }
@@ -319,7 +338,7 @@ void TestImport::unreadableFileIsAddedAsUnreadable()
     QVERIFY(copyFixture(QStringLiteral("tango.mp3"), file));
     QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
     dbAccess->importPaths({root}, true);
-    QCOMPARE(dbAccess->importedCount.load(), 1);
+    QCOMPARE(dbAccess->importedCount(), 1);
     const QSqlRecord track = trackByFile(file);
     QCOMPARE(track.value(QStringLiteral("title")).toString(), QStringLiteral("locked away"));
     QCOMPARE(track.value(QStringLiteral("playcount")).toInt(), -1);
@@ -350,8 +369,8 @@ void TestImport::addMusicImportsTheShownFolder()
     QString folder;
     QVERIFY(dbAccess->addMusic(folder));
     QCOMPARE(folder, root);
-    QVERIFY(dbAccess->includeSubdirs);
-    QCOMPARE(dbAccess->importedCount.load(), filesInTree);
+    QVERIFY(dbAccess->includeSubdirs());
+    QCOMPARE(dbAccess->importedCount(), filesInTree);
     QCOMPARE(trackCount(), filesInTree);
 }
 

@@ -51,15 +51,14 @@ private slots:
 
 private:
     std::unique_ptr<TestLibrary> library;
+    std::unique_ptr<Importer::Counters> counters;
 };
 
 void TestImportDialogs::init()
 {
     library = std::make_unique<TestLibrary>();
     QVERIFY(library->open());
-    dbAccess->importedCount = 0;
-    dbAccess->skippedCount = 0;
-    dbAccess->importDone = false;
+    counters = std::make_unique<Importer::Counters>();
 }
 
 void TestImportDialogs::cleanup()
@@ -116,13 +115,14 @@ void TestImportDialogs::titleFollowsTheLanguage()
 
 void TestImportDialogs::fastImportShowsTheEndAtTheFirstTick()
 {
-    dbAccess->importedCount = 3;
-    dbAccess->skippedCount = 2;
-    dbAccess->importDone = true;
+    counters->imported = 3;
+    counters->skipped = 2;
+    counters->done = true;
     TestLibrary::run(QStringLiteral("INSERT INTO tracks (title, genre) VALUES ('t', 'Tango')"));
     QSignalSpy genresChanged(dbAccess, &DbAccess::signal_dbchanged);
 
-    ImportProgress dialog;
+    ImportProgress dialog(*counters);
+    dbAccess->watchImport(&dialog);
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(dialog.size(), QSize(293, 136));
     QTRY_VERIFY_WITH_TIMEOUT(button(dialog, "pushButton_2")->isEnabled(), 1000);
@@ -138,7 +138,7 @@ void TestImportDialogs::fastImportShowsTheEndAtTheFirstTick()
 
 void TestImportDialogs::busyBarThenFileCount()
 {
-    ImportProgress dialog;
+    ImportProgress dialog(*counters);
     QCOMPARE(bar(dialog)->maximum(), 0);
     dialog.setMaximum(12);
     QCOMPARE(bar(dialog)->maximum(), 12);
@@ -147,7 +147,7 @@ void TestImportDialogs::busyBarThenFileCount()
 
 void TestImportDialogs::closingEarlyWaitsForTheImportToStop()
 {
-    ImportProgress dialog;
+    ImportProgress dialog(*counters);
     dialog.show();
     QVERIFY(!dialog.cancelled);
     button(dialog, "pushButton")->click();
@@ -160,8 +160,8 @@ void TestImportDialogs::closingEarlyWaitsForTheImportToStop()
     QVERIFY2(dialog.isVisible(), "closed while the import still ran");
     QVERIFY(QApplication::overrideCursor());
 
-    dbAccess->importedCount = 4;
-    dbAccess->importDone = true;
+    counters->imported = 4;
+    counters->done = true;
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 1000);
     QCOMPARE(labelText(dialog, "lbImportCount"), QStringLiteral("4"));
     QCOMPARE(QApplication::overrideCursor(), nullptr);

@@ -52,18 +52,16 @@ void TestImportThread::init()
     library = std::make_unique<TestLibrary>();
     QVERIFY(library->open());
     root = library->folder() + QStringLiteral("/music");
-    dbAccess->includeSubdirs = true;
+    dbAccess->setIncludeSubdirs(true);
 }
 
 void TestImportThread::runImport(const QStringList &paths, const std::function<void(ImportProgress &)> &whileRunning)
 {
-    dbAccess->importList = paths;
-    dbAccess->importedCount = 0;
-    dbAccess->skippedCount = 0;
-    ImportProgress progress;
-    dbAccess->importProgress = &progress;
-    ImportThread thread(dbAccess);
-    dbAccess->importThread = &thread;
+    Importer &importer = dbAccess->importer();
+    importer.prepare(paths);
+    ImportProgress progress(importer.counters());
+    dbAccess->watchImport(&progress);
+    ImportThread thread(&importer);
     QTimer gui;
     guiTicks = 0;
     connect(&gui, &QTimer::timeout, this, [this] { ++guiTicks; });
@@ -79,21 +77,20 @@ void TestImportThread::runImport(const QStringList &paths, const std::function<v
         QTest::qWait(2);
     }
     QVERIFY(thread.wait(5000));
-    dbAccess->importThread = nullptr;
-    dbAccess->importProgress = nullptr;
+    dbAccess->watchImport(nullptr);
     QVERIFY(!cancel->isEnabled());
     QVERIFY(finish->isEnabled());
     QCOMPARE(progress.findChild<QLabel *>(QStringLiteral("lbImportCount"))->text().toInt(),
-             dbAccess->importedCount.load());
+             dbAccess->importedCount());
 }
 
 void TestImportThread::verifyConsistent(const QString &root)
 {
-    QCOMPARE(trackCount(), dbAccess->importedCount.load());
+    QCOMPARE(trackCount(), dbAccess->importedCount());
     const QStringList tables = importTables();
     QCOMPARE(tables.size(), 1);
     QVERIFY(importRows(tables.first()).contains(root));
-    QCOMPARE(tracksOutsideImport(tables.first()), 0);
+    QCOMPARE(tracksOutsideImports(tables), 0);
     QCOMPARE(rowsWithoutTracks(tables.first(), root), 0);
 }
 
@@ -107,8 +104,8 @@ void TestImportThread::importBesideAnOpenQuery()
     QVERIFY(openView.next());
 
     runImport({root});
-    QVERIFY(dbAccess->importDone);
-    QCOMPARE(dbAccess->importedCount.load(), 3 * perFolder);
+    QVERIFY(dbAccess->importDone());
+    QCOMPARE(dbAccess->importedCount(), 3 * perFolder);
     QVERIFY(guiTicks > 0);
     // A statement left open keeps its connection on the library as it was
     // when the statement started; once it ends, everything is there.
@@ -123,15 +120,15 @@ void TestImportThread::cancelStopsAfterTheCurrentFile()
     QVERIFY(buildManyFiles(root, perFolder));
     bool cancelled = false;
     runImport({root}, [&cancelled](ImportProgress &progress) {
-        if (cancelled || dbAccess->importedCount.load() < 5)
+        if (cancelled || dbAccess->importedCount() < 5)
             return;
         progress.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
         cancelled = progress.cancelled;
     });
     QVERIFY(cancelled);
-    QVERIFY(dbAccess->importedCount.load() < 3 * perFolder);
+    QVERIFY(dbAccess->importedCount() < 3 * perFolder);
     verifyConsistent(root);
-    QCOMPARE(dbAccess->genreCounts.value(QStringLiteral("Milonga")), dbAccess->importedCount.load());
+    QCOMPARE(dbAccess->genreCounts.value(QStringLiteral("Milonga")), dbAccess->importedCount());
 }
 
 void TestImportThread::folderVanishingDuringTheImport()
@@ -140,15 +137,15 @@ void TestImportThread::folderVanishingDuringTheImport()
     QVERIFY(buildManyFiles(root, perFolder));
     bool removed = false;
     runImport({root}, [this, &removed](ImportProgress &) {
-        if (removed || dbAccess->importedCount.load() < 5)
+        if (removed || dbAccess->importedCount() < 5)
             return;
         for (const QString &folder : {QStringLiteral("/b"), QStringLiteral("/c")})
             QDir(root + folder).removeRecursively();
         removed = true;
     });
     QVERIFY(removed);
-    QVERIFY(dbAccess->importDone);
-    QVERIFY(dbAccess->importedCount.load() >= 5);
+    QVERIFY(dbAccess->importDone());
+    QVERIFY(dbAccess->importedCount() >= 5);
     verifyConsistent(root);
 }
 
@@ -173,11 +170,11 @@ void TestImportThread::barWhileRunning()
     }
     int maximumSeen = -1;
     runImport(paths, [&maximumSeen](ImportProgress &progress) {
-        if (dbAccess->importedCount.load() > 0 && !dbAccess->importDone.load())
+        if (dbAccess->importedCount() > 0 && !dbAccess->importDone())
             maximumSeen = progress.findChild<QProgressBar *>(QStringLiteral("progressBar"))->maximum();
     });
     QCOMPARE(maximumSeen, asFiles ? 3 * perFolder : 0);
-    QCOMPARE(dbAccess->importedCount.load(), 3 * perFolder);
+    QCOMPARE(dbAccess->importedCount(), 3 * perFolder);
 }
 
 QTEST_MAIN(TestImportThread)
