@@ -5,6 +5,7 @@
 #include "singleinstanceguard.h"
 #include "startpaths.h"
 #include "library/dbaccess.h"
+#include "player/nglwidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +37,7 @@ void storeProgramVersion()
 
 int main(int argc, char **argv)
 {
+    NGLWidget::setDefaultSurfaceFormat();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvessa"));
     QApplication::setOrganizationName(QStringLiteral("Corvessa"));
