@@ -2,7 +2,8 @@
 # Installs what is missing, builds Corvessa with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test headless; then builds the
 # tests that share state between threads with ThreadSanitizer and runs those
-# (CTest label "tsan") once more.
+# (CTest label "tsan") once more, and runs every fuzz target for 30 s
+# (tests/fuzz/run.sh, all at once).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CORVESSA_TEST_BUILD_DIR:-$top/build-test}"
@@ -19,4 +20,8 @@ if [ $# -eq 0 ] && (cd "$build" && ctest -N -L tsan | grep -q 'Total Tests: [1-9
         -DCORVESSA_BUILD_BENCH=OFF >/dev/null
   cmake --build "$tsan_build"
   (cd "$tsan_build" && ctest --output-on-failure -j "$(nproc)" -L tsan)
+fi
+
+if [ $# -eq 0 ]; then
+  CORVESSA_TEST_BUILD_DIR="$build" bash "$top/tests/fuzz/run.sh" 30
 fi
