@@ -38,6 +38,12 @@ float PictItem::unitHeight() const
     return pixelHeight / viewHeight;
 }
 
+QPointF PictItem::centreForAspect() const
+{
+    const float a = aspectFactor;
+    return QPointF(a * (position.x() + unitWidth() / 2) + (1 - a) / 2, position.y() - unitHeight() / 2);
+}
+
 QRectF PictItem::normRect() const
 {
     return QRectF(position.x(), 1 - position.y(), unitWidth(), unitHeight());

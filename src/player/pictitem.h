@@ -64,6 +64,9 @@ public:
 protected:
     float unitWidth() const;
     float unitHeight() const;
+    // The item's centre in the projection that keeps circles round
+    // (setProjection with aspectFactor).
+    QPointF centreForAspect() const;
     void takePixelSize(const QImage &image, QSize size);
     // The file's image, its format told by its contents; null when unreadable.
     static QImage readImage(const QString &fileName);

@@ -1,17 +1,22 @@
 // Shows the drawn instruments of the player's panel on their own, laid out
-// as the panel lays them out, in the Ocean Night colours: two level meters
-// fed by a made-up signal and the waveform bar of a made-up track, whose
-// waveform a scan thread writes point by point and whose marker follows a
-// click on the bar.
+// as the panel lays them out, in the Ocean Night colours: the clock counting
+// down the time left (an hour and two minutes at the start), the volume knob
+// turned with the mouse, two level meters fed by a made-up signal at the
+// knob's volume, and the waveform bar of a made-up track, whose waveform a
+// scan thread writes point by point and whose marker follows a click on the
+// bar.
 // Usage: corvessa_instrumentdemo [--grab <picture file>]
 
+#include "player/dialknob.h"
 #include "player/gradient.h"
 #include "player/instrumentview.h"
 #include "player/nglwidget.h"
 #include "player/rectbaritem.h"
+#include "player/remclock.h"
 #include "player/wavebaritem.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -32,6 +37,15 @@ const QString markerGradient = QStringLiteral(
     "qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0.07 rgba(255, 255, 240, 255), "
     "stop:0.2 rgba(120, 230, 250, 140), stop:1 rgba(72, 200, 226, 0));");
 const QColor panelColour(10, 26, 46);
+const QColor fanColour(72, 200, 226, 150);
+const QColor glowColour(72, 200, 226);
+constexpr float startSeconds = 62 * 60;
+
+QImage resourceImage(const QString &name, QSize size)
+{
+    return QImage(QStringLiteral(":/images/") + name)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
 
 // The loudness of the made-up track at a fraction of its length: phrases
 // that swell and fall, quieter at the start and the end.
@@ -60,6 +74,25 @@ public:
             meter->riseSpeed = 0.1f;
             meter->fallSpeed = 0.5f;
         }
+        clock.setPos(0.35f, 0.98f);
+        clock.hasBorder = true;
+        clock.riseSpeed = 0.01f;
+        clock.fallSpeed = 0.007f;
+        clock.setImage(resourceImage(QStringLiteral("zf2_w.png"), QSize(100, 100)), this, QSize(100, 100));
+        clock.setHandImage(resourceImage(QStringLiteral("zeiger3.png"), QSize(50, 50)), this, true);
+        clock.setRedFace(resourceImage(QStringLiteral("zf2_r.png"), QSize(100, 100)), this);
+        clock.setFanColor(fanColour);
+
+        knob.setPos(0.65f, 0.98f);
+        knob.riseSpeed = 0.01f;
+        knob.fallSpeed = 0.01f;
+        knob.setGlowColor(glowColour);
+        knob.loadImage(QStringLiteral(":/images/rotscale_b.png"), this, QSize(100, 100));
+        knob.setKnobImage(QImage(QStringLiteral(":/images/volknob.png")), this, QSize(100, 100));
+        knob.startFade(true);
+        knob.setValue(0.6f);
+        QObject::connect(&knob, &DialKnob::signal_dialValueChanged, this, [this](float value) { volume = value; });
+
         waveBar.hasBorder = true;
         waveBar.lineColor = QColor(220, 248, 255);
         waveBar.setBackgroundGradient(waveGradient, this);
@@ -73,6 +106,7 @@ public:
 
         QObject::connect(&timer, &QTimer::timeout, this, [this] { step(); });
         timer.start(10);
+        playing.start();
         scan = std::thread([this] { scanWaveform(); });
     }
 
@@ -93,6 +127,8 @@ protected:
         setProjection(1);
         leftMeter.setPixelPos(width - 55, -1);
         rightMeter.setPixelPos(width - 29, -1);
+        clock.setPixelPos(115, -1);
+        knob.setPixelPos(225, -1);
         waveBar.setPixelPos(5, 108);
         waveBar.relayout(0.96f, 0.2f);
     }
@@ -109,31 +145,55 @@ protected:
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glEnable(GL_TEXTURE_2D);
         waveBar.draw();
+        knob.draw();
         glDisable(GL_TEXTURE_2D);
+        clock.draw();
         glDisable(GL_BLEND);
         makeFrameOpaque();
     }
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        const QPointF unit(event->position().x() / width(), event->position().y() / height());
-        waveBar.press(unit);
+        const QPointF unit = unitPoint(event);
+        if (!waveBar.press(unit))
+            knob.press(unit);
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (event->buttons() & Qt::LeftButton)
+            knob.move(unitPoint(event));
+    }
+
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        knob.buttonUp(unitPoint(event));
     }
 
 private:
+    QPointF unitPoint(const QMouseEvent *event) const
+    {
+        return QPointF(event->position().x() / width(), event->position().y() / height());
+    }
+
     void step()
     {
         ++ticks;
         playedFraction = std::fmod(playedFraction + 0.00005f, 1.0f);
         if (ticks % 10 == 0)
             waveBar.setTarget(playedFraction);
-        const double level = loudness(playedFraction);
+        const float left = std::max(0.0f, startSeconds - playing.elapsed() / 1000.0f);
+        clock.setSeconds(left);
+        clock.setBlinking(left > 0 && left < 15);
+        const double level = loudness(playedFraction) * volume;
         auto *random = QRandomGenerator::global();
         leftMeter.setTarget(float(1 - level * (0.75 + 0.25 * random->generateDouble())));
         rightMeter.setTarget(float(1 - level * (0.75 + 0.25 * random->generateDouble())));
         leftMeter.animate();
         rightMeter.animate();
         waveBar.animate();
+        clock.animate();
+        knob.animate();
         update();
     }
 
@@ -155,6 +215,10 @@ private:
     RectBarItem leftMeter;
     RectBarItem rightMeter;
     WaveBarItem waveBar;
+    RemClock clock;
+    DialKnob knob;
+    float volume = 0;
+    QElapsedTimer playing;
     QTimer timer;
     int ticks = 0;
     float playedFraction = 0.3f;
@@ -174,7 +238,7 @@ int main(int argc, char **argv)
     const qsizetype grab = arguments.indexOf(QStringLiteral("--grab"));
     if (grab > 0 && grab + 1 < arguments.size()) {
         const QString file = arguments.at(grab + 1);
-        QTimer::singleShot(1500, &demo, [&demo, file] {
+        QTimer::singleShot(3000, &demo, [&demo, file] {
             const bool saved = demo.grabFramebuffer().save(file);
             QCoreApplication::exit(saved ? 0 : 1);
         });

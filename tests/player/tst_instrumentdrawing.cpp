@@ -1,11 +1,16 @@
 #include "glcanvas.h"
 
+#include "player/dialknob.h"
 #include "player/gradient.h"
 #include "player/instrumentview.h"
 #include "player/pictitem.h"
 #include "player/rectbaritem.h"
+#include "player/remclock.h"
 
 #include <QTest>
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -28,6 +33,15 @@ void fadeFullyIn(PictItem &item)
     item.startFade(true);
     for (int i = 0; i < 2000; ++i)
         item.animate();
+}
+
+// A point at a distance from the centre (100, 100) of the canvas, in the
+// direction an angle gives: degrees clockwise from straight down for the
+// knob (from 12 o'clock for the clock, which is the knob's angle + 180).
+QPoint atAngle(float degrees, float distance)
+{
+    const double radians = degrees * std::numbers::pi / 180;
+    return QPoint(qRound(100 - distance * std::sin(radians)), qRound(100 + distance * std::cos(radians)));
 }
 
 QColor rgb(const QImage &image, int x, int y)
@@ -60,6 +74,27 @@ private slots:
         NGLWidget::setDefaultSurfaceFormat();
         if (!GlCanvas::contextAvailable())
             QSKIP("no OpenGL context can be made on this display");
+        window = new QWidget;
+        window->resize(200, 200);
+        canvas = new GlCanvas(window);
+        canvas->setGeometry(0, 0, 200, 200);
+        QVERIFY(showCanvas(window));
+    }
+
+    void cleanupTestCase()
+    {
+        delete window;
+    }
+
+    void init()
+    {
+        itemBorderColor = QColor(64, 64, 64);
+    }
+
+    // The test's items are gone.
+    void cleanup()
+    {
+        canvas->paint = nullptr;
     }
 
     // Runs first: the canvas is the program's first GL widget.
@@ -68,23 +103,6 @@ private slots:
         QCOMPARE(canvas->instanceId(), 1);
         NGLWidget second(nullptr);
         QCOMPARE(second.instanceId(), 2);
-    }
-
-    void init()
-    {
-        window = new QWidget;
-        window->resize(200, 200);
-        canvas = new GlCanvas(window);
-        canvas->setGeometry(0, 0, 200, 200);
-        itemBorderColor = QColor(64, 64, 64);
-        QVERIFY(showCanvas(window));
-    }
-
-    void cleanup()
-    {
-        delete window;
-        window = nullptr;
-        canvas = nullptr;
     }
 
     void nullImageMakesNoTexture()
@@ -187,6 +205,70 @@ private slots:
         QCOMPARE(rgb(frame, 100, 40), QColor(Qt::black));
     }
 
+    // The glow disc and, beyond it, the sector from the lowest angle up to
+    // the knob's angle; a knob image that does not load is a white quad.
+    void knobShowsItsValue()
+    {
+        const QImage clear = filled(QSize(8, 8), Qt::transparent);
+        DialKnob knob;
+        knob.setGlowColor(QColor(0, 255, 0));
+        knob.setImage(clear, canvas, QSize(100, 100));
+        knob.setKnobImage(clear, canvas, QSize(100, 100));
+        knob.setPixelPos(50, 50);
+        knob.setValue(0.5f);
+        while (knob.angle() != knob.targetAngle())
+            knob.animate();
+        canvas->paint = [&] { knob.draw(); };
+        QImage frame = canvas->render();
+        const QColor green(0, 255, 0);
+        QCOMPARE(rgb(frame, 100, 100), green);
+        QCOMPARE(rgb(frame, atAngle(315, 30).x(), atAngle(315, 30).y()), green);
+        for (float inside : {45.0f, 90.0f, 135.0f, 175.0f})
+            QCOMPARE(rgb(frame, atAngle(inside, 44).x(), atAngle(inside, 44).y()), green);
+        for (float outside : {0.0f, 200.0f, 270.0f, 315.0f})
+            QCOMPARE(rgb(frame, atAngle(outside, 44).x(), atAngle(outside, 44).y()), QColor(Qt::black));
+
+        knob.setKnobImage(QImage(QStringLiteral("/nonexistent/knob.png")), canvas, QSize(100, 100));
+        frame = canvas->render();
+        QCOMPARE(rgb(frame, 100, 100), QColor(Qt::white));
+    }
+
+    // 10:20 with ten minutes left: the sector runs from the minute hand at
+    // the 20 clockwise to the 30; more than an hour adds the red dot.
+    void clockShowsTheTimeLeft()
+    {
+        const QImage clear = filled(QSize(8, 8), Qt::transparent);
+        RemClock clock;
+        clock.setImage(clear, canvas, QSize(100, 100));
+        clock.setRedFace(clear, canvas);
+        clock.setHandImage(clear, canvas, false);
+        clock.setFanColor(QColor(255, 200, 0));
+        clock.setPixelPos(50, 50);
+        clock.setTimeSource([] { return QTime(10, 20, 0); });
+        clock.setSeconds(600);
+        for (int i = 0; i < 300; ++i)
+            clock.animate();
+        canvas->paint = [&] { clock.draw(); };
+        QImage frame = canvas->render();
+        const QColor fan(255, 200, 0);
+        for (float inside : {125.0f, 150.0f, 175.0f}) {
+            const QPoint point = atAngle(inside + 180, 22);
+            QCOMPARE(rgb(frame, point.x(), point.y()), fan);
+        }
+        for (float outside : {60.0f, 115.0f, 190.0f, 300.0f}) {
+            const QPoint point = atAngle(outside + 180, 22);
+            QCOMPARE(rgb(frame, point.x(), point.y()), QColor(Qt::black));
+        }
+
+        clock.setSeconds(5400);
+        for (int i = 0; i < 300; ++i)
+            clock.animate();
+        frame = canvas->render();
+        const QPoint dot = atAngle(310 + 45 + 180, 49);
+        const QColor red = rgb(frame, dot.x(), dot.y());
+        QVERIFY2(red.red() > 200 && red.green() < 60 && red.blue() < 60, qPrintable(red.name()));
+    }
+
     // A floated dock moves the widget into another window, which gives it a
     // new context: the picture comes back from the image the item kept.
     void pictureIsDrawnAgainAfterAReparent()
@@ -207,6 +289,7 @@ private slots:
         QCOMPARE(rgb(canvas->render(), 100, 100), QColor(Qt::red));
         QVERIFY(canvas->contextGeneration() != generation);
         canvas->setParent(window);
+        canvas->show();
     }
 };
 
