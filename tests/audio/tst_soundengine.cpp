@@ -360,9 +360,9 @@ private slots:
         QVERIFY(!stepped.engine->openSound(scratch.filePath(QStringLiteral("missing.mp3")), true));
     }
 
-    // A file cut short or damaged in the middle plays what is there and ends
-    // as a finished sound; an MP3 or FLAC file shorter than its header says is
-    // measured, so its length is what is there.
+    // A file cut short, damaged in the middle or joined from streams of
+    // different layouts plays what is there and ends as a finished sound; its
+    // length is what plays (it does not end before it).
     void damagedFileEndsAsFinished_data()
     {
         QTest::addColumn<QString>("path");
@@ -374,6 +374,16 @@ private slots:
                                         << 2800;
         QTest::newRow("FLAC cut at 60 %") << writeFile(QStringLiteral("cut60.flac"), flac.left(flac.size() * 6 / 10))
                                          << AudioFixtures::byName(QStringLiteral("vals.flac")).lengthMs() * 6 / 10;
+        QByteArray withoutTotal = flac;
+        withoutTotal[21] = char(quint8(withoutTotal[21]) & 0xf0);
+        withoutTotal.replace(22, 4, QByteArray(4, '\0'));
+        QTest::newRow("FLAC without a total, cut at 60 %")
+            << writeFile(QStringLiteral("nototal60.flac"), withoutTotal.left(withoutTotal.size() * 6 / 10))
+            << AudioFixtures::byName(QStringLiteral("vals.flac")).lengthMs() * 6 / 10;
+        QTest::newRow("MP3 from mono to stereo to dual channel")
+            << AudioFixtures::path(AudioFixtures::layoutChangeMp3) << 4200;
+        QTest::newRow("MP3 changing its sample rate") << AudioFixtures::path(AudioFixtures::rateChangeMp3) << 1600;
+        QTest::newRow("chained Ogg changing its layout") << AudioFixtures::path(AudioFixtures::rateChangeOgg) << 1500;
     }
     void damagedFileEndsAsFinished()
     {
@@ -386,7 +396,10 @@ private slots:
         StopCounter stops;
         sound->setStopReceiver(stops.receiver());
         sound->setPaused(false);
-        stepped.play(double(sound->length()) + 500);
+        stepped.play(double(sound->length()) - 30);
+        QVERIFY2(!sound->isFinished(), "ended before its length");
+        QCOMPARE(sound->position(), sound->length() - 30);
+        stepped.play(530);
         QVERIFY(sound->isFinished());
         QCOMPARE(sound->position(), sound->length());
         QTRY_COMPARE(stops.calls.load(), 1);
