@@ -69,20 +69,31 @@ qint64 declaredStreamBytes(const QByteArray &frameStart)
     return vbri < 0 ? 0 : bigEndian32(frameStart, vbri + 10);
 }
 
-bool startsFrame(QFile &file, qint64 at)
+// Whether more MPEG audio follows at `at`, past the tags a file joined from
+// two may hold between its parts (the first one's ID3v1 tag, the second
+// one's ID3v2 tag).
+bool audioFollows(QFile &file, qint64 at)
 {
-    if (!file.seek(at))
-        return false;
-    const QByteArray bytes = file.read(2);
-    return bytes.size() == 2 && quint8(bytes[0]) == 0xff && (quint8(bytes[1]) & 0xe0) == 0xe0;
+    for (int tags = 0; tags < 4 && file.seek(at); ++tags) {
+        const QByteArray head = file.read(10);
+        if (head.size() >= 2 && quint8(head[0]) == 0xff && (quint8(head[1]) & 0xe0) == 0xe0)
+            return true;
+        if (head.startsWith("TAG"))
+            at += 128;
+        else if (head.startsWith("ID3") && head.size() == 10)
+            at += id3v2Size(head);
+        else
+            return false;
+    }
+    return false;
 }
 
 // Whether the length libmpg123 takes from the file is to be trusted.
 // libmpg123 calls its positions accurate from the start, header or not, so
 // the Xing/Info or VBRI header is looked for in the first frame itself. The
 // header speaks for one encoder's stream only: a file shorter than it says
-// was cut, and one with another frame right after it has a second stream
-// joined on (which may differ in layout or rate).
+// was cut, and one with more audio after it has a second stream joined on
+// (which may differ in layout or rate).
 bool hasTrustworthyLengthHeader(const QString &path)
 {
     QFile file(path);
@@ -100,7 +111,7 @@ bool hasTrustworthyLengthHeader(const QString &path)
             return false;
         const qint64 declared = declaredStreamBytes(frameStart);
         const qint64 streamEnd = streamStart + i + declared;
-        return declared == 0 || (streamEnd <= file.size() && !startsFrame(file, streamEnd));
+        return declared == 0 || (streamEnd <= file.size() && !audioFollows(file, streamEnd));
     }
     return false;
 }

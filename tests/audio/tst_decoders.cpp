@@ -43,6 +43,12 @@ private:
         return writeFile(QStringLiteral("cut%1-").arg(percent) + name, bytes.left(bytes.size() * percent / 100));
     }
 
+    // Two copies of a file, one after the other, tags and all.
+    QString joinedFixture(const QString &name)
+    {
+        return writeFile(QStringLiteral("twice-") + name, fixtureBytes(name).repeated(2));
+    }
+
     // A streaming encoder cannot go back to write the total into the
     // STREAMINFO block: its 36 bits (bytes 21 to 25 of the file) stay 0.
     QString flacWithoutTotal(const QString &name, int percent = 100)
@@ -107,6 +113,8 @@ private slots:
         QTest::newRow("22.05 kHz mono MP3 with Info header") << path(mono22Mp3) << qint64(44100) << 2000 << 2000;
         QTest::newRow("22.05 kHz mono MP3, cut at 50 %") << cutFixture(mono22Mp3, 50) << qint64(-1) << 700 << 1000;
         QTest::newRow("MP3 from mono to stereo to dual channel") << path(layoutChangeMp3) << qint64(-1) << 4000 << 4200;
+        QTest::newRow("two tagged MP3s joined") << joinedFixture(QStringLiteral("tango.mp3")) << qint64(-1) << 8950
+                                                << 9200;
         QTest::newRow("MP3 changing its sample rate ends there") << path(rateChangeMp3) << qint64(-1) << 1500 << 1600;
         QTest::newRow("chained Ogg changing its layout ends there") << path(rateChangeOgg) << qint64(66150) << 1500
                                                                    << 1500;
