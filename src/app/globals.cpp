@@ -22,6 +22,7 @@ QSqlDatabase databaseConnection;
 
 QString settingsFilePath;
 QString dataDirectory;
+QString playlistsDirectory;
 
 int guiThreadPriority = 7;
 bool writeTagsToDbOnly = false;

@@ -31,6 +31,7 @@ extern QSqlDatabase databaseConnection;     // the library's default connection,
 // Where things live.
 extern QString settingsFilePath;
 extern QString dataDirectory;
+extern QString playlistsDirectory;          // the "playlists" folder, without a final '/'
 
 // Options mirrored from the settings when they are loaded or applied.
 extern int guiThreadPriority;               // QThread::Priority: 6 time-critical, 7 inherit

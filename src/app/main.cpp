@@ -58,6 +58,7 @@ int main(int argc, char **argv)
     const StartPaths paths = StartPaths::choose(commandLine, StartEnvironment::forThisProgram(programDirectory));
     dataDirectory = paths.dataDirectory;
     settingsFilePath = paths.settingsFilePath;
+    playlistsDirectory = paths.playlistsDirectory;
     appSettings = std::make_unique<QNSettings>(settingsFilePath, QSettings::IniFormat);
 
     QTranslator qtTranslator;

@@ -78,6 +78,14 @@ QString libraryInUserDataFolder(const StartEnvironment &environment)
     return library;
 }
 
+// The playlists lie beside the program like the library; an installed
+// program keeps them in the user's data folder.
+QString choosePlaylistsDirectory(const StartEnvironment &environment)
+{
+    const bool besideProgram = environment.isWritable(environment.programDirectory);
+    return inFolder(besideProgram ? environment.programDirectory : environment.userDataDirectory, "playlists");
+}
+
 } // namespace
 
 StartEnvironment StartEnvironment::forThisProgram(const QString &programDirectory)
@@ -101,6 +109,7 @@ StartPaths StartPaths::choose(const CommandLine &commandLine, const StartEnviron
         settingsFileCreatedWhenMissing(commandLine.settingsArgument);
 
     StartPaths paths;
+    paths.playlistsDirectory = choosePlaylistsDirectory(environment);
     paths.libraryArgument = libraryArgumentAfterQuestion(commandLine.libraryArgument, environment);
     if (!paths.libraryArgument.isEmpty()) {
         paths.libraryPath = paths.libraryArgument;

@@ -24,6 +24,7 @@ struct StartPaths
     QString settingsFilePath;
     QString libraryPath;
     QString libraryArgument;
+    QString playlistsDirectory;
 
     static StartPaths choose(const CommandLine &commandLine, const StartEnvironment &environment);
 };

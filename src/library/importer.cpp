@@ -297,7 +297,7 @@ void Importer::importDirectoryTree(const QString &dir, bool recursive)
             while (fileListing.hasNext()) {
                 fileListing.next();
                 const QFileInfo file = fileListing.fileInfo();
-                if (!audioSuffixes.contains(file.suffix().toLower()))
+                if (!hasImportSuffix(file))
                     continue;
                 const auto directory = numbers.constFind(file.absolutePath());
                 if (directory == numbers.cend())
@@ -453,6 +453,11 @@ void Importer::pruneImportTable(const QString &table)
 bool hasMp4Suffix(const QFileInfo &file)
 {
     return file.suffix().toLower() == QLatin1String("mp4");
+}
+
+bool hasImportSuffix(const QFileInfo &file)
+{
+    return audioSuffixes.contains(file.suffix().toLower());
 }
 
 bool pathContainsMp4(const QString &path)

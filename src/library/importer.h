@@ -128,6 +128,8 @@ private:
 
 // Whether a file is a video by its suffix ("mp4" in any case).
 bool hasMp4Suffix(const QFileInfo &file);
+// Whether the import takes a file of this suffix (audio and video, any case).
+bool hasImportSuffix(const QFileInfo &file);
 // The player's test for a video track: ".mp4" anywhere in the path.
 bool pathContainsMp4(const QString &path);
 // A drive root: the root folder of a mounted volume, such as "/".

@@ -116,6 +116,7 @@ void TestStartup::firstStartCreatesWritableSettingsBesideProgram()
     QCOMPARE(paths.settingsFilePath, settings);
     QCOMPARE(paths.dataDirectory, folders.program());
     QCOMPARE(paths.libraryPath, folders.program() + QStringLiteral("/archive.db3"));
+    QCOMPARE(paths.playlistsDirectory, folders.program() + QStringLiteral("/playlists"));
     QCOMPARE(contents(settings), defaultSettingsBytes());
     QVERIFY(QFile::permissions(settings) & QFileDevice::WriteOwner);
 }
@@ -155,6 +156,7 @@ void TestStartup::unwritableProgramFolderUsesUserData()
     const StartPaths paths = StartPaths::choose(CommandLine{}, folders.environment({folders.program()}));
     QCOMPARE(paths.dataDirectory, folders.userData());
     QCOMPARE(paths.settingsFilePath, folders.userData() + QStringLiteral("/corvini.ini"));
+    QCOMPARE(paths.playlistsDirectory, folders.userData() + QStringLiteral("/playlists"));
     QCOMPARE(contents(paths.settingsFilePath), defaultSettingsBytes());
     QVERIFY(!QFileInfo::exists(folders.program() + QStringLiteral("/corvini.ini")));
 }
