@@ -189,6 +189,7 @@ void Corvessa::createViews()
     showSplashMessage(tr(".. Navigator"));
     musicTree = new MusicTree(this);
     addPanel(musicTree, sides, Qt::LeftDockWidgetArea);
+    connectNavigator();
 
     showSplashMessage(tr(".. Quick Search"));
     quickQueryView = new QuickQueryView(this, &databaseConnection, QStringLiteral("QuickQuery"));
@@ -227,6 +228,21 @@ View *Corvessa::createListView(const QString &splashText, const QString &objectN
     addPanel(view, Qt::AllDockWidgetAreas, Qt::BottomDockWidgetArea);
     view->restoreSettings();
     return view;
+}
+
+// What the navigator switches or asks for outside its own dock.
+void Corvessa::connectNavigator()
+{
+    connect(musicTree, &MusicTree::signal_editEnabledChanged, this, &Corvessa::setEditEnabledForAll);
+    connect(musicTree, &MusicTree::signal_queueTrack, player, &Player::queueTrack);
+    connect(musicTree, &MusicTree::signal_itemActivated, preListenPlayer, &microplayer::releaseKeyboardFocus);
+    connect(musicTree, &MusicTree::signal_musicAdded, this, [this] {
+        archiveView->refresh();
+        queryView1->refresh();
+    });
+    connect(this, &Corvessa::signal_styleSheetLoaded, musicTree,
+            [this] { musicTree->styleSheetLoaded(darkBkgndColor, lightBkgndColor); });
+    musicTree->collection1ListType = [this] { return collectionView1->listType(); };
 }
 
 void Corvessa::connectNavigatorToViews()

@@ -112,6 +112,7 @@ private:
     void addPanel(QDockWidget *panel, Qt::DockWidgetAreas allowed, Qt::DockWidgetArea area);
     template <typename View>
     View *createListView(const QString &splashText, const QString &objectName);
+    void connectNavigator();
     void connectNavigatorToViews();
     void connectTableBroadcasts(QueryTableWidget *table);
     void relocateSettingsFile();

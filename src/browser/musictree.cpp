@@ -1,38 +1,901 @@
 #include "musictree.h"
 
-#include "app/globals.h"
-#include "library/dbaccess.h"
+#include "ui_musictree.h"
 
-#include <QTreeWidget>
+#include "app/globals.h"
+#include "app/qnsettings.h"
+#include "app/splashmessage.h"
+#include "browser/treewidget.h"
+#include "library/dbaccess.h"
+#include "library/librarytables.h"
+#include "library/playlistfile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHash>
+#include <QHeaderView>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace {
+
+const char *const trackColumns =
+    "dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,composer,"
+    "filepath,lastplayed,bitrate,replaygain,flags,performer";
+
+constexpr int folderQueryType = 1008;
+constexpr int playlistListType = 1001;
+constexpr int treeFlagImports = 1;
+constexpr int treeFlagFilesystem = 2;
+constexpr int treeFlagHistory = 4;
+
+const QString quickCollectionTable = QStringLiteral("coll_Quick Collection");
+const QString collectionPrefix = QStringLiteral("coll_");
+const QString unlockedButtonStyle = QStringLiteral(" border: 1px solid rgb(132, 255, 0);");
+const QString lockedButtonStyle = QStringLiteral("border: 3px solid red;");
+
+QVariant setting(const QString &key, const QVariant &defaultValue = QVariant())
+{
+    return appSettings->value(key, defaultValue);
+}
+
+// The tracks without a genre, as the library's genre list names them.
+QString notSetGenre()
+{
+    return QCoreApplication::translate("DbAccess", " NOT SET");
+}
+
+bool isNotSetGenre(const QString &genre)
+{
+    return genre == notSetGenre() || genre == QLatin1String(" NOT SET") || genre == QLatin1String("LEER");
+}
+
+QString sqlLiteral(QString text)
+{
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString folderQuery(const QString &path)
+{
+    return QStringLiteral("SELECT %1 FROM tracks WHERE path=%2").arg(QLatin1String(trackColumns), sqlLiteral(path));
+}
+
+QStringList tableNames(const QString &globPattern, const QString &order)
+{
+    QStringList names;
+    QSqlQuery query(databaseConnection);
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name GLOB ?") + order);
+    query.addBindValue(globPattern);
+    if (query.exec()) {
+        while (query.next())
+            names << query.value(0).toString();
+    }
+    return names;
+}
+
+QString playlistsFolderPath()
+{
+    return playlistsDirectory + QLatin1Char('/');
+}
+
+// "history_yy_MM_dd" shows as its day; a table named otherwise by its name.
+QString historyLabel(const QString &table)
+{
+    static const QRegularExpression day(QStringLiteral("^history_(\\d\\d)_(\\d\\d)_(\\d\\d)$"));
+    const QRegularExpressionMatch match = day.match(table);
+    if (!match.hasMatch())
+        return table;
+    return match.captured(3) + QLatin1Char('.') + match.captured(2) + QStringLiteral(".20") + match.captured(1);
+}
+
+// Busy cursor and no repaints while a large branch is built.
+class BulkLoad
+{
+public:
+    explicit BulkLoad(QWidget *widget)
+        : widget(widget)
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        widget->setUpdatesEnabled(false);
+    }
+    ~BulkLoad()
+    {
+        widget->setUpdatesEnabled(true);
+        QApplication::restoreOverrideCursor();
+    }
+    BulkLoad(const BulkLoad &) = delete;
+    BulkLoad &operator=(const BulkLoad &) = delete;
+
+private:
+    QWidget *const widget;
+};
+
+// Entries made while a branch loads, attached in the reverse order of their
+// making, one call per parent, so that each parent lists its children in
+// ascending order. Directories that several imports share get entries from
+// each; those are put in order by their names.
+void attachInReverse(const QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> &made, bool sortByName = false)
+{
+    QHash<QTreeWidgetItem *, QList<QTreeWidgetItem *>> children;
+    QList<QTreeWidgetItem *> parents;
+    for (auto entry = made.crbegin(); entry != made.crend(); ++entry) {
+        auto &list = children[entry->first];
+        if (list.isEmpty())
+            parents << entry->first;
+        list << entry->second;
+    }
+    for (auto parent = parents.crbegin(); parent != parents.crend(); ++parent) {
+        QList<QTreeWidgetItem *> &list = children[*parent];
+        if (sortByName) {
+            std::stable_sort(list.begin(), list.end(), [](const QTreeWidgetItem *left, const QTreeWidgetItem *right) {
+                return left->text(0).compare(right->text(0), Qt::CaseInsensitive) < 0;
+            });
+        }
+        (*parent)->addChildren(list);
+    }
+}
+
+void collectExpanded(QTreeWidgetItem *item, QList<QTreeWidgetItem *> &expanded)
+{
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem *child = item->child(i);
+        if (child->isExpanded())
+            expanded << child;
+        collectExpanded(child, expanded);
+    }
+}
+
+} // namespace
 
 MusicTree::MusicTree(QWidget *parent)
     : QDockWidget(parent)
-    , treeWidget(new QTreeWidget(this))
+    , ui(std::make_unique<Ui::MusicTree>())
 {
-    setObjectName(QStringLiteral("MusicTree"));
-    setWindowTitle(tr("MusicTree"));
-    setMinimumSize(180, 172);
-    setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    treeWidget->setHeaderHidden(true);
-    setWidget(treeWidget);
+    ui->setupUi(this);
+    for (QWidget *widget : {static_cast<QWidget *>(ui->dockWidgetArea), static_cast<QWidget *>(ui->treeWidget),
+                            static_cast<QWidget *>(this)})
+        widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+
+    QFont font;
+    const QString fontText = setting(QStringLiteral("main/font")).toString();
+    if (!fontText.isEmpty() && font.fromString(fontText))
+        setTreeFont(font);
+
+    loadGenres();
+    loadPlaylists();
+    loadSearches();
+    loadHistory();
+    loadCollections();
+    ui->treeWidget->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+
     if (dbAccess)
         connect(dbAccess, &DbAccess::signal_dbchanged, this, &MusicTree::dbchanged);
+    connect(ui->treeWidget, &QTreeWidget::itemDoubleClicked, this, &MusicTree::treeItemActivated);
 }
+
+MusicTree::~MusicTree() = default;
+
+TreeWidget *MusicTree::tree() const
+{
+    return ui->treeWidget;
+}
+
+// ---- Start-up, settings and the lock ----------------------------------------
 
 void MusicTree::initTree()
 {
+    ui->treeWidget->restoreExpandedItems();
+    loadSettings();
+    if (treeFlags & treeFlagImports) {
+        showSplashMessage(tr("Load Import Tree"));
+        loadImports();
+    }
+    if (treeFlags & treeFlagFilesystem) {
+        showSplashMessage(tr("Load Filesystem Tree"));
+        loadFileSystem();
+    }
 }
 
 void MusicTree::saveState()
 {
+    ui->treeWidget->saveExpandedItems();
+    saveSettings();
+}
+
+void MusicTree::loadSettings()
+{
+    lastQueryName = setting(QStringLiteral("Querytree/lastQueryName")).toString();
+    lastActiveIndex = setting(QStringLiteral("Querytree/lastActiveIndex")).toString();
+    lastQueryType = setting(QStringLiteral("Querytree/lastQueryType"), 1000).toInt();
+    if (!lastActiveIndex.isEmpty()) {
+        if (QTreeWidgetItem *item = ui->treeWidget->findItemByText(lastActiveIndex, 1))
+            ui->treeWidget->setCurrentItem(item, 0, QItemSelectionModel::Select);
+    }
+
+    editEnabled = setting(QStringLiteral("main/editEnable"), true).toBool();
+    ui->pushButton_2->setChecked(!editEnabled);
+    setLockButtonStyle(unlockedButtonStyle, lockedButtonStyle);
+    emit signal_editEnabledChanged(editEnabled);
+    setEditable(editEnabled);
+
+    treeFlags = setting(QStringLiteral("main/treeflags"), 7).toInt();
+    ui->treeWidget->branch(TreeWidget::Filesystem)->setHidden(!(treeFlags & treeFlagFilesystem));
+    ui->treeWidget->branch(TreeWidget::Imports)->setHidden(!(treeFlags & treeFlagImports));
+    ui->treeWidget->branch(TreeWidget::History)->setHidden(!(treeFlags & treeFlagHistory));
+    historyEnabled = treeFlags & treeFlagHistory;
+}
+
+void MusicTree::saveSettings()
+{
+    appSettings->setValue(QStringLiteral("Querytree/lastQueryName"), lastQueryName);
+    appSettings->setValue(QStringLiteral("Querytree/lastActiveIndex"), lastActiveIndex);
+    appSettings->setValue(QStringLiteral("Querytree/lastQueryType"), lastQueryType);
+    appSettings->setValue(QStringLiteral("Querytree/geometry"), saveGeometry());
+    appSettings->setValue(QStringLiteral("main/editEnable"), editEnabled);
+}
+
+void MusicTree::setLockButtonStyle(const QString &unlocked, const QString &locked)
+{
+    ui->pushButton_2->setStyleSheet(editEnabled ? unlocked : locked);
+}
+
+void MusicTree::on_pushButton_2_clicked(bool locked)
+{
+    editEnabled = !locked;
+    emit signal_lockChanged(editEnabled);
+    setEditable(editEnabled);
+    QTreeWidgetItem *addMusic = ui->treeWidget->addMusicItem;
+    addMusic->setFlags(editEnabled ? addMusic->flags() | Qt::ItemIsEnabled : addMusic->flags() & ~Qt::ItemIsEnabled);
+    setLockButtonStyle(QStringLiteral("QPushButton{border: 1px solid rgb(132, 255, 0);}QToolTip{color:black;};"),
+                       QStringLiteral("QPushButton{border: 3px solid red;}QToolTip{color:black;};"));
+    emit signal_editEnabledChanged(editEnabled);
+}
+
+void MusicTree::setEditable(bool on)
+{
+    ui->pbAddMusic->setEnabled(on);
+    TreeWidget *tree = ui->treeWidget;
+    tree->setSpecialItemEnabled(tree->newCollectionItem, on);
+    tree->setSpecialItemEnabled(tree->newSearchItem, on);
+    tree->setSpecialItemEnabled(tree->importPlaylistItem, on);
 }
 
 void MusicTree::setTreeFont(const QFont &font)
 {
     setFont(font);
-    treeWidget->setFont(font);
+    ui->treeWidget->setFont(font);
+}
+
+bool MusicTree::keyPressed(QKeyEvent *event)
+{
+    return ui->treeWidget->handleKey(event);
+}
+
+void MusicTree::setBranchShown(int branch, bool show, bool &loaded, void (MusicTree::*load)())
+{
+    if (show && !loaded)
+        (this->*load)();
+    ui->treeWidget->topLevelItem(branch)->setHidden(!show);
+}
+
+void MusicTree::setFileSystemShown(bool show)
+{
+    setBranchShown(TreeWidget::Filesystem, show, fileSystemLoaded, &MusicTree::loadFileSystem);
+}
+
+void MusicTree::setImportsShown(bool show)
+{
+    setBranchShown(TreeWidget::Imports, show, importsLoaded, &MusicTree::loadImports);
+}
+
+void MusicTree::setHistoryShown(bool show)
+{
+    setBranchShown(TreeWidget::History, show, historyLoaded, &MusicTree::loadHistory);
+}
+
+// The recolouring must not look like a rename to whoever listens to the
+// tree's item changes.
+void MusicTree::styleSheetLoaded(const QColor &darkBackground, const QColor &lightBackground)
+{
+    {
+        const QSignalBlocker blocker(ui->treeWidget);
+        ui->treeWidget->updateSpecialItemColors(darkBackground, lightBackground);
+    }
+    ui->pushButton_2->setChecked(!editEnabled);
 }
 
 void MusicTree::dbchanged()
 {
+    loadGenres();
+}
+
+void MusicTree::deleteSelectedItems()
+{
+}
+
+void MusicTree::treeItemActivated(QTreeWidgetItem *, int)
+{
+    emit signal_itemActivated();
+}
+
+void MusicTree::changeEvent(QEvent *event)
+{
+    QDockWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        ui->treeWidget->retranslateItems();
+    }
+}
+
+// ---- The buttons --------------------------------------------------------------
+
+QDockWidget *MusicTree::panel(const QString &objectName) const
+{
+    if (objectName == this->objectName())
+        return const_cast<MusicTree *>(this);
+    return window()->findChild<QDockWidget *>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+void MusicTree::on_pbQuickSearch_clicked()
+{
+    if (QDockWidget *quickSearch = panel(QStringLiteral("QuickQuery")))
+        quickSearch->setVisible(!quickSearch->isVisible());
+}
+
+QMenu *MusicTree::buildWindowMenu()
+{
+    const bool playlistShown = collection1ListType && collection1ListType() == playlistListType;
+    const QList<QPair<QString, QString>> entries{
+        {QStringLiteral("Archive_Viewer"), tr("Archive")},
+        {QStringLiteral("Genres"), tr("Genre")},
+        {QStringLiteral("Query1"), tr("User Queries 1")},
+        {QStringLiteral("Query2"), tr("User Queries 2")},
+        {QStringLiteral("Collection1"), playlistShown ? tr("Playlists") : tr("Collection 1")},
+        {QStringLiteral("Collection2"), tr("Collection 2")},
+        {QStringLiteral("HistoryViewer"), tr("History")},
+        {QStringLiteral("QuickQuery"), tr("Quick Search")},
+        {QStringLiteral("CortinaDlg"), tr("Cortinas")},
+        {objectName(), tr("Navigation")},
+        {QStringLiteral("Player1"), tr("Player")},
+    };
+    auto *menu = new QMenu(this);
+    const QIcon check(QStringLiteral(":/images/checkmark_b.png"));
+    for (const auto &[name, caption] : entries) {
+        QDockWidget *dock = panel(name);
+        if (!dock)
+            continue;
+        QAction *action = menu->addAction(caption);
+        if (dock->isVisible()) {
+            action->setIcon(check);
+            action->setIconVisibleInMenu(true);
+        }
+        connect(action, &QAction::triggered, dock, [dock] { dock->setVisible(!dock->isVisible()); });
+    }
+    return menu;
+}
+
+void MusicTree::on_pbWinMenu_clicked()
+{
+    QMenu *menu = buildWindowMenu();
+    menu->exec(ui->pbWinMenu->mapToGlobal(QPoint(0, 0)));
+    menu->deleteLater();
+}
+
+void MusicTree::on_pbAddMusic_clicked()
+{
+    QString folder;
+    if (dbAccess->addMusic(folder)) {
+        dbAccess->loadGenres();
+        emit signal_musicAdded();
+        reloadImports();
+        reloadFileSystem();
+        showFolder(folder, -1);
+    }
+    window()->raise();
+}
+
+// ---- Genres -------------------------------------------------------------------------
+
+void MusicTree::loadGenres()
+{
+    QTreeWidgetItem *genres = ui->treeWidget->branch(TreeWidget::Genres);
+    qDeleteAll(genres->takeChildren());
+    if (!dbAccess)
+        return;
+    const QStringList &names = dbAccess->genres;
+    const QFontMetrics metrics(ui->treeWidget->font());
+    QString longest;
+    for (const QString &name : names) {
+        if (name.size() > longest.size())
+            longest = name;
+    }
+    const int widest = metrics.horizontalAdvance(longest);
+    const int blank = metrics.horizontalAdvance(QLatin1Char(' ')) + 1;
+    QList<QTreeWidgetItem *> items;
+    for (const QString &name : names) {
+        const int blanks = (widest - metrics.horizontalAdvance(name)) / blank;
+        const QString count = QString::number(dbAccess->genreCounts.value(name));
+        auto *item = new QTreeWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setText(0, blanks != 0 ? QStringLiteral("%1%2\t(%3)").arg(name, QString(std::max(blanks, 0), QLatin1Char(' ')), count)
+                                     : QStringLiteral("%1\t(%2)").arg(name, count));
+        item->setData(0, Qt::UserRole, name);
+        if (isNotSetGenre(name))
+            items.prepend(item);
+        else
+            items.append(item);
+    }
+    genres->addChildren(items);
+}
+
+void MusicTree::updateGenreCount(const QString &oldGenre, const QString &newGenre)
+{
+    if (!oldGenre.isNull()) {
+        const QString genre = oldGenre.isEmpty() ? notSetGenre() : oldGenre;
+        const int count = dbAccess->genreCounts.value(genre) - 1;
+        if (count <= 0) {
+            dbAccess->genreCounts.remove(genre);
+            dbAccess->genres.removeAll(genre);
+        } else {
+            dbAccess->genreCounts.insert(genre, count);
+        }
+    }
+    if (!newGenre.isNull()) {
+        const QString genre = newGenre.isEmpty() ? notSetGenre() : newGenre;
+        dbAccess->genreCounts.insert(genre, dbAccess->genreCounts.value(genre) + 1);
+    }
+    loadGenres();
+}
+
+// ---- Playlists -------------------------------------------------------------------
+
+QTreeWidgetItem *MusicTree::playlistFolderFor(const QString &folder)
+{
+    QTreeWidgetItem *parent = ui->treeWidget->branch(TreeWidget::Playlists);
+    for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        parent = findOrCreateFolderItem(part, parent, TreeWidget::PlaylistFolderItem);
+        parent->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEditable);
+        parent->setData(0, Qt::UserRole, -1);
+    }
+    return parent;
+}
+
+namespace {
+
+QTreeWidgetItem *newPlaylistItem(QTreeWidgetItem *parent, const QString &name)
+{
+    auto *item = new QTreeWidgetItem(parent, TreeWidget::PlaylistItem);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsEditable);
+    item->setText(0, name);
+    return item;
+}
+
+} // namespace
+
+void MusicTree::loadPlaylists()
+{
+    const QString playlists = playlistsFolderPath();
+    QStringList missing;
+    {
+        QSqlQuery query(databaseConnection);
+        if (!query.exec(QStringLiteral("SELECT id,name,filepath FROM playlists ORDER BY name COLLATE NOCASE ASC")))
+            return;
+        while (query.next()) {
+            const QString file = query.value(2).toString();
+            const QFileInfo info(file);
+            if (!info.exists()) {
+                // A folder gone with its files is a drive or stick not
+                // plugged in tonight: its playlists come back with it.
+                if (info.absoluteDir().exists())
+                    missing << file;
+                continue;
+            }
+            const QString directory = info.absolutePath() + QLatin1Char('/');
+            const QString folder = directory.startsWith(playlists) ? directory.mid(playlists.size()) : QString();
+            QTreeWidgetItem *item = newPlaylistItem(playlistFolderFor(folder), query.value(1).toString());
+            item->setData(0, Qt::UserRole, query.value(0).toInt());
+        }
+    }
+    deleteMissingPlaylistRows(missing);
+    sortPlaylistBranch();
+}
+
+void MusicTree::deleteMissingPlaylistRows(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    databaseConnection.transaction();
+    QSqlQuery remove(databaseConnection);
+    remove.prepare(QStringLiteral("DELETE FROM playlists WHERE filepath=?"));
+    for (const QString &file : files) {
+        remove.addBindValue(file);
+        remove.exec();
+    }
+    databaseConnection.commit();
+}
+
+void MusicTree::reloadPlaylists()
+{
+    QTreeWidgetItem *playlists = ui->treeWidget->branch(TreeWidget::Playlists);
+    while (playlists->childCount() > 1)
+        delete playlists->takeChild(1);
+    loadPlaylists();
+}
+
+QTreeWidgetItem *MusicTree::findOrCreateFolderItem(const QString &name, QTreeWidgetItem *parent, int type)
+{
+    int insertAt = 0;
+    const bool underPlaylists = parent == ui->treeWidget->branch(TreeWidget::Playlists);
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *child = parent->child(i);
+        if (child->text(0) == name)
+            return child;
+        if (child->text(0).compare(name, Qt::CaseInsensitive) < 0 || (underPlaylists && i == 0))
+            insertAt = i + 1;
+    }
+    auto *item = new QTreeWidgetItem(type);
+    item->setText(0, name);
+    QFont bold = ui->treeWidget->font();
+    bold.setBold(true);
+    item->setFont(0, bold);
+    item->setData(1, Qt::UserRole, parent->data(1, Qt::UserRole).toString() + name + QLatin1Char('/'));
+    item->setData(2, Qt::UserRole, name);
+    parent->insertChild(insertAt, item);
+    return item;
+}
+
+bool MusicTree::playlistItemLessThan(const QTreeWidgetItem *left, const QTreeWidgetItem *right)
+{
+    return left->text(0).toLower() < right->text(0).toLower();
+}
+
+void MusicTree::sortPlaylistItems(QTreeWidgetItem *item)
+{
+    QList<QTreeWidgetItem *> folders;
+    QList<QTreeWidgetItem *> others;
+    for (QTreeWidgetItem *child : item->takeChildren()) {
+        if (child->type() == TreeWidget::PlaylistFolderItem) {
+            sortPlaylistItems(child);
+            folders << child;
+        } else {
+            others << child;
+        }
+    }
+    std::stable_sort(folders.begin(), folders.end(), playlistItemLessThan);
+    std::stable_sort(others.begin(), others.end(), playlistItemLessThan);
+    item->addChildren(folders + others);
+}
+
+// Taking the entries out and back forgets which folders were open; they are
+// opened again.
+void MusicTree::sortPlaylistBranch()
+{
+    QTreeWidgetItem *playlists = ui->treeWidget->branch(TreeWidget::Playlists);
+    QList<QTreeWidgetItem *> expanded;
+    collectExpanded(playlists, expanded);
+    QTreeWidgetItem *importPlaylist = playlists->takeChild(playlists->indexOfChild(ui->treeWidget->importPlaylistItem));
+    sortPlaylistItems(playlists);
+    if (importPlaylist)
+        playlists->insertChild(0, importPlaylist);
+    for (QTreeWidgetItem *item : std::as_const(expanded))
+        item->setExpanded(true);
+}
+
+QTreeWidgetItem *MusicTree::findPlaylistItem(QTreeWidgetItem *parent, int id) const
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *child = parent->child(i);
+        if (child->childCount() > 0) {
+            if (QTreeWidgetItem *found = findPlaylistItem(child, id))
+                return found;
+        } else if (child->data(0, Qt::UserRole).toInt() == id) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem *MusicTree::addPlayList(const QString &name, const QString &file, const QString &folder,
+                                        const QString &source)
+{
+    QTreeWidgetItem *playlists = ui->treeWidget->branch(TreeWidget::Playlists);
+    int id = -1;
+    {
+        QSqlQuery find(databaseConnection);
+        find.prepare(QStringLiteral("SELECT id FROM playlists WHERE name = ? COLLATE NOCASE AND filepath = ?"));
+        find.addBindValue(name);
+        find.addBindValue(file);
+        if (find.exec() && find.next()) {
+            id = find.value(0).toInt();
+            if (QTreeWidgetItem *existing = findPlaylistItem(playlists, id))
+                return existing;
+        }
+    }
+    QTreeWidgetItem *item = newPlaylistItem(playlistFolderFor(folder), name);
+    if (id < 0) {
+        QSqlQuery insert(databaseConnection);
+        insert.prepare(QStringLiteral("INSERT INTO playlists (name, filepath) VALUES (?, ?)"));
+        insert.addBindValue(name);
+        insert.addBindValue(file);
+        if (!insert.exec())
+            return item;
+        id = insert.lastInsertId().toInt();
+    }
+    item->setData(0, Qt::UserRole, id);
+    QString normalized = file;
+    normalizePlaylistFile(normalized, source, true);
+    sortPlaylistBranch();
+    return item;
+}
+
+// ".wpl" and ".nml" files are converted by the playlist import; only ".m3u"
+// text is rewritten here: rewriting a file of another kind as lines of
+// paths would destroy it.
+void MusicTree::normalizePlaylistFile(QString &file, const QString &baseDir, bool synchronous)
+{
+    if (!PlaylistFile::hasM3uSuffix(file))
+        return;
+    const PlaylistFile::Normalized result = PlaylistFile::normalize(file, baseDir);
+    if (!result.newTracks.isEmpty())
+        dbAccess->importPaths(result.newTracks, synchronous);
+}
+
+// ---- Searches, collections, history ---------------------------------------------
+
+void MusicTree::loadSearches()
+{
+    QTreeWidgetItem *searches = ui->treeWidget->branch(TreeWidget::Searches);
+    QSqlQuery query(databaseConnection);
+    if (!query.exec(QStringLiteral("SELECT id,name FROM userqueries ORDER BY name COLLATE NOCASE")))
+        return;
+    while (query.next()) {
+        auto *item = new QTreeWidgetItem(searches);
+        item->setText(0, query.value(1).toString());
+        item->setData(0, Qt::UserRole, query.value(0).toInt());
+        item->setFlags(Qt::ItemIsEnabled);
+    }
+}
+
+void MusicTree::loadCollections()
+{
+    QTreeWidgetItem *collections = ui->treeWidget->branch(TreeWidget::Collections);
+    for (const QString &table : tableNames(QStringLiteral("coll_*"), QStringLiteral(" ORDER BY name COLLATE NOCASE"))) {
+        auto *item = new QTreeWidgetItem;
+        if (table == quickCollectionTable) {
+            item->setText(0, tr("Quick Collection"));
+            collections->insertChild(1, item);
+        } else {
+            item->setText(0, QString(table).remove(collectionPrefix));
+            collections->addChild(item);
+        }
+        item->setData(1, Qt::UserRole, table);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+    }
+}
+
+void MusicTree::loadHistory()
+{
+    if (!historyEnabled)
+        return;
+    QTreeWidgetItem *history = ui->treeWidget->branch(TreeWidget::History);
+    for (const QString &table : tableNames(QStringLiteral("history_*"), QString())) {
+        auto *item = new QTreeWidgetItem(history);
+        item->setText(0, historyLabel(table));
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setData(0, Qt::UserRole, table);
+    }
+    historyLoaded = true;
+}
+
+// ---- Imports and the file system ----------------------------------------------------
+
+namespace {
+
+QTreeWidgetItem *newImportItem(const QString &text, const QString &table)
+{
+    auto *item = new QTreeWidgetItem(TreeWidget::ImportItem);
+    item->setText(0, text);
+    item->setData(0, TreeWidget::ImportTableRole, table);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+    return item;
+}
+
+QStringList tablesQueuedForDropping()
+{
+    QStringList names;
+    QSqlQuery query(databaseConnection);
+    if (query.exec(QStringLiteral("SELECT deltablename FROM deldelay"))) {
+        while (query.next())
+            names << query.value(0).toString();
+    }
+    return names;
+}
+
+} // namespace
+
+void MusicTree::loadImports()
+{
+    const BulkLoad bulk(this);
+    const QStringList dropped = tablesQueuedForDropping();
+    QList<QTreeWidgetItem *> imports;
+    QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> made;
+    QHash<QString, QTreeWidgetItem *> directories;
+    QSet<QString> listed;
+    for (const QString &table : tableNames(QStringLiteral("import_*"), QStringLiteral(" ORDER BY name DESC"))) {
+        if (dropped.contains(table))
+            continue;
+        QSqlQuery root(databaseConnection);
+        if (!root.exec(QStringLiteral("SELECT dirid,pdirid,name FROM %1 WHERE pdirid=-1").arg(quotedTableName(table)))
+            || !root.next())
+            continue;
+        const QString rootPath = root.value(2).toString();
+        const QString rootText = rootPath.section(QLatin1Char('/'), -1);
+        if (rootText.isEmpty())
+            continue;
+        QTreeWidgetItem *importItem = newImportItem(rootText, table);
+        importItem->setData(0, Qt::UserRole, rootPath);
+        importItem->setData(0, TreeWidget::DirectoryIdRole, importBaseNumber(table));
+        imports << importItem;
+
+        QSqlQuery rows(databaseConnection);
+        if (!rows.exec(QStringLiteral("SELECT dirid,pdirid,name FROM %1 WHERE pdirid!=-1 ORDER BY name DESC")
+                           .arg(quotedTableName(table))))
+            continue;
+        while (rows.next()) {
+            const QString path = rows.value(2).toString();
+            if (listed.contains(path) || !path.startsWith(rootPath + QLatin1Char('/')))
+                continue;
+            QTreeWidgetItem *parent = importItem;
+            QString walked = rootPath;
+            for (const QString &part : path.mid(rootPath.size() + 1).split(QLatin1Char('/'))) {
+                walked += QLatin1Char('/') + part;
+                QTreeWidgetItem *&entry = directories[walked];
+                if (!entry) {
+                    entry = newImportItem(part, table);
+                    entry->setData(0, Qt::UserRole, walked);
+                    made.append(qMakePair(parent, entry));
+                }
+                parent = entry;
+            }
+            parent->setData(0, Qt::UserRole, path);
+            parent->setData(0, TreeWidget::DirectoryIdRole, rows.value(0).toInt());
+            listed.insert(path);
+        }
+    }
+    attachInReverse(made, true);
+    ui->treeWidget->branch(TreeWidget::Imports)->addChildren(imports);
+    importsLoaded = true;
+}
+
+void MusicTree::reloadImports()
+{
+    ui->treeWidget->resetImportsBranch();
+    loadImports();
+}
+
+void MusicTree::loadFileSystem()
+{
+    const BulkLoad bulk(this);
+    QTreeWidgetItem *fileSystem = ui->treeWidget->branch(TreeWidget::Filesystem);
+    QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> made;
+    QHash<QString, QTreeWidgetItem *> folders;
+    QSqlQuery query(databaseConnection);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT path FROM tracks GROUP BY path ORDER BY path COLLATE NOCASE DESC"))) {
+        while (query.next()) {
+            const QString path = query.value(0).toString();
+            QTreeWidgetItem *parent = fileSystem;
+            qsizetype start = 0;
+            while (start <= path.size()) {
+                qsizetype end = path.indexOf(QLatin1Char('/'), start);
+                if (end < 0)
+                    end = path.size();
+                const QString walked = path.left(end);
+                QTreeWidgetItem *&entry = folders[walked];
+                if (!entry) {
+                    entry = new QTreeWidgetItem(TreeWidget::FolderItem);
+                    // The root's part is empty: it shows as "/".
+                    entry->setText(0, walked.isEmpty() ? QStringLiteral("/") : path.mid(start, end - start));
+                    entry->setData(0, Qt::UserRole, walked);
+                    entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
+                    made.append(qMakePair(parent, entry));
+                }
+                parent = entry;
+                start = end + 1;
+            }
+        }
+    }
+    attachInReverse(made);
+    fileSystemLoaded = true;
+}
+
+void MusicTree::reloadFileSystem()
+{
+    qDeleteAll(ui->treeWidget->branch(TreeWidget::Filesystem)->takeChildren());
+    loadFileSystem();
+}
+
+// One grouped count over the tracks: `diridx` has no index, so a count per
+// directory would read the whole library each time.
+bool MusicTree::removeEmptyImportDirs(const QString &importTable)
+{
+    const QString table = quotedTableName(importTable);
+    QHash<int, int> counts;
+    {
+        QSqlQuery query(databaseConnection);
+        if (!query.exec(QStringLiteral("SELECT diridx, COUNT(*) FROM tracks WHERE diridx IN (SELECT dirid FROM %1) "
+                                       "GROUP BY diridx").arg(table)))
+            return false;
+        while (query.next())
+            counts.insert(query.value(0).toInt(), query.value(1).toInt());
+    }
+    int total = 0;
+    QList<int> emptyDirectories;
+    {
+        QSqlQuery rows(databaseConnection);
+        if (!rows.exec(QStringLiteral("SELECT dirid,pdirid FROM %1").arg(table)))
+            return false;
+        while (rows.next()) {
+            const int count = counts.value(rows.value(0).toInt());
+            total += count;
+            if (count == 0 && rows.value(1).toInt() != -1)
+                emptyDirectories << rows.value(0).toInt();
+        }
+    }
+    databaseConnection.transaction();
+    QSqlQuery remove(databaseConnection);
+    remove.prepare(QStringLiteral("DELETE FROM %1 WHERE dirid=?").arg(table));
+    for (int directory : std::as_const(emptyDirectories)) {
+        remove.addBindValue(directory);
+        remove.exec();
+    }
+    databaseConnection.commit();
+    return total == 0;
+}
+
+// ---- Folders ---------------------------------------------------------------------------
+
+QTreeWidgetItem *MusicTree::findChildItem(QTreeWidgetItem *parent, const QString &path)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *child = parent->child(i);
+        if (child->data(0, Qt::UserRole).toString() == path) {
+            child->setExpanded(true);
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+void MusicTree::showFolder(const QString &path, int showId)
+{
+    setFileSystemShown(true);
+    TreeWidget *tree = ui->treeWidget;
+    QTreeWidgetItem *item = tree->branch(TreeWidget::Filesystem);
+    qsizetype start = 0;
+    while (start <= path.size() && item) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        item = findChildItem(item, path.left(end));
+        start = end + 1;
+    }
+    if (!item)
+        return;
+    tree->branch(TreeWidget::Filesystem)->setExpanded(true);
+    tree->setCurrentItem(item);
+    const int horizontal = tree->horizontalScrollBar()->value();
+    tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    tree->horizontalScrollBar()->setValue(horizontal);
+    emit changeQuery(path.section(QLatin1Char('/'), -1), folderQuery(path), folderQueryType, showId);
 }

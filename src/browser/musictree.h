@@ -1,38 +1,132 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDockWidget>
 #include <QString>
 
-class QTreeWidget;
+#include <functional>
+#include <memory>
+
+class QKeyEvent;
+class QMenu;
+class QTreeWidgetItem;
+class TreeWidget;
+
+namespace Ui {
+class MusicTree;
+}
 
 // The navigator: the tree of searches, collections, genres, playlists,
-// histories, imports and folders. It shows no tracks itself; a click on an
-// item emits one of the query signals, which the main window routes to a view.
+// histories, imports and folders, with the library's lock. It shows no
+// tracks itself: an entry opens in a view through one of the query signals,
+// which the main window routes. What the navigator switches elsewhere in the
+// window (the lock of every view, the refresh after an import) it announces
+// by signals the window relays.
 class MusicTree : public QDockWidget
 {
     Q_OBJECT
 
 public:
     explicit MusicTree(QWidget *parent);
+    ~MusicTree() override;
 
-    QTreeWidget *tree() const { return treeWidget; }
+    TreeWidget *tree() const;
 
+    // Start-up, once the window has connected the query signals.
     void initTree();
     void saveState();
+    void loadSettings();
+    void saveSettings();
     void setTreeFont(const QFont &font);
+    bool keyPressed(QKeyEvent *event);
+    void setEditable(bool on);
+    void setFileSystemShown(bool show);
+    void setImportsShown(bool show);
+    void setHistoryShown(bool show);
+
+    // The branches.
+    void loadGenres();
+    void updateGenreCount(const QString &oldGenre, const QString &newGenre);
+    void loadPlaylists();
+    void reloadPlaylists();
+    QTreeWidgetItem *findOrCreateFolderItem(const QString &name, QTreeWidgetItem *parent, int type);
+    void sortPlaylistBranch();
+    void sortPlaylistItems(QTreeWidgetItem *item);
+    static bool playlistItemLessThan(const QTreeWidgetItem *left, const QTreeWidgetItem *right);
+    QTreeWidgetItem *findPlaylistItem(QTreeWidgetItem *parent, int id) const;
+    void loadSearches();
+    void loadCollections();
+    void loadHistory();
+    void loadImports();
+    void loadFileSystem();
+    bool removeEmptyImportDirs(const QString &importTable);
+
+    // Makes the entries of an ".m3u" absolute against `baseDir` and imports
+    // the audio files it names that the library lacks.
+    void normalizePlaylistFile(QString &file, const QString &baseDir, bool synchronous);
+
+    // Selects the folder in the Filesystem branch and lists it in "Query1".
+    void showFolder(const QString &path, int showId);
+    // The child holding this folder path (not its text: the root shows "/"
+    // for the path ""), expanded; null when there is none.
+    QTreeWidgetItem *findChildItem(QTreeWidgetItem *parent, const QString &path);
+
+    // The window menu, built but not run.
+    QMenu *buildWindowMenu();
+
+    QString lastQueryName;
+    int lastQueryType = 1000;
+    QString lastActiveIndex;
+    int treeFlags = 7;
+    bool importsLoaded = false;
+    bool historyLoaded = false;
+    bool fileSystemLoaded = false;
+    QString collection1List;
+    QString collection2List;
+    // The kind of list the view "Collection1" shows, asked by the window menu.
+    std::function<int()> collection1ListType;
 
 public slots:
     void dbchanged();
+    void deleteSelectedItems();
+    QTreeWidgetItem *addPlayList(const QString &name, const QString &file, const QString &folder,
+                                 const QString &source);
+    void on_pbAddMusic_clicked();
+    void treeItemActivated(QTreeWidgetItem *item, int column);
+    void reloadImports();
+    void reloadFileSystem();
+    void styleSheetLoaded(const QColor &darkBackground, const QColor &lightBackground);
+    void on_pushButton_2_clicked(bool locked);
+    void on_pbWinMenu_clicked();
+    void on_pbQuickSearch_clicked();
 
 signals:
     void changeGenreQuery(const QString &name, const QString &sql, int type, int id);
     void changeQuery(const QString &name, const QString &sql, int type, int id);
-    void changeUserQuery(const QString &name, const QString &sql, int type);
-    void changeImportQuery(const QString &name, const QString &sql, int type, int id);
     void openCollectionList(const QString &name, int type, int id);
     void openHistoryCollectionList(const QString &name, int type, int id);
     void openUserCollectionList(const QString &name, int type, int id);
+    void changeUserQuery(const QString &name, const QString &sql, int type);
+    void changeImportQuery(const QString &name, const QString &sql, int type, int id);
+    void signal_queueTrack(const QByteArray &payload);
+    // The lock button changed the lock: for the cortina panel and the player.
+    void signal_lockChanged(bool editEnabled);
+    // Every view and the player follow the lock (at start and on each change).
+    void signal_editEnabledChanged(bool editEnabled);
+    // An import added music: the archive and "Query1" list it.
+    void signal_musicAdded();
+    // A double click: the pre-listen player gives up the keyboard.
+    void signal_itemActivated();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
-    QTreeWidget *treeWidget = nullptr;
+    void setLockButtonStyle(const QString &unlocked, const QString &locked);
+    void setBranchShown(int branch, bool show, bool &loaded, void (MusicTree::*load)());
+    QTreeWidgetItem *playlistFolderFor(const QString &folder);
+    void deleteMissingPlaylistRows(const QStringList &files);
+    QDockWidget *panel(const QString &objectName) const;
+
+    std::unique_ptr<Ui::MusicTree> ui;
 };

@@ -295,6 +295,86 @@ Bitte die Sperre aufheben!</translation>
         <source>MusicTree</source>
         <translation>Musikbaum</translation>
     </message>
+    <message>
+        <source>Archive</source>
+        <translation>Archiv</translation>
+    </message>
+    <message>
+        <source>Lock/Unlock the database preventing  accidently changing its contents.</source>
+        <translation>Datenbank sperren/entsperren, damit ihr Inhalt nicht versehentlich geändert wird.</translation>
+    </message>
+    <message>
+        <source>Opens the Quicksearch window</source>
+        <translation>Öffnet das Fenster der Schnellsuche</translation>
+    </message>
+    <message>
+        <source>Shows the window list menu</source>
+        <translation>Zeigt das Menü der Fensterliste</translation>
+    </message>
+    <message>
+        <source>Add Music</source>
+        <translation>Musik hinzufügen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Opens a file dialog for selecting music to add to the database&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Öffnet einen Dateidialog zur Auswahl von Musik, die der Datenbank hinzugefügt wird&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Load Import Tree</source>
+        <translation>Lade Importbaum</translation>
+    </message>
+    <message>
+        <source>Load Filesystem Tree</source>
+        <translation>Lade Dateisystembaum</translation>
+    </message>
+    <message>
+        <source>Quick Collection</source>
+        <translation>Schnellsammlung</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>Genre</translation>
+    </message>
+    <message>
+        <source>User Queries 1</source>
+        <translation>Benutzerabfragen 1</translation>
+    </message>
+    <message>
+        <source>User Queries 2</source>
+        <translation>Benutzerabfragen 2</translation>
+    </message>
+    <message>
+        <source>Playlists</source>
+        <translation>Playlisten</translation>
+    </message>
+    <message>
+        <source>Collection 1</source>
+        <translation>Sammlung 1</translation>
+    </message>
+    <message>
+        <source>Collection 2</source>
+        <translation>Sammlung 2</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Quick Search</source>
+        <translation>Schnellsuche</translation>
+    </message>
+    <message>
+        <source>Cortinas</source>
+        <translation>Cortinas</translation>
+    </message>
+    <message>
+        <source>Navigation</source>
+        <translation>Navigation</translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation>Player</translation>
+    </message>
 </context>
 <context>
     <name>CortinaDlg</name>
@@ -361,6 +441,53 @@ Bitte die Sperre aufheben!</translation>
     <message>
         <source>-- Stop here --</source>
         <translation>-- Hier anhalten --</translation>
+    </message>
+</context>
+<context>
+    <name>TreeWidget</name>
+    <message>
+        <source>Searches</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Collections</source>
+        <translation>Sammlungen</translation>
+    </message>
+    <message>
+        <source>Genres</source>
+        <translation>Genres</translation>
+    </message>
+    <message>
+        <source>Playlists</source>
+        <translation>Playlisten</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>Imports</source>
+        <translation>Importe</translation>
+    </message>
+    <message>
+        <source>Filesystem</source>
+        <translation>Dateisystem</translation>
+    </message>
+    <message>
+        <source>New Search</source>
+        <translation>Neue Suche</translation>
+    </message>
+    <message>
+        <source>New Collection</source>
+        <translation>Neue Sammlung</translation>
+    </message>
+    <message>
+        <source>Import Playlist</source>
+        <translation>Playlist importieren</translation>
+    </message>
+    <message>
+        <source>Add Music</source>
+        <translation>Musik hinzufügen</translation>
     </message>
 </context>
 </TS>

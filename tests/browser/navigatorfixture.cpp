@@ -1,0 +1,84 @@
+#include "navigatorfixture.h"
+
+#include "app/globals.h"
+#include "browser/musictree.h"
+#include "library/librarytables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+NavigatorFixture::NavigatorFixture()
+    : testLibrary(std::make_unique<TestLibrary>())
+{
+    QVERIFY(testLibrary->open());
+    playlistsDirectory = testLibrary->folder() + QStringLiteral("/playlists");
+    QDir().mkpath(playlistsDirectory);
+    editEnabled = true;
+    historyEnabled = true;
+}
+
+NavigatorFixture::~NavigatorFixture()
+{
+    delete tree;
+    playlistsDirectory.clear();
+}
+
+QString NavigatorFixture::playlists() const
+{
+    return playlistsDirectory;
+}
+
+MusicTree *NavigatorFixture::start()
+{
+    tree = new MusicTree(&mainWindow);
+    mainWindow.addDockWidget(Qt::LeftDockWidgetArea, tree);
+    tree->initTree();
+    return tree;
+}
+
+MusicTree *NavigatorFixture::restart()
+{
+    tree->saveState();
+    delete tree;
+    tree = nullptr;
+    editEnabled = true;
+    historyEnabled = true;
+    return start();
+}
+
+int NavigatorFixture::addTrack(const QString &file, const QString &genre, int dirIndex)
+{
+    QSqlQuery insert = TestLibrary::run(
+        QStringLiteral("INSERT INTO tracks (title, filepath, path, genre, diridx) VALUES ('t', ?, ?, ?, ?)"),
+        {file, QFileInfo(file).path(), genre.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(genre),
+         dirIndex});
+    return insert.lastInsertId().toInt();
+}
+
+void NavigatorFixture::addImport(const QString &table, const QList<std::tuple<int, int, QString>> &rows)
+{
+    TestLibrary::run(QStringLiteral("CREATE TABLE %1 (id integer primary key,dirid integer,pdirid integer,name text)")
+                         .arg(quotedTableName(table)));
+    for (const auto &[dirId, parentId, name] : rows)
+        TestLibrary::run(QStringLiteral("INSERT INTO %1 (dirid,pdirid,name) VALUES (?,?,?)").arg(quotedTableName(table)),
+                         {dirId, parentId, name});
+}
+
+void NavigatorFixture::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QStringList NavigatorFixture::childTexts(const QTreeWidgetItem *item)
+{
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i)
+        texts << item->child(i)->text(0);
+    return texts;
+}

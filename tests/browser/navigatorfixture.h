@@ -1,0 +1,43 @@
+#pragma once
+
+#include "testlibrary.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class MusicTree;
+class QTreeWidgetItem;
+
+// A navigator in a window of its own, on a library, a settings file and a
+// playlists folder in a temporary folder. `restart` saves the navigator's
+// state and builds a new one on the same files, as the next start does.
+class NavigatorFixture
+{
+public:
+    NavigatorFixture();
+    ~NavigatorFixture();
+
+    MusicTree *start();
+    MusicTree *restart();
+    MusicTree *navigator() const { return tree; }
+    QMainWindow &window() { return mainWindow; }
+    TestLibrary &library() { return *testLibrary; }
+
+    QString folder() const { return testLibrary->folder(); }
+    QString playlists() const;
+
+    // A track row of the given file (its folder is its path).
+    static int addTrack(const QString &file, const QString &genre = QString(), int dirIndex = 0);
+    // An import table with its rows: the first (dirid, pdirid, name) row is
+    // its root when its parent is -1.
+    static void addImport(const QString &table, const QList<std::tuple<int, int, QString>> &rows);
+    static void writeFile(const QString &path, const QByteArray &bytes = QByteArray());
+    static QStringList childTexts(const QTreeWidgetItem *item);
+
+private:
+    std::unique_ptr<TestLibrary> testLibrary;
+    QMainWindow mainWindow;
+    MusicTree *tree = nullptr;
+};
