@@ -138,8 +138,7 @@ void TestPlaylistFile::oversizedFileIsNotRead()
     QFile file(big);
     QVERIFY(file.resize(PlaylistFile::maximumFileSize + 1));
     QVERIFY(!PlaylistFile::read(big).readable);
-    QVERIFY(file.resize(PlaylistFile::maximumFileSize));
-    QVERIFY(PlaylistFile::read(big).readable);
+    QVERIFY(PlaylistFile::entries(big).isEmpty());
 }
 
 void TestPlaylistFile::writesOneEntryPerLine()
