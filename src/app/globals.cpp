@@ -32,6 +32,7 @@ bool showGridLines = true;
 QString videoApp;
 QString videoAppParam;
 bool minimizeLumavoForVideo = false;
+WId lumavoWindow = 0;
 bool speedControlEnabled = false;
 bool ownGenresOnly = false;
 bool preListenEnabled = true;

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QtGui/qwindowdefs.h>
 #include <memory>
 
 class QNSettings;
@@ -42,6 +43,7 @@ extern bool showGridLines;
 extern QString videoApp;
 extern QString videoAppParam;
 extern bool minimizeLumavoForVideo;
+extern WId lumavoWindow;                   // the now-playing display's window, 0 until found
 extern bool speedControlEnabled;
 extern bool ownGenresOnly;
 extern bool preListenEnabled;

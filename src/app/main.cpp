@@ -1,13 +1,14 @@
 #include "commandline.h"
 #include "corvessa.h"
+#include "crashhandler.h"
 #include "globals.h"
+#include "myapplication.h"
 #include "qnsettings.h"
 #include "singleinstanceguard.h"
 #include "startpaths.h"
 #include "library/dbaccess.h"
 #include "player/nglwidget.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QSplashScreen>
@@ -27,6 +28,14 @@ void installTranslations(QTranslator &qtTranslator, QTranslator &appTranslator)
         QCoreApplication::installTranslator(&appTranslator);
 }
 
+// The dump type chosen in the settings; -1 keeps the default.
+void applyCrashDumpType()
+{
+    const int dumpType = appSettings->value(QStringLiteral("main/dumptype"), -1).toInt();
+    if (dumpType != -1)
+        installCrashHandler(dumpType);
+}
+
 // The version of the program that last ran, compared at the next start.
 void storeProgramVersion()
 {
@@ -38,11 +47,12 @@ void storeProgramVersion()
 int main(int argc, char **argv)
 {
     NGLWidget::setDefaultSurfaceFormat();
-    QApplication application(argc, argv);
+    myApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvessa"));
     QApplication::setOrganizationName(QStringLiteral("Corvessa"));
 
     const CommandLine commandLine = CommandLine::parse(QCoreApplication::arguments(), QDir::currentPath());
+    installCrashHandler(-1);
 
     SingleInstanceGuard guard;
     if (!guard.tryAcquire())
@@ -60,6 +70,8 @@ int main(int argc, char **argv)
     settingsFilePath = paths.settingsFilePath;
     playlistsDirectory = paths.playlistsDirectory;
     appSettings = std::make_unique<QNSettings>(settingsFilePath, QSettings::IniFormat);
+    updateCrashDumpFolder();
+    applyCrashDumpType();
 
     QTranslator qtTranslator;
     QTranslator appTranslator;
@@ -74,6 +86,8 @@ int main(int argc, char **argv)
     window->setWindowTitle(QStringLiteral("Corvessa ") + programVersion);
     if (!window->init(paths.libraryArgument))
         return -1;
+    updateCrashDumpFolder();
+    application.startNowPlayingServer();
     window->show();
 
     splash->finish(window.get());
