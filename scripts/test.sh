@@ -18,7 +18,9 @@ cmake --build "$build"
 if [ $# -eq 0 ] && (cd "$build" && ctest -N -L tsan | grep -q 'Total Tests: [1-9]'); then
   cmake -S "$top" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVESSA_TSAN=ON \
         -DCORVESSA_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$tsan_build"
+  # Only the labelled tests and the fixture maker that sets them up.
+  mapfile -t tsan_targets < <(cd "$build" && ctest -N -L tsan | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p')
+  cmake --build "$tsan_build" --target corvessa_makefixtures "${tsan_targets[@]}"
   (cd "$tsan_build" && ctest --output-on-failure -j "$(nproc)" -L tsan)
 fi
 

@@ -60,7 +60,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         int frames = 0;
-        while (clock.elapsed() < 1500 || written.load() == 0) {
+        // A count of frames, not a time: a loaded machine under ThreadSanitizer
+        // draws only a few frames a second.
+        while ((frames < 12 || written.load() == 0) && clock.elapsed() < 120000) {
             const int width = 300 + (frames % 3) * 100;
             setViewSize(width, 140);
             if (frames % 7 == 0)
@@ -74,7 +76,7 @@ private slots:
         stop = true;
         scan.join();
 
-        QVERIFY(frames > 3);
+        QVERIFY(frames >= 12);
         QVERIFY(written.load() > 0);
         const int count = bar.pointCount();
         QVERIFY(count >= 2 * 300 * 0.96 && count <= 2 * 500 * 0.96 + 1);
