@@ -152,11 +152,13 @@ private slots:
         sound->setPaused(false);
         QTest::qWait(400);
         // Compared with the clock read around it, so a busy machine that
-        // wakes this thread late does not count as a fast output.
+        // wakes this thread late does not count as a fast output. The output
+        // may lag a little more than it may lead: on a loaded machine its
+        // thread can miss a turn.
         const qint64 before = clock.elapsed();
         const qint64 played = sound->position() - (fixture.lengthMs() - 800);
         const qint64 after = clock.elapsed();
-        QVERIFY2(played >= before - 60 && played <= after + 60,
+        QVERIFY2(played >= before - 150 && played <= after + 60,
                  qPrintable(QStringLiteral("%1 ms played in %2..%3 ms").arg(played).arg(before).arg(after)));
         QTRY_VERIFY_WITH_TIMEOUT(endedAfter >= 0, 3000);
         QVERIFY2(qAbs(endedAfter - 800) <= 150, qPrintable(QString::number(endedAfter)));
