@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -121,9 +122,10 @@ private:
 
 // Entries made while a branch loads, attached in the reverse order of their
 // making, one call per parent, so that each parent lists its children in
-// ascending order. Directories that several imports share get entries from
-// each; those are put in order by their names.
-void attachInReverse(const QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> &made, bool sortByName = false)
+// ascending order. A directory that several imports share gets entries from
+// each: those are put in order by their names.
+void attachInReverse(const QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> &made,
+                     const QSet<QTreeWidgetItem *> &sharedParents = {})
 {
     QHash<QTreeWidgetItem *, QList<QTreeWidgetItem *>> children;
     QList<QTreeWidgetItem *> parents;
@@ -135,7 +137,7 @@ void attachInReverse(const QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> &m
     }
     for (auto parent = parents.crbegin(); parent != parents.crend(); ++parent) {
         QList<QTreeWidgetItem *> &list = children[*parent];
-        if (sortByName) {
+        if (sharedParents.contains(*parent)) {
             std::stable_sort(list.begin(), list.end(), [](const QTreeWidgetItem *left, const QTreeWidgetItem *right) {
                 return left->text(0).compare(right->text(0), Qt::CaseInsensitive) < 0;
             });
@@ -730,7 +732,7 @@ void MusicTree::loadImports()
     QList<QTreeWidgetItem *> imports;
     QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> made;
     QHash<QString, QTreeWidgetItem *> directories;
-    QSet<QString> listed;
+    QSet<QTreeWidgetItem *> sharedParents;
     for (const QString &table : tableNames(QStringLiteral("import_*"), QStringLiteral(" ORDER BY name DESC"))) {
         if (dropped.contains(table))
             continue;
@@ -751,28 +753,40 @@ void MusicTree::loadImports()
         if (!rows.exec(QStringLiteral("SELECT dirid,pdirid,name FROM %1 WHERE pdirid!=-1 ORDER BY name DESC")
                            .arg(quotedTableName(table))))
             continue;
+        // A directory's entry hangs below its parent's, made on the way when
+        // the parent's own row comes later.
+        QSet<QTreeWidgetItem *> madeHere;
+        const std::function<QTreeWidgetItem *(const QString &)> entryFor = [&](const QString &path) {
+            if (path == rootPath)
+                return importItem;
+            if (QTreeWidgetItem *known = directories.value(path))
+                return known;
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            QTreeWidgetItem *entry = newImportItem(path.mid(slash + 1), table);
+            entry->setData(0, Qt::UserRole, path);
+            directories.insert(path, entry);
+            madeHere.insert(entry);
+            QTreeWidgetItem *parent = entryFor(path.left(slash));
+            if (parent != importItem && !madeHere.contains(parent))
+                sharedParents.insert(parent);
+            made.append(qMakePair(parent, entry));
+            return entry;
+        };
+        const QString rootPrefix = rootPath + QLatin1Char('/');
         while (rows.next()) {
             const QString path = rows.value(2).toString();
-            if (listed.contains(path) || !path.startsWith(rootPath + QLatin1Char('/')))
+            if (!path.startsWith(rootPrefix))
                 continue;
-            QTreeWidgetItem *parent = importItem;
-            QString walked = rootPath;
-            for (const QString &part : path.mid(rootPath.size() + 1).split(QLatin1Char('/'))) {
-                walked += QLatin1Char('/') + part;
-                QTreeWidgetItem *&entry = directories[walked];
-                if (!entry) {
-                    entry = newImportItem(part, table);
-                    entry->setData(0, Qt::UserRole, walked);
-                    made.append(qMakePair(parent, entry));
-                }
-                parent = entry;
-            }
-            parent->setData(0, Qt::UserRole, path);
-            parent->setData(0, TreeWidget::DirectoryIdRole, rows.value(0).toInt());
-            listed.insert(path);
+            // A directory an import listed earlier keeps its entry as it is.
+            QTreeWidgetItem *entry = directories.value(path);
+            if (entry && entry->data(0, TreeWidget::DirectoryIdRole).isValid())
+                continue;
+            if (!entry)
+                entry = entryFor(path);
+            entry->setData(0, TreeWidget::DirectoryIdRole, rows.value(0).toInt());
         }
     }
-    attachInReverse(made, true);
+    attachInReverse(made, sharedParents);
     ui->treeWidget->branch(TreeWidget::Imports)->addChildren(imports);
     importsLoaded = true;
 }
@@ -792,28 +806,21 @@ void MusicTree::loadFileSystem()
     QSqlQuery query(databaseConnection);
     query.setForwardOnly(true);
     if (query.exec(QStringLiteral("SELECT path FROM tracks GROUP BY path ORDER BY path COLLATE NOCASE DESC"))) {
-        while (query.next()) {
-            const QString path = query.value(0).toString();
-            QTreeWidgetItem *parent = fileSystem;
-            qsizetype start = 0;
-            while (start <= path.size()) {
-                qsizetype end = path.indexOf(QLatin1Char('/'), start);
-                if (end < 0)
-                    end = path.size();
-                const QString walked = path.left(end);
-                QTreeWidgetItem *&entry = folders[walked];
-                if (!entry) {
-                    entry = new QTreeWidgetItem(TreeWidget::FolderItem);
-                    // The root's part is empty: it shows as "/".
-                    entry->setText(0, walked.isEmpty() ? QStringLiteral("/") : path.mid(start, end - start));
-                    entry->setData(0, Qt::UserRole, walked);
-                    entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
-                    made.append(qMakePair(parent, entry));
-                }
-                parent = entry;
-                start = end + 1;
-            }
-        }
+        const std::function<QTreeWidgetItem *(const QString &)> entryFor = [&](const QString &path) {
+            if (QTreeWidgetItem *known = folders.value(path))
+                return known;
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            auto *entry = new QTreeWidgetItem(TreeWidget::FolderItem);
+            // The root's part is empty: it shows as "/".
+            entry->setText(0, path.isEmpty() ? QStringLiteral("/") : path.mid(slash + 1));
+            entry->setData(0, Qt::UserRole, path);
+            entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
+            folders.insert(path, entry);
+            made.append(qMakePair(slash < 0 ? fileSystem : entryFor(path.left(slash)), entry));
+            return entry;
+        };
+        while (query.next())
+            entryFor(query.value(0).toString());
     }
     attachInReverse(made);
     fileSystemLoaded = true;
