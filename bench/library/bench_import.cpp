@@ -46,6 +46,8 @@ struct ImportFigures
     double filesPerSecond = 0;
     int imported = 0;
     long peakKiB = 0;
+    Importer::TimeSplit split;
+    qint64 threadNs = 0;   // from the thread's start to its end
 };
 
 // The import as "Add Music" runs it, on the import thread, without the
@@ -61,9 +63,11 @@ ImportFigures importFolder(const QString &folder)
     thread.start();
     thread.wait();
     ImportFigures figures;
-    figures.filesPerSecond = dbAccess->importedCount() * 1e9 / double(clock.nsecsElapsed());
+    figures.threadNs = clock.nsecsElapsed();
+    figures.filesPerSecond = dbAccess->importedCount() * 1e9 / double(figures.threadNs);
     figures.imported = dbAccess->importedCount();
     figures.peakKiB = BenchCorpus::peakMemoryKiB();
+    figures.split = importer.timeSplit();
     return figures;
 }
 
@@ -74,6 +78,18 @@ void print(const char *name, const ImportFigures &figures, double bare)
     std::printf("%s_taglib_loop: %.0f files/s\n", name, bare);
     std::printf("%s_import_vs_taglib: %.1f %%\n", name, 100.0 * figures.filesPerSecond / bare);
     std::printf("%s_peak_memory: %.1f MiB\n", name, figures.peakKiB / 1024.0);
+    // Where the import's time went, per file, so a regression shows its cause.
+    const Importer::TimeSplit &split = figures.split;
+    const double perFile = 1e-3 / std::max(1, figures.imported);
+    const auto share = [&](const char *part, qint64 ns) {
+        std::printf("%s_time_%s: %.1f us/file (%.0f %%)\n", name, part, ns * perFile,
+                    100.0 * double(ns) / double(figures.threadNs));
+    };
+    share("walking_folders", split.walk);
+    share("library_lookup", split.lookup);
+    share("reading_tags", split.tags);
+    share("inserting", split.insert);
+    share("other", figures.threadNs - split.walk - split.lookup - split.tags - split.insert);
 }
 
 // The best of a few rounds, like the TagLib loop it is set against.

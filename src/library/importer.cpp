@@ -1,7 +1,7 @@
 #include "importer.h"
 
 #include "library/librarytables.h"
-#include "library/tags/id3access.h"
+#include "library/tagreadahead.h"
 #include "library/trackcolumntable.h"
 
 #include <QDateTime>
@@ -173,7 +173,8 @@ auto Importer::withStatements(Work work)
 {
     if (statements)
         return work(*statements);
-    statements = std::make_unique<Statements>(QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false));
+    const QString defaultConnection = QLatin1String(QSqlDatabase::defaultConnection);
+    statements = std::make_unique<Statements>(QSqlDatabase::database(defaultConnection, false));
     const auto end = qScopeGuard([this] { statements.reset(); });
     return work(*statements);
 }
@@ -293,8 +294,22 @@ void Importer::importDirectoryTree(const QString &dir, bool recursive)
         int total = 0;
         {
             InsertGroup group(statements.db);
+            TagReadAhead ahead;
+            // Each file's folder row goes in with the file's group.
+            const auto insertOldest = [&] {
+                const TagReadAhead::File file = ahead.take();
+                charge(split.tags);
+                rows.write(0);
+                rows.write(file.folder);
+                insertReadTrack(file, statements.insert, base + file.folder);
+                ++total;
+                group.fileDone();
+                charge(split.insert);
+                return cancelled();
+            };
+            bool stopped = false;
             QDirIterator fileListing(root, QDir::Files | QDir::NoDotAndDotDot, depth);
-            while (fileListing.hasNext()) {
+            while (!stopped && fileListing.hasNext()) {
                 fileListing.next();
                 const QFileInfo file = fileListing.fileInfo();
                 if (!hasImportSuffix(file))
@@ -302,23 +317,19 @@ void Importer::importDirectoryTree(const QString &dir, bool recursive)
                 const auto directory = numbers.constFind(file.absolutePath());
                 if (directory == numbers.cend())
                     continue;
-                const int number = *directory;
                 const QString path = file.absoluteFilePath();
                 charge(split.walk);
                 if (skipIfPresent(path)) {
-                    ++present[number];
-                } else {
-                    rows.write(0);
-                    rows.write(number);
-                    charge(split.insert);
-                    insertTrack(path, statements.insert, base + number);
-                    ++total;
+                    ++present[*directory];
+                    stopped = cancelled();
+                    continue;
                 }
-                group.fileDone();
-                charge(split.insert);
-                if (cancelled())
-                    break;
+                ahead.push(path, *directory);
+                if (ahead.full())
+                    stopped = insertOldest();
             }
+            while (!stopped && ahead.pending() > 0)
+                stopped = insertOldest();
         }
 
         if (total == 0) {
@@ -371,13 +382,20 @@ bool Importer::skipIfPresent(const QString &path)
 
 int Importer::insertTrack(const QString &path, QSqlQuery &insert, int dirIndex)
 {
-    bindTrackValues(insert, path, dirIndex);
+    const TagReadAhead::File file = TagReadAhead::readNow(path);
+    charge(split.tags);
+    return insertReadTrack(file, insert, dirIndex);
+}
+
+int Importer::insertReadTrack(const TagReadAhead::File &file, QSqlQuery &insert, int dirIndex)
+{
+    bindTrackValues(insert, file, dirIndex);
     int result = -1;
     if (insert.exec()) {
         result = insert.lastInsertId().toInt();
         ++count.imported;
     } else {
-        failures << path;
+        failures << file.path;
     }
     insert.finish();
     charge(split.insert);
@@ -387,13 +405,11 @@ int Importer::insertTrack(const QString &path, QSqlQuery &insert, int dirIndex)
 // The folder is stored as it was reached, not with links resolved: the
 // import table names the same folders, and a track's folder must match
 // its import's rows or the import loses them.
-void Importer::bindTrackValues(QSqlQuery &insert, const QString &path, int dirIndex)
+void Importer::bindTrackValues(QSqlQuery &insert, const TagReadAhead::File &track, int dirIndex)
 {
-    QString readPath = path;
-    TrackTags tags;
-    const bool read = Id3Access::readTags(readPath, tags);
-    charge(split.tags);
-    const QFileInfo file(path);
+    const bool read = track.read;
+    const TrackTags &tags = track.tags;
+    const QFileInfo file(track.path);
     const QVariant none(QMetaType::fromType<QString>());
     const auto text = [read, &none](const QString &value) { return read ? QVariant(value) : none; };
 
@@ -407,7 +423,7 @@ void Importer::bindTrackValues(QSqlQuery &insert, const QString &path, int dirIn
     insert.bindValue(TrackField::Album, text(tags.album));
     insert.bindValue(TrackField::Year, read ? int(tags.year) : 0);
     insert.bindValue(TrackField::Composer, text(tags.composer));
-    insert.bindValue(TrackField::FilePath, read ? path : file.absoluteFilePath());
+    insert.bindValue(TrackField::FilePath, read ? track.path : file.absoluteFilePath());
     insert.bindValue(TrackField::LastPlayed, 0);
     insert.bindValue(TrackField::Bitrate, read ? tags.bitrate : 0);
     insert.bindValue(TrackField::ReplayGain, 0);

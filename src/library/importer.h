@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/tagreadahead.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
@@ -21,7 +23,8 @@ class QSqlQuery;
 // functions it calls run on one thread (the import thread, or the caller's
 // for an import without a dialog), on a connection of that thread. The
 // counters may be read from any thread at any time; the list of failed
-// files once the done flag is seen set.
+// files once the done flag is seen set. A folder's tags are read ahead on a
+// thread of the import's own (TagReadAhead).
 class Importer : public QObject
 {
     Q_OBJECT
@@ -39,9 +42,10 @@ public:
         std::atomic<bool> done{false};
     };
 
-    // Where the last import's time went, in nanoseconds: listing folders,
-    // looking files up in the library, reading tags, writing the library.
-    // Written by the import; read once the done flag is seen set.
+    // Where the last import's time went on its thread, in nanoseconds:
+    // listing folders, looking files up in the library, reading tags (for a
+    // folder: waiting for the read-ahead), writing the library. Written by
+    // the import; read once the done flag is seen set.
     struct TimeSplit
     {
         qint64 walk = 0;
@@ -113,7 +117,8 @@ private:
     void importFiles(const QStringList &files);
     bool skipIfPresent(const QString &path);
     int insertTrack(const QString &path, QSqlQuery &insert, int dirIndex);
-    void bindTrackValues(QSqlQuery &insert, const QString &path, int dirIndex);
+    int insertReadTrack(const TagReadAhead::File &file, QSqlQuery &insert, int dirIndex);
+    void bindTrackValues(QSqlQuery &insert, const TagReadAhead::File &track, int dirIndex);
 
     QStringList paths;
     bool subdirsIncluded = false;
