@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 // The waveform scan writes the bar's points on its own thread while the GUI
@@ -54,6 +55,9 @@ private slots:
                 if (round % 5 == 0)
                     bar.clearWave();
                 written += count;
+                // The scan paces itself too; without a pause here the lock
+                // would hardly ever be free for the drawing.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
 
