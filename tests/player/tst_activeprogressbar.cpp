@@ -1,26 +1,9 @@
+#include "eventcounter.h"
+
 #include "player/activeprogressbar.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-// Counts the presses that reach a widget.
-class PressCounter : public QObject
-{
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress)
-            ++presses;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 // The seek bar of the pre-listen window: a press anywhere seeks there, and
 // the window still sees the press.
@@ -50,7 +33,7 @@ private slots:
         auto *bar = new ActiveProgressBar(&window);
         bar->setRange(0, 100);
         bar->setGeometry(0, 0, 200, 20);
-        PressCounter parentPresses;
+        EventCounter parentPresses(QEvent::MouseButtonPress);
         window.installEventFilter(&parentPresses);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -62,7 +45,7 @@ private slots:
         QCOMPARE(fraction, float(x / 200.0));
         QVERIFY(fraction < 1);
         QCOMPARE(bar->value(), value);
-        QCOMPARE(parentPresses.presses, 1);
+        QCOMPARE(parentPresses.count, 1);
     }
 };
 

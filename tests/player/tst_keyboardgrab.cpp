@@ -1,27 +1,9 @@
+#include "eventcounter.h"
+
 #include "player/keyboardgrab.h"
 
 #include <QLineEdit>
 #include <QTest>
-
-namespace {
-
-// Counts the key presses that reach a widget, as the pre-listen window's
-// filter on its pin button sees them.
-class KeyCounter : public QObject
-{
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress)
-            ++presses;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 // One owner of the program's keys at a time: the latest grab wins and a
 // release hands the keys back.
@@ -32,7 +14,9 @@ class TestKeyboardGrab : public QObject
     QWidget window;
     QLineEdit *edit = nullptr;
 
-    QWidget *counted(KeyCounter &counter)
+    // A widget whose key presses are counted, as the pre-listen window's
+    // filter on its pin button sees them.
+    QWidget *counted(EventCounter &counter)
     {
         auto *widget = new QWidget(&window);
         widget->installEventFilter(&counter);
@@ -55,8 +39,8 @@ private slots:
 
     void latestGrabWinsAndAReleaseHandsBack()
     {
-        KeyCounter first;
-        KeyCounter second;
+        EventCounter first(QEvent::KeyPress);
+        EventCounter second(QEvent::KeyPress);
         QWidget *pinButton = counted(first);
         QWidget *queueTable = counted(second);
 
@@ -65,21 +49,21 @@ private slots:
 
         KeyboardGrab::grab(pinButton);
         QTest::keyClick(edit, Qt::Key_B);
-        QCOMPARE(first.presses, 1);
+        QCOMPARE(first.count, 1);
         QCOMPARE(edit->text(), QStringLiteral("a"));
 
         KeyboardGrab::grab(queueTable);
         QTest::keyClick(edit, Qt::Key_C);
-        QCOMPARE(second.presses, 1);
-        QCOMPARE(first.presses, 1);
+        QCOMPARE(second.count, 1);
+        QCOMPARE(first.count, 1);
 
         KeyboardGrab::release(queueTable);
         QCOMPARE(KeyboardGrab::owner(), pinButton);
         QTest::keyClick(edit, Qt::Key_D);
-        QCOMPARE(first.presses, 2);
+        QCOMPARE(first.count, 2);
 
         QTest::keyClick(pinButton, Qt::Key_E);
-        QCOMPARE(first.presses, 3);
+        QCOMPARE(first.count, 3);
 
         KeyboardGrab::release(pinButton);
         QCOMPARE(KeyboardGrab::owner(), nullptr);
@@ -91,7 +75,7 @@ private slots:
 
     void grabbingTwiceNeedsOneRelease()
     {
-        KeyCounter counter;
+        EventCounter counter(QEvent::KeyPress);
         QWidget *owner = counted(counter);
         KeyboardGrab::grab(owner);
         KeyboardGrab::grab(owner);
@@ -105,15 +89,15 @@ private slots:
     // A window closed while it held the keys gives them back by itself.
     void goneOwnerHandsBack()
     {
-        KeyCounter first;
-        KeyCounter second;
+        EventCounter first(QEvent::KeyPress);
+        EventCounter second(QEvent::KeyPress);
         QWidget *earlier = counted(first);
         QWidget *later = counted(second);
         KeyboardGrab::grab(earlier);
         KeyboardGrab::grab(later);
         delete later;
         QTest::keyClick(edit, Qt::Key_H);
-        QCOMPARE(first.presses, 1);
+        QCOMPARE(first.count, 1);
         delete earlier;
         QTest::keyClick(edit, Qt::Key_I);
         QCOMPARE(edit->text(), QStringLiteral("i"));
