@@ -8,13 +8,16 @@
 //   setting the same backgrounds and foregrounds;
 // - one Ctrl+Z taking back a drop of 2,000 tracks at the top of a queue of
 //   2,500 rows, against a bare removeRow loop over the same rows, and the
-//   cost per row of taking back 200 tracks from queues of 500 and 2,500.
+//   cost per row of taking back 200 tracks from queues of 500 and 2,500;
+// - deleting 2,000 selected rows of 2,500 and taking the delete back,
+//   against bare removeRow and insertRow loops over the same rows.
 //
 //   bench_queuetable [rows, default 2000]
 #include "player/ntablewidget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 #include <cstdio>
 #include <functional>
@@ -34,9 +37,8 @@ TrackItem trackNumber(int i)
 }
 
 // The cells appendTrack writes, by hand.
-void appendBare(QTableWidget &table, const TrackItem &track, const QIcon &icon)
+void insertBare(QTableWidget &table, int row, const TrackItem &track, const QIcon &icon)
 {
-    const int row = table.rowCount();
     table.insertRow(row);
     auto *first = new QTableWidgetItem(QString::number(row + 1));
     first->setIcon(icon);
@@ -46,6 +48,11 @@ void appendBare(QTableWidget &table, const TrackItem &track, const QIcon &icon)
                             QString::number(track.startOffset), QString::number(track.gain)};
     for (int column = 1; column <= texts.size(); ++column)
         table.setItem(row, column, new QTableWidgetItem(texts[column - 1]));
+}
+
+void appendBare(QTableWidget &table, const TrackItem &track, const QIcon &icon)
+{
+    insertBare(table, table.rowCount(), track, icon);
 }
 
 double milliseconds(const std::function<void()> &work)
@@ -152,6 +159,47 @@ double removeBare(int queued, int dropped)
     });
 }
 
+// Every fifth row stays; the others are selected, deleted, and brought back.
+double deleteAndUndo(int queued, int selected)
+{
+    NTableWidget queue;
+    for (int i = 0; i < queued; ++i)
+        queue.appendTrack(trackNumber(i));
+    queue.undoHandler.setEnabled(true);
+    int chosen = 0;
+    for (int row = 0; row < queued && chosen < selected; ++row) {
+        if (row % 5 != 4) {
+            queue.item(row, 1)->setSelected(true);
+            ++chosen;
+        }
+    }
+    queue.setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    return milliseconds([&] {
+        QCoreApplication::sendEvent(&queue, &press);
+        queue.Undo();
+    });
+}
+
+double deleteAndInsertBare(int queued, int selected)
+{
+    QTableWidget table(0, NTableWidget::ColumnCount);
+    const NTableWidget source;
+    for (int i = 0; i < queued; ++i)
+        appendBare(table, trackNumber(i), source.playIcon());
+    QList<int> rows;
+    for (int row = 0; row < queued && rows.size() < selected; ++row) {
+        if (row % 5 != 4)
+            rows.append(row);
+    }
+    return milliseconds([&] {
+        for (auto row = rows.crbegin(); row != rows.crend(); ++row)
+            table.removeRow(*row);
+        for (int row : std::as_const(rows))
+            insertBare(table, row, trackNumber(row), source.playIcon());
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -196,5 +244,17 @@ int main(int argc, char **argv)
     std::printf("undo_per_row_queue_%d: %.3f ms (bare %.3f)\n", rows / 4 + probe, smallQueue, bareSmall);
     std::printf("undo_per_row_queue_%d: %.3f ms (bare %.3f)\n", queued, largeQueue, bareLarge);
     std::printf("undo_growth: %.2f x (bare %.2f x)\n", largeQueue / smallQueue, bareLarge / bareSmall);
+
+    const double deleted = best([&] { return deleteAndUndo(queued, rows); });
+    const double bareDeleted = best([&] { return deleteAndInsertBare(queued, rows); });
+    std::printf("delete_and_undo_%d_of_%d: %.1f ms\n", rows, queued, deleted);
+    std::printf("delete_and_insert_bare: %.1f ms\n", bareDeleted);
+    std::printf("delete_ratio: %.2f x (limit 3)\n", deleted / bareDeleted);
+    const double deleteSmall = best([&] { return deleteAndUndo(rows / 4 + probe, probe); }) / probe;
+    const double deleteLarge = best([&] { return deleteAndUndo(queued, probe); }) / probe;
+    const double bareDeleteSmall = best([&] { return deleteAndInsertBare(rows / 4 + probe, probe); }) / probe;
+    const double bareDeleteLarge = best([&] { return deleteAndInsertBare(queued, probe); }) / probe;
+    std::printf("delete_per_row_growth: %.2f x (bare %.2f x)\n", deleteLarge / deleteSmall,
+                bareDeleteLarge / bareDeleteSmall);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "browser/musictree.h"
 #include "library/dbaccess.h"
 #include "library/tags/trackpropertydlg.h"
+#include "player/historytable.h"
 #include "player/microplayer.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
@@ -210,7 +211,7 @@ void Corvessa::createViews()
     for (CollectionView *view : {collectionView1, historyView, collectionView2})
         connectTableBroadcasts(view->table());
     connect(player, &Player::signal_dbHistoryChanged, this, &Corvessa::dbHistoryChanged);
-    for (NTableWidget *table : {player->twDone, player->twPlay, player->twQueued})
+    for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twPlay, player->twQueued})
         connect(table, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViewsB);
     player->connectTrashTarget(queryView1);
     player->connectTrashTarget(archiveView);

@@ -1,5 +1,6 @@
 #include "microplayer.h"
 
+#include "ntablewidget.h"
 #include "player.h"
 
 microplayer::microplayer(QWidget *parent)
@@ -11,6 +12,7 @@ microplayer::microplayer(QWidget *parent)
 void microplayer::connectToPlayer(Player *player)
 {
     connect(this, &microplayer::signal_queueTrack, player, &Player::queueTrack);
+    connect(this, &microplayer::signal_keyPressed, player->twQueued, &NTableWidget::extkeyPressed);
 }
 
 void microplayer::loadSettings()

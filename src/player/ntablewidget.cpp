@@ -1,17 +1,24 @@
 #include "ntablewidget.h"
 
+#include "skipsbox.h"
+#include "waittimedsbox.h"
+
 #include "app/globals.h"
+#include "app/sortintlist.h"
 #include "app/trackrecord.h"
 #include "library/dbaccess.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QWheelEvent>
 
 namespace {
@@ -101,6 +108,12 @@ QString NTableWidget::cellText(int row, int column) const
     return cell ? cell->text() : QString();
 }
 
+QList<std::pair<int, QString>> NTableWidget::headerLabels()
+{
+    return {{TitleColumn, tr("Title")}, {ArtistColumn, tr("Artist")}, {LengthColumn, tr("Length")},
+            {GenreColumn, tr("Genre")}, {WaitColumn, tr("Wait")},     {SkipColumn, tr("Skip")}};
+}
+
 QString NTableWidget::lengthText(int seconds)
 {
     seconds = std::max(seconds, 0);
@@ -179,6 +192,7 @@ void NTableWidget::removeRow(int row)
     if (takeCopies || row < 0 || row >= rowCount())
         return;
     stopPreListenAtRow(row);
+    closeEditorsOfRow(row);
     TrackItem track;
     trackItemAt(row, track);
     QTableWidget::removeRow(row);
@@ -202,6 +216,12 @@ QList<QTableWidgetItem *> NTableWidget::takeRow(int row)
     // The cell leaves for another table, which may delete it: this table
     // must not keep pointing at it.
     stopPreListenAtRow(row);
+    if (waitEditor && editedItem) {
+        removeCellWidget(editedItem->row(), WaitColumn);
+        waitEditor = nullptr;
+        editedItem = nullptr;
+    }
+    closeEditorsOfRow(row);
     for (int column = 0; column < ColumnCount; ++column) {
         QTableWidgetItem *cell = QTableWidget::takeItem(row, column);
         // A missing cell becomes an empty one, so the cells after it keep
@@ -751,13 +771,339 @@ void NTableWidget::reverseMove(const UndoItem &move)
     insertRowItems(std::min(move.row, rowCount()), items);
 }
 
+
+// ---- Selection, keys and cell editors ------------------------------------------------
+
+int NTableWidget::collectSelectedRows(const QList<QTableWidgetItem *> &items, QList<int> &rows, int order) const
+{
+    rows.clear();
+    QSet<int> seen;
+    for (const QTableWidgetItem *cell : items) {
+        if (!seen.contains(cell->row())) {
+            seen.insert(cell->row());
+            rows.append(cell->row());
+        }
+    }
+    if (order != 0)
+        sortIntList(rows, order);
+    return int(rows.size());
+}
+
+QList<int> NTableWidget::selectionRows() const
+{
+    QList<int> rows;
+    collectSelectedRows(selectedItems(), rows, 1);
+    return rows;
+}
+
+void NTableWidget::captureSelection()
+{
+    selectedRows = selectionRows();
+    selectedIdentities.clear();
+    for (int row : std::as_const(selectedRows))
+        selectedIdentities.append({row, cellText(row, IdColumn), filePathAt(row)});
+}
+
+bool NTableWidget::holds(int row, const RowIdentity &identity) const
+{
+    return row >= 0 && row < rowCount() && item(row, IdColumn) && cellText(row, IdColumn) == identity.id
+           && filePathAt(row) == identity.path;
+}
+
+QList<int> NTableWidget::currentSelectedRows() const
+{
+    QList<int> rows;
+    QSet<int> taken;
+    for (const RowIdentity &identity : selectedIdentities) {
+        int found = -1;
+        for (int distance = 0; distance < rowCount() && found < 0; ++distance) {
+            for (int row : {identity.row - distance, identity.row + distance}) {
+                if (found < 0 && !taken.contains(row) && holds(row, identity))
+                    found = row;
+            }
+        }
+        if (found >= 0) {
+            rows.append(found);
+            taken.insert(found);
+        }
+    }
+    return rows;
+}
+
+void NTableWidget::unselectAll()
+{
+    commitWaitEditor();
+    clearSelection();
+    viewport()->update();
+}
+
+void NTableWidget::toggleRowSelection(int row)
+{
+    const bool select = !item(row, IconColumn) || !item(row, IconColumn)->isSelected();
+    for (int column = IconColumn; column <= SkipColumn; ++column) {
+        if (QTableWidgetItem *cell = item(row, column))
+            cell->setSelected(select);
+    }
+}
+
+void NTableWidget::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        return;
+    if (event->button() == Qt::LeftButton)
+        dragStartPos = event->position().toPoint();
+    QTableWidgetItem *cell = itemAt(event->position().toPoint());
+    if (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        if (cell)
+            QTableWidget::mousePressEvent(event);
+        captureSelection();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        if (cell) {
+            toggleRowSelection(cell->row());
+            captureSelection();
+        }
+        return;
+    }
+    if (!cell) {
+        unselectAll();
+        return;
+    }
+    switch (cell->column()) {
+    case WaitColumn:
+        openWaitEditor(cell);
+        QTableWidget::mousePressEvent(event);
+        break;
+    case SkipColumn:
+        openSkipEditor(cell);
+        QTableWidget::mousePressEvent(event);
+        break;
+    case IconColumn:
+        QTableWidget::mousePressEvent(event);
+        break;
+    default: {
+        const QList<int> before = selectionRows();
+        QTableWidget::mousePressEvent(event);
+        captureSelection();
+        if (before.contains(cell->row()) && selectedRows.size() == 1)
+            unselectAll();
+        break;
+    }
+    }
+}
+
+void NTableWidget::mouseDoubleClickEvent(QMouseEvent *)
+{
+}
+
 void NTableWidget::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Undo)) {
         Undo();
         return;
     }
+    if (event->matches(QKeySequence::SelectAll)) {
+        QTableWidget::keyPressEvent(event);
+        captureSelection();
+        return;
+    }
+    if (event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control)
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+    if (event->key() == Qt::Key_Delete && !takeCopies) {
+        captureSelection();
+        deleteSelectedItems(this);
+    }
     QTableWidget::keyPressEvent(event);
+}
+
+void NTableWidget::extkeyPressed(int key)
+{
+    if (key == Qt::Key_Delete)
+        deleteSelectedItems(this);
+}
+
+void NTableWidget::deleteSelectedItems(QWidget *sender)
+{
+    if (sender != this || takeCopies)
+        return;
+    QList<int> rows = currentSelectedRows();
+    sortIntList(rows, 2);
+    beginUndoGroup();
+    {
+        const BulkEdit bulk(this);
+        for (int row : std::as_const(rows))
+            removeRow(row);
+    }
+    addUndoEntry(UndoItem::RowsDeleted, 0, int(rows.size()));
+    renumberRows();
+    selectedRows.clear();
+    selectedIdentities.clear();
+    unselectAll();
+    emit signal_queueChanged();
+}
+
+// Only one editor is open at a time: they share the edited cell.
+void NTableWidget::openWaitEditor(QTableWidgetItem *cell)
+{
+    if (!cellEditing || waitEditor)
+        return;
+    commitSkipEditor();
+    auto *editor = new WaitTimeDsBox;
+    connect(editor, &WaitTimeDsBox::signal_focusOut, this, &NTableWidget::waitDsbFocusOut);
+    editor->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    editor->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    editor->setDecimals(1);
+    editor->setMaximum(5.0);
+    editor->setSingleStep(0.5);
+    editor->setValue(cell->text().toDouble());
+    waitEditor = editor;
+    editedItem = cell;
+    setCellWidget(cell->row(), WaitColumn, editor);
+}
+
+void NTableWidget::openSkipEditor(QTableWidgetItem *cell)
+{
+    if (skipEditor)
+        return;
+    commitWaitEditor();
+    auto *editor = new SkipSBox;
+    connect(editor, &SkipSBox::signal_focusOutSb, this, &NTableWidget::skipSbFocusOut);
+    editor->setButtonSymbols(QAbstractSpinBox::PlusMinus);
+    int length = 0;
+    editor->setMaximum(readLength(cellText(cell->row(), LengthColumn), length) ? length : 0);
+    editor->setValue(cell->text().toInt());
+    skipEditor = editor;
+    editedItem = cell;
+    setCellWidget(cell->row(), SkipColumn, editor);
+}
+
+void NTableWidget::commitWaitEditor()
+{
+    if (!cellEditing || !waitEditor || !editedItem)
+        return;
+    // Hiding the editor takes its focus, which commits again: the members
+    // are cleared first.
+    WaitTimeDsBox *editor = std::exchange(waitEditor, nullptr);
+    QTableWidgetItem *cell = std::exchange(editedItem, nullptr);
+    editor->interpretText();
+    cell->setText(QString::asprintf("%.1f", editor->value()));
+    editor->hide();
+    removeCellWidget(cell->row(), WaitColumn);
+}
+
+void NTableWidget::commitSkipEditor()
+{
+    if (!skipEditor || !editedItem)
+        return;
+    SkipSBox *editor = std::exchange(skipEditor, nullptr);
+    QTableWidgetItem *cell = std::exchange(editedItem, nullptr);
+    editor->interpretText();
+    cell->setText(QString::asprintf("%d", editor->value()));
+    editor->hide();
+    removeCellWidget(cell->row(), SkipColumn);
+}
+
+// An editor whose row goes goes with it, uncommitted.
+void NTableWidget::closeEditorsOfRow(int row)
+{
+    if (!editedItem || editedItem->row() != row)
+        return;
+    removeCellWidget(row, WaitColumn);
+    removeCellWidget(row, SkipColumn);
+    waitEditor = nullptr;
+    skipEditor = nullptr;
+    editedItem = nullptr;
+}
+
+void NTableWidget::waitDsbFocusOut()
+{
+    commitWaitEditor();
+}
+
+void NTableWidget::skipSbFocusOut()
+{
+    commitSkipEditor();
+}
+
+void NTableWidget::itemChanged(QTableWidgetItem *current, QTableWidgetItem *)
+{
+    if (editedItem && current != editedItem) {
+        commitWaitEditor();
+        commitSkipEditor();
+    }
+}
+
+// ---- The menus' row operations ----------------------------------------------------
+
+QList<int> NTableWidget::rowsOrRowAt(QPoint pos) const
+{
+    QList<int> rows = selectionRows();
+    if (rows.isEmpty() && indexAt(pos).isValid())
+        rows.append(indexAt(pos).row());
+    return rows;
+}
+
+void NTableWidget::addSelectionToLibrary(QPoint pos)
+{
+    QStringList paths;
+    for (int row : rowsOrRowAt(pos)) {
+        if (!filePathAt(row).isEmpty())
+            paths.append(filePathAt(row));
+    }
+    if (!paths.isEmpty() && dbAccess)
+        dbAccess->importPaths(paths, false);
+}
+
+QList<QSqlRecord> NTableWidget::quickCollectionRecords(QPoint pos)
+{
+    const QList<int> rows = rowsOrRowAt(pos);
+    QStringList files;
+    QList<int> ids;
+    for (int row : rows) {
+        if (trackIdAt(row) == OutsideLibraryId) {
+            // A file that is gone is not imported as a track without a file.
+            if (QFileInfo(filePathAt(row)).isFile())
+                files.append(filePathAt(row));
+        } else if (trackIdAt(row) >= 0) {
+            ids.append(trackIdAt(row));
+        }
+    }
+    if (!files.isEmpty() && dbAccess) {
+        ids.clear();
+        dbAccess->importPaths(files, true);
+        QSqlQuery lookup(databaseConnection);
+        lookup.prepare(QStringLiteral("SELECT id FROM tracks WHERE filepath = ? COLLATE NOCASE AND filepath = ?"));
+        for (int row : rows) {
+            lookup.addBindValue(filePathAt(row));
+            lookup.addBindValue(filePathAt(row));
+            if (lookup.exec() && lookup.next())
+                ids.append(lookup.value(0).toInt());
+        }
+    }
+    QList<QSqlRecord> records;
+    fetchTrackRecords(ids, records, QStringLiteral("filepath,diridx,title"));
+    return records;
+}
+
+int NTableWidget::fetchTrackRecords(const QList<int> &ids, QList<QSqlRecord> &records, const QString &columns) const
+{
+    if (ids.isEmpty())
+        return 0;
+    QSqlQuery query(databaseConnection);
+    query.prepare(QStringLiteral("SELECT %1 FROM tracks WHERE id=?")
+                      .arg(columns.isEmpty() ? TrackRecord::readColumns : columns));
+    int found = 0;
+    for (int id : ids) {
+        query.addBindValue(id);
+        if (query.exec() && query.next()) {
+            records.append(query.record());
+            ++found;
+        }
+    }
+    return found;
 }
 
 // ---- Pre-listening ------------------------------------------------------------------

@@ -9,9 +9,13 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QTableWidget>
 
 class QScrollBar;
+class QSqlRecord;
+class SkipSBox;
+class WaitTimeDsBox;
 
 // The table of the player's three lists: the queue, the play line and the
 // history. Every track lives in the ten cells of its row; there is no model
@@ -48,6 +52,19 @@ public:
     // The row a drop at that point goes to: the row count below the last row.
     virtual int dropRowAt(QPoint pos) const;
 
+    // The rows of the items, each once; ascending (order 1), descending
+    // (another order) or as found (0). Returns their number.
+    int collectSelectedRows(const QList<QTableWidgetItem *> &items, QList<int> &rows, int order) const;
+    // The menus' operations, on the selected rows, or the row at pos when
+    // none is selected.
+    void addSelectionToLibrary(QPoint pos);
+    // The library records (file path, folder, title) of the rows for the
+    // quick collection; files not in the library are imported first.
+    QList<QSqlRecord> quickCollectionRecords(QPoint pos);
+    // The library records of the ids, read with `columns` (the track read
+    // list when empty); ids not in the library are left out.
+    int fetchTrackRecords(const QList<int> &ids, QList<QSqlRecord> &records, const QString &columns = QString()) const;
+
     void appendTrack(const TrackItem &track);
     void setStopMarker(int row);
     void trackItemAt(int row, TrackItem &out) const;
@@ -66,7 +83,7 @@ public:
     void setNumberingMode(int mode);
     void initTable(QScrollBar *bar);
     // -1: the font's height + 6. Returns the height applied.
-    int applyRowHeight(int height);
+    virtual int applyRowHeight(int height);
     void setTableFont(const QFont &font);
     void updateIconSize(int height);
     void showPreListenIcons(bool show);
@@ -88,7 +105,7 @@ public:
     // below it follow their tracks.
     void shiftUndoRowsFrom(int row, int count) { undoHandler.shiftRows(count, row); }
 
-    void updateScrollBar();
+    virtual void updateScrollBar();
     void scrollToEnd();
 
     // Ends pre-listening when that row is the one pre-listened.
@@ -100,6 +117,9 @@ public:
     const QIcon &stopIcon() const { return stop; }
     const QIcon &movieIcon() const { return movie; }
     const QIcon &blankIcon() const { return emptyIcon; }
+
+    // The labels of the columns a list's header names and its menu shows.
+    static QList<std::pair<int, QString>> headerLabels();
 
     static QString lengthText(int seconds);
     // "m:ss" as seconds; false when the text does not read so.
@@ -118,17 +138,30 @@ public:
     QColor bkColor2 = Qt::transparent;
     QColor textColor = Qt::transparent;
     QColor dropLineColor;
+    QPointer<WaitTimeDsBox> waitEditor;
+    QPointer<SkipSBox> skipEditor;
+    QTableWidgetItem *editedItem = nullptr;
     bool cellEditing = true;
+    QPoint dragStartPos;
     bool dropBelow = false;
     bool autoScrolling = false;
 
 public slots:
+    // Removes the selected rows when the sender is this table.
+    virtual void deleteSelectedItems(QWidget *sender);
+    void unselectAll();
+    void waitDsbFocusOut();
+    void skipSbFocusOut();
+    // Keys the player forwards while another widget has the focus.
+    void extkeyPressed(int key);
+    // The current cell moved: an open editor is committed.
+    void itemChanged(QTableWidgetItem *current, QTableWidgetItem *previous);
     void Undo();
     void addUndoEntry(int type, int row, int count);
     // The first queue row left for the play line.
     void shiftUndoRows();
     void updateColors(QColor *bk1 = nullptr, QColor *bk2 = nullptr, QColor *text = nullptr);
-    void vScrollValueChanged(int value);
+    virtual void vScrollValueChanged(int value);
 
 signals:
     void signal_showAndPlay(const QString &path, QWidget *list, uint row, QPoint pos);
@@ -140,6 +173,8 @@ signals:
     void signal_prescanNextTrack();
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -159,6 +194,11 @@ protected:
     friend class BulkEdit;
     bool bulkEdit = false;
     int visibleRowCount(int tableHeight) const;
+    // selectedRows from the selected cells, each row with its track's id and
+    // path, so an operation later finds the rows even when they moved.
+    void captureSelection();
+    void commitWaitEditor();
+    void commitSkipEditor();
     // Range, page and visibility of the outside scroll bar for that many
     // visible rows.
     void fitScrollBar(int visibleRows);
@@ -166,6 +206,22 @@ protected:
     QScrollBar *scrollBar = nullptr;
 
 private:
+    struct RowIdentity
+    {
+        int row;
+        QString id;
+        QString path;
+    };
+    bool holds(int row, const RowIdentity &identity) const;
+    // The rows of the captured selection as they stand now: a row whose
+    // track moved is found again near its old place; a track gone is left out.
+    QList<int> currentSelectedRows() const;
+    QList<int> rowsOrRowAt(QPoint pos) const;
+    QList<int> selectionRows() const;
+    void openWaitEditor(QTableWidgetItem *cell);
+    void openSkipEditor(QTableWidgetItem *cell);
+    void closeEditorsOfRow(int row);
+    void toggleRowSelection(int row);
     void reverse(const UndoItem &entry);
     void reverseMove(const UndoItem &move);
     void numberRow(int row);
@@ -176,6 +232,7 @@ private:
     void setStatusIcon(int row);
     int fontIconHeight() const;
 
+    QList<RowIdentity> selectedIdentities;
     QString ctrlImagesText;
     QIcon play;
     QIcon stop;

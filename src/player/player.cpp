@@ -1,5 +1,6 @@
 #include "player.h"
 
+#include "historytable.h"
 #include "ntablewidget.h"
 
 #include "app/globals.h"
@@ -45,7 +46,7 @@ Player::Player(QWidget *parent)
     auto *upper = new QWidget(splitter);
     auto *upperLayout = new QVBoxLayout(upper);
     upperLayout->setContentsMargins(0, 0, 0, 0);
-    twDone = new NTableWidget(upper);
+    twDone = new HistoryTable(upper);
     twDone->setObjectName(QStringLiteral("twDone"));
     verticalScrollBar = new QScrollBar(Qt::Vertical, upper);
     verticalScrollBar->setObjectName(QStringLiteral("verticalScrollBar"));
@@ -77,13 +78,14 @@ Player::Player(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
+QList<NTableWidget *> Player::tables() const
+{
+    return {twDone, twPlay, twQueued};
+}
+
 void Player::setUpTableHeaders(NTableWidget *table)
 {
-    const QList<std::pair<int, QString>> labels{
-        {NTableWidget::TitleColumn, tr("Title")}, {NTableWidget::ArtistColumn, tr("Artist")},
-        {NTableWidget::LengthColumn, tr("Length")}, {NTableWidget::GenreColumn, tr("Genre")},
-        {NTableWidget::WaitColumn, tr("Wait")}, {NTableWidget::SkipColumn, tr("Skip")}};
-    for (const auto &[column, label] : labels)
+    for (const auto &[column, label] : NTableWidget::headerLabels())
         table->setHorizontalHeaderItem(column, new QTableWidgetItem(label));
 }
 
@@ -95,6 +97,7 @@ void Player::init()
     twQueued->setNumberingMode(1);
     twQueued->applyRowHeight(-1);
     twQueued->pauseTenths = &pauseTenths;
+    connect(twQueued, &QTableWidget::currentItemChanged, twQueued, &NTableWidget::itemChanged);
 
     twPlay->initTable(nullptr);
     twDone->initTable(verticalScrollBar);
@@ -103,6 +106,7 @@ void Player::init()
     twDone->takeCopies = true;
     twDone->colouring = false;
     twDone->fillToHeight = true;
+    twDone->applyRowHeight(-1);
 
     for (NTableWidget *table : tables())
         table->setColumnHidden(NTableWidget::SkipColumn, true);

@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QString>
 
+class HistoryTable;
 class NTableWidget;
 class QScrollBar;
 
@@ -38,7 +39,7 @@ public:
     void setDropLineColor(const QColor &color);
 
     // The history above the play line above the queue.
-    NTableWidget *twDone = nullptr;
+    HistoryTable *twDone = nullptr;
     NTableWidget *twPlay = nullptr;
     NTableWidget *twQueued = nullptr;
 
@@ -50,7 +51,7 @@ signals:
     void signal_dbHistoryChanged(int trackId, int seconds);
 
 private:
-    QList<NTableWidget *> tables() const { return {twDone, twPlay, twQueued}; }
+    QList<NTableWidget *> tables() const;
     void setUpTableHeaders(NTableWidget *table);
 
     QScrollBar *verticalScrollBar = nullptr;

@@ -3,6 +3,7 @@
 
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
+#include "player/historytable.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
 
@@ -53,13 +54,16 @@ void TestPlayerPanel::tablesAreSetUp()
     QVERIFY(!player->twDone->colouring);
     QCOMPARE(player->twDone->numberingMode, 2);
     QCOMPARE(player->twPlay->maxEntries, 1);
-    for (NTableWidget *table : {player->twDone, player->twPlay, player->twQueued}) {
+    for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twPlay, player->twQueued}) {
         QVERIFY(table->isColumnHidden(NTableWidget::SkipColumn));
         QVERIFY(table->isColumnHidden(NTableWidget::PathColumn));
         QCOMPARE(table->horizontalHeaderItem(NTableWidget::TitleColumn)->text(), QStringLiteral("Title"));
     }
     QVERIFY(player->twQueued->undoHandler.isEnabled());
     QVERIFY(player->twQueued->pauseTenths);
+    QVERIFY(player->twDone->fillToHeight);
+    QVERIFY(player->twDone->isEmpty());
+    QVERIFY(!player->twDone->cellEditing);
 }
 
 // "corvessa tango.mp3": the file shows in the queue.

@@ -264,30 +264,6 @@ Bitte die Sperre aufheben!</translation>
         <source>Player</source>
         <translation>Player</translation>
     </message>
-    <message>
-        <source>Title</source>
-        <translation>Titel</translation>
-    </message>
-    <message>
-        <source>Artist</source>
-        <translation>Interpret</translation>
-    </message>
-    <message>
-        <source>Length</source>
-        <translation>Länge</translation>
-    </message>
-    <message>
-        <source>Genre</source>
-        <translation>Genre</translation>
-    </message>
-    <message>
-        <source>Wait</source>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <source>Skip</source>
-        <translation>Start</translation>
-    </message>
 </context>
 <context>
     <name>MusicTree</name>
@@ -438,6 +414,30 @@ Bitte die Sperre aufheben!</translation>
 </context>
 <context>
     <name>NTableWidget</name>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>Genre</translation>
+    </message>
+    <message>
+        <source>Wait</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Start</translation>
+    </message>
     <message>
         <source>-- Stop here --</source>
         <translation>-- Hier anhalten --</translation>

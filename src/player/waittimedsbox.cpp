@@ -1,0 +1,6 @@
+#include "waittimedsbox.h"
+
+void WaitTimeDsBox::focusOutEvent(QFocusEvent *)
+{
+    emit signal_focusOut();
+}

@@ -1,0 +1,307 @@
+#include "audiofixtures.h"
+#include "testlibrary.h"
+
+#include "app/globals.h"
+#include "player/ntablewidget.h"
+#include "player/skipsbox.h"
+#include "player/waittimedsbox.h"
+
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QTest>
+
+// Selecting, deleting and editing queue rows; the menus' row operations.
+class TestQueueSelection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void selection_data();
+    void selection();
+    void deleteUndoneByOneCtrlZ();
+    void deleteInACopyingTableDoesNothing();
+    void waitEditor();
+    void skipEditor();
+    void selectAllOnALongQueue();
+    void shiftedSelectionDeletesTheIntendedTracks();
+    void quickCollectionWithAFileOutsideTheLibrary();
+
+private:
+    QString titles() const;
+    QPoint cellCentre(int row, int column) const;
+    void click(int row, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {});
+
+    std::unique_ptr<QWidget> window;
+    NTableWidget *queue = nullptr;
+};
+
+namespace {
+
+TrackItem track(const QString &title, int id, const QString &path = QString())
+{
+    TrackItem t;
+    t.title = title;
+    t.artist = QStringLiteral("Biagi");
+    t.filePath = path.isEmpty() ? QStringLiteral("/music/%1 \"live\".mp3").arg(title) : path;
+    t.length = QStringLiteral("205");
+    t.genre = QStringLiteral("Milonga");
+    t.trackId = id;
+    return t;
+}
+
+} // namespace
+
+void TestQueueSelection::init()
+{
+    window = std::make_unique<QWidget>();
+    queue = new NTableWidget(window.get());
+    queue->resize(700, 300);
+    int id = 1;
+    for (const char *title : {"A", "B", "C", "D", "E"})
+        queue->appendTrack(track(QString::fromLatin1(title), id++));
+    queue->undoHandler.setEnabled(true);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestQueueSelection::cleanup()
+{
+    window.reset();
+}
+
+QString TestQueueSelection::titles() const
+{
+    QString text;
+    for (int row = 0; row < queue->rowCount(); ++row)
+        text += queue->item(row, NTableWidget::TitleColumn)->text();
+    return text;
+}
+
+QPoint TestQueueSelection::cellCentre(int row, int column) const
+{
+    return queue->visualItemRect(queue->item(row, column)).center();
+}
+
+void TestQueueSelection::click(int row, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(queue->viewport(), button, modifiers, cellCentre(row, NTableWidget::TitleColumn));
+}
+
+void TestQueueSelection::selection_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QList<int>>("selected");
+
+    QTest::newRow("one click") << QStringList{"L1"} << QList<int>{1};
+    QTest::newRow("the only selected row deselects") << QStringList{"L1", "L1"} << QList<int>{};
+    QTest::newRow("Ctrl adds") << QStringList{"L1", "C3"} << QList<int>{1, 3};
+    QTest::newRow("Shift extends") << QStringList{"L1", "S3"} << QList<int>{1, 2, 3};
+    QTest::newRow("the middle button toggles") << QStringList{"M2"} << QList<int>{2};
+    QTest::newRow("the middle button twice") << QStringList{"M2", "M2"} << QList<int>{};
+    QTest::newRow("the middle button adds") << QStringList{"L1", "M4"} << QList<int>{1, 4};
+    QTest::newRow("the right button keeps") << QStringList{"L1", "R3"} << QList<int>{1};
+}
+
+void TestQueueSelection::selection()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QList<int>, selected);
+
+    for (const QString &step : clicks) {
+        const int row = step.mid(1).toInt();
+        switch (step.at(0).toLatin1()) {
+        case 'L': click(row); break;
+        case 'C': click(row, Qt::LeftButton, Qt::ControlModifier); break;
+        case 'S': click(row, Qt::LeftButton, Qt::ShiftModifier); break;
+        case 'M': click(row, Qt::MiddleButton); break;
+        case 'R': click(row, Qt::RightButton); break;
+        }
+    }
+    QList<int> rows;
+    queue->collectSelectedRows(queue->selectedItems(), rows, 1);
+    QCOMPARE(rows, selected);
+    if (!clicks.last().startsWith(QLatin1Char('R')) && !selected.isEmpty())
+        QCOMPARE(queue->selectedRows, selected);
+}
+
+void TestQueueSelection::deleteUndoneByOneCtrlZ()
+{
+    click(0, Qt::LeftButton, Qt::ControlModifier);
+    click(2, Qt::LeftButton, Qt::ControlModifier);
+    click(4, Qt::LeftButton, Qt::ControlModifier);
+    QTest::keyClick(queue, Qt::Key_Delete);
+    QCOMPARE(titles(), QStringLiteral("BD"));
+    QVERIFY(queue->selectedItems().isEmpty());
+    QCOMPARE(queue->undoHandler.size(), 1);
+    QTest::keyClick(queue, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(titles(), QStringLiteral("ABCDE"));
+    QCOMPARE(queue->item(4, NTableWidget::IconColumn)->text(), QStringLiteral("5"));
+    QCOMPARE(queue->item(2, NTableWidget::LengthColumn)->text(), QStringLiteral("3:25"));
+
+    // Nothing selected: nothing goes.
+    QTest::keyClick(queue, Qt::Key_Delete);
+    QCOMPARE(titles(), QStringLiteral("ABCDE"));
+}
+
+void TestQueueSelection::deleteInACopyingTableDoesNothing()
+{
+    queue->takeCopies = true;
+    click(1);
+    QTest::keyClick(queue, Qt::Key_Delete);
+    queue->extkeyPressed(Qt::Key_Delete);
+    queue->deleteSelectedItems(queue);
+    QCOMPARE(titles(), QStringLiteral("ABCDE"));
+}
+
+// 5.0 at most in steps of 0.5, committed as "2.5" when it loses the focus;
+// a second press keeps the open editor.
+void TestQueueSelection::waitEditor()
+{
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(1, NTableWidget::WaitColumn));
+    WaitTimeDsBox *editor = queue->waitEditor;
+    QVERIFY(editor);
+    QCOMPARE(queue->cellWidget(1, NTableWidget::WaitColumn), editor);
+    QCOMPARE(editor->maximum(), 5.0);
+    QCOMPARE(editor->singleStep(), 0.5);
+    QCOMPARE(editor->decimals(), 1);
+    editor->setValue(2.5);
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QCoreApplication::sendEvent(editor, &focusOut);
+    QCOMPARE(queue->item(1, NTableWidget::WaitColumn)->text(), QStringLiteral("2.5"));
+    QVERIFY(!queue->waitEditor);
+    QVERIFY(!queue->cellWidget(1, NTableWidget::WaitColumn));
+
+    // The editor takes the focus: a press on another wait cell commits it,
+    // and one editor stays open.
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(1, NTableWidget::WaitColumn));
+    queue->waitEditor->setValue(3.0);
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(3, NTableWidget::WaitColumn));
+    QCOMPARE(queue->item(1, NTableWidget::WaitColumn)->text(), QStringLiteral("3.0"));
+    QCOMPARE(queue->editedItem, queue->item(3, NTableWidget::WaitColumn));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(queue->findChildren<WaitTimeDsBox *>().size(), 1);
+    // A press on a skip cell meanwhile commits the wait first.
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(3, NTableWidget::SkipColumn));
+    QVERIFY(!queue->waitEditor);
+    QVERIFY(queue->skipEditor);
+    QCOMPARE(queue->editedItem, queue->item(3, NTableWidget::SkipColumn));
+    queue->unselectAll();
+    QCoreApplication::sendEvent(queue->skipEditor, &focusOut);
+
+    // Typed 9 or -1: never beyond 0 to 5.
+    for (const QString &typed : {QStringLiteral("9"), QStringLiteral("-1")}) {
+        QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(2, NTableWidget::WaitColumn));
+        QVERIFY(queue->waitEditor);
+        queue->waitEditor->findChild<QLineEdit *>()->setText(typed);
+        queue->unselectAll();
+        const double wait = queue->item(2, NTableWidget::WaitColumn)->text().toDouble();
+        QVERIFY2(wait >= 0 && wait <= 5.0, qPrintable(typed));
+    }
+
+    // Moving the current cell commits too.
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(4, NTableWidget::WaitColumn));
+    queue->waitEditor->setValue(1.5);
+    queue->itemChanged(queue->item(0, NTableWidget::TitleColumn), nullptr);
+    QCOMPARE(queue->item(4, NTableWidget::WaitColumn)->text(), QStringLiteral("1.5"));
+}
+
+// The skip goes up to the track's length; an unreadable length gives 0.
+void TestQueueSelection::skipEditor()
+{
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(0, NTableWidget::SkipColumn));
+    SkipSBox *editor = queue->skipEditor;
+    QVERIFY(editor);
+    QCOMPARE(editor->maximum(), 205);
+    QCOMPARE(editor->minimum(), 0);
+    editor->findChild<QLineEdit *>()->setText(QStringLiteral("999"));
+    QFocusEvent focusOut(QEvent::FocusOut);
+    QCoreApplication::sendEvent(editor, &focusOut);
+    QVERIFY(queue->item(0, NTableWidget::SkipColumn)->text().toInt() <= 205);
+    QVERIFY(!queue->skipEditor);
+
+    queue->item(1, NTableWidget::LengthColumn)->setText(QStringLiteral("long"));
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(1, NTableWidget::SkipColumn));
+    QCOMPARE(queue->skipEditor->maximum(), 0);
+    queue->skipEditor->setValue(3);
+    QCoreApplication::sendEvent(queue->skipEditor, &focusOut);
+    QCOMPARE(queue->item(1, NTableWidget::SkipColumn)->text(), QStringLiteral("0"));
+
+    // The row of an open editor goes: so does the editor.
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, cellCentre(2, NTableWidget::SkipColumn));
+    queue->removeRow(2);
+    QVERIFY(!queue->editedItem);
+    QCOMPARE(titles(), QStringLiteral("ABDE"));
+}
+
+void TestQueueSelection::selectAllOnALongQueue()
+{
+    for (int i = 0; i < 2495; ++i)
+        queue->appendTrack(track(QStringLiteral("x"), 10 + i));
+    queue->setFocus();
+    QTest::keyClick(queue, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(queue->selectedRows.size(), 2500);
+    QCOMPARE(queue->selectedRows.first(), 0);
+    QCOMPARE(queue->selectedRows.last(), 2499);
+}
+
+// Rows picked, then the first track leaves for the play line before the
+// delete: the tracks picked go, not their neighbours.
+void TestQueueSelection::shiftedSelectionDeletesTheIntendedTracks()
+{
+    click(2, Qt::LeftButton, Qt::ControlModifier);
+    click(3, Qt::LeftButton, Qt::ControlModifier);
+    qDeleteAll(queue->takeRow(0));
+    queue->shiftUndoRows();
+    queue->extkeyPressed(Qt::Key_Delete);
+    QCOMPARE(titles(), QStringLiteral("BE"));
+    queue->Undo();
+    QCOMPARE(titles(), QStringLiteral("BCDE"));
+
+    // A picked track that left the queue is left out.
+    click(0, Qt::LeftButton, Qt::ControlModifier);
+    click(3, Qt::LeftButton, Qt::ControlModifier);
+    qDeleteAll(queue->takeRow(0));
+    queue->deleteSelectedItems(queue);
+    QCOMPARE(titles(), QStringLiteral("CD"));
+    queue->deleteSelectedItems(nullptr);
+    QCOMPARE(titles(), QStringLiteral("CD"));
+}
+
+// One row in the library, one file outside it: the file is imported first,
+// then both rows are collected.
+void TestQueueSelection::quickCollectionWithAFileOutsideTheLibrary()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (id, title, filepath, diridx) VALUES (5, 'Inside', ?, 3)"),
+                     {QStringLiteral("/music/It's \"in\".mp3")});
+    const AudioFixture &tango = AudioFixtures::byName(QStringLiteral("tango.mp3"));
+    while (queue->rowCount() > 0)
+        queue->removeRow(0);
+    queue->appendTrack(track(QStringLiteral("Inside"), 5, QStringLiteral("/music/It's \"in\".mp3")));
+    queue->appendTrack(track(QStringLiteral("Outside"), -1, tango.path()));
+    queue->appendTrack(track(QStringLiteral("Gone"), -1, QStringLiteral("/nowhere/gone.mp3")));
+    queue->selectAll();
+
+    const QList<QSqlRecord> records = queue->quickCollectionRecords(QPoint());
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].value(QStringLiteral("filepath")).toString(), QStringLiteral("/music/It's \"in\".mp3"));
+    QCOMPARE(records[0].value(QStringLiteral("diridx")).toInt(), 3);
+    QCOMPARE(records[1].value(QStringLiteral("filepath")).toString(), tango.path());
+    QCOMPARE(records[1].value(QStringLiteral("title")).toString(), tango.title);
+    QCOMPARE(records[0].count(), 3);
+
+    // Nothing selected: the row under the point.
+    queue->clearSelection();
+    const QList<QSqlRecord> one = queue->quickCollectionRecords(cellCentre(0, NTableWidget::TitleColumn));
+    QCOMPARE(one.size(), 1);
+    QList<QSqlRecord> none;
+    QCOMPARE(queue->fetchTrackRecords({}, none), 0);
+    QCOMPARE(queue->fetchTrackRecords({5, 999}, none), 1);
+    QCOMPARE(none.first().count(), 18);
+}
+
+QTEST_MAIN(TestQueueSelection)
+#include "tst_queueselection.moc"
