@@ -10,7 +10,7 @@ packages=(
   libtag1-dev libflac++-dev libmpg123-dev libvorbis-dev libsndfile1-dev
   libsamplerate0-dev portaudio19-dev libgl-dev libxcb1-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
-  sox libsox-fmt-mp3 lame flac vorbis-tools
+  sox libsox-fmt-mp3 lame flac vorbis-tools id3v2
   clang libclang-rt-14-dev
 )
 

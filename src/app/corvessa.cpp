@@ -9,6 +9,7 @@
 #include "browser/musictree.h"
 #include "library/dbaccess.h"
 #include "library/tags/trackpropertydlg.h"
+#include "library/tags/updatetagthread.h"
 #include "player/historytable.h"
 #include "player/microplayer.h"
 #include "player/ntablewidget.h"
@@ -105,6 +106,8 @@ Corvessa::Corvessa(QWidget *parent, Qt::WindowFlags flags)
                                          QStringLiteral("/org/freedesktop/login1"),
                                          QStringLiteral("org.freedesktop.login1.Manager"),
                                          QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    // A quit that never passed the close question still writes the tags.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Corvessa::finishTagWrites);
 }
 
 bool Corvessa::init(const QString &libraryArgument)
@@ -681,6 +684,7 @@ void Corvessa::closeEvent(QCloseEvent *event)
 {
     // The window settings were just reset: the fresh defaults must survive.
     if (appSettings->frozen) {
+        finishTagWrites();
         event->accept();
         return;
     }
@@ -691,8 +695,19 @@ void Corvessa::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    finishTagWrites();
     saveAllPanels();
     event->accept();
+}
+
+// The DJ's edits reach the files: tag writes that waited for a playing file
+// are carried out now (bounded in time), and the thread ends without being
+// cut off. The players must have let go of their files before this.
+void Corvessa::finishTagWrites()
+{
+    const QStringList notWritten = UpdateTagThread::finishPendingWrites();
+    if (!notWritten.isEmpty())
+        TagWriteWarning::showCloseWarning(this, notWritten);
 }
 
 void Corvessa::saveAllPanels()

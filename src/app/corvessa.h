@@ -106,6 +106,7 @@ protected:
 private slots:
     // The system is about to sleep (true) or has woken up (false).
     void prepareForSleep(bool goingToSleep);
+    void finishTagWrites();
 
 private:
     void createViews();

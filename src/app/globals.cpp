@@ -19,13 +19,15 @@ QSplashScreen *splashScreen = nullptr;
 PlayingFiles playingFiles;
 DbAccess *dbAccess = nullptr;
 QSqlDatabase databaseConnection;
+UpdateTagThread *updateTagThread = nullptr;
+QMutex tagWriteLock;
 
 QString settingsFilePath;
 QString dataDirectory;
 QString playlistsDirectory;
 
 int guiThreadPriority = 7;
-bool writeTagsToDbOnly = false;
+std::atomic<bool> writeTagsToDbOnly = false;
 bool enableFixMp3 = false;
 int silenceThreshold = 0;
 bool showGridLines = true;

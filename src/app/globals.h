@@ -3,9 +3,11 @@
 // Program-wide values. Every value that more than one panel reads lives
 // here, with the value it has before anything sets it.
 
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
 #include <QtGui/qwindowdefs.h>
+#include <atomic>
 #include <memory>
 
 class QNSettings;
@@ -13,6 +15,7 @@ class QSplashScreen;
 class Corvessa;
 class PlayingFiles;
 class DbAccess;
+class UpdateTagThread;
 
 // Version texts.
 extern const QString programVersion;        // "1.6.8"
@@ -28,6 +31,8 @@ extern QSplashScreen *splashScreen;         // owned by main(), null once the wi
 extern PlayingFiles playingFiles;           // the players' open files, readable from any thread
 extern DbAccess *dbAccess;                  // the library; owned by main()
 extern QSqlDatabase databaseConnection;     // the library's default connection, GUI thread only
+extern UpdateTagThread *updateTagThread;    // the tag-writing thread; owned by main()
+extern QMutex tagWriteLock;                 // held while an audio file is rewritten
 
 // Where things live.
 extern QString settingsFilePath;
@@ -36,7 +41,7 @@ extern QString playlistsDirectory;          // the "playlists" folder, without a
 
 // Options mirrored from the settings when they are loaded or applied.
 extern int guiThreadPriority;               // QThread::Priority: 6 time-critical, 7 inherit
-extern bool writeTagsToDbOnly;
+extern std::atomic<bool> writeTagsToDbOnly;   // also read by the tag-writing thread
 extern bool enableFixMp3;
 extern int silenceThreshold;                // squared amplitude below which a sample is silence
 extern bool showGridLines;

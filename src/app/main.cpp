@@ -7,6 +7,7 @@
 #include "singleinstanceguard.h"
 #include "startpaths.h"
 #include "library/dbaccess.h"
+#include "library/tags/updatetagthread.h"
 #include "player/nglwidget.h"
 
 #include <QDir>
@@ -79,6 +80,10 @@ int main(int argc, char **argv)
 
     storeProgramVersion();
 
+    // Destroyed before the application object: a running QThread must not
+    // outlive it.
+    auto tagThread = std::make_unique<UpdateTagThread>();
+    updateTagThread = tagThread.get();
     auto library = std::make_unique<DbAccess>();
     dbAccess = library.get();
     auto window = std::make_unique<Corvessa>();
@@ -100,6 +105,8 @@ int main(int argc, char **argv)
     const int result = QApplication::exec();
     window.reset();
     mainWindow = nullptr;
+    tagThread.reset();
+    updateTagThread = nullptr;
     library.reset();
     dbAccess = nullptr;
     appSettings.reset();

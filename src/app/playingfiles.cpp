@@ -4,6 +4,9 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <iterator>
+
 void PlayingFiles::setFile(Player player, const QString &path)
 {
     const QMutexLocker locker(&lock);
@@ -15,7 +18,7 @@ bool PlayingFiles::isPlaying(const QString &path) const
     if (path.isEmpty())
         return false;
     const QMutexLocker locker(&lock);
-    return files[MainPlayer] == path || files[PreListenPlayer] == path;
+    return std::find(std::begin(files), std::end(files), path) != std::end(files);
 }
 
 bool isFilePlaying(const QString &path)

@@ -41,7 +41,7 @@ QString tableName(QueryTableWidget *table)
 QVariant programWideValue(const QString &name)
 {
     if (name == "guiThreadPriority") return guiThreadPriority;
-    if (name == "writeTagsToDbOnly") return writeTagsToDbOnly;
+    if (name == "writeTagsToDbOnly") return writeTagsToDbOnly.load();
     if (name == "enableFixMp3") return enableFixMp3;
     if (name == "silenceThreshold") return silenceThreshold;
     if (name == "showGridLines") return showGridLines;

@@ -10,11 +10,11 @@ class TestPlayingFiles : public QObject
     Q_OBJECT
 
 private slots:
-    void bothPlayersCount();
+    void bothPlayersAndThePreloadedTrackCount();
     void askedFromTagWriterThread();
 };
 
-void TestPlayingFiles::bothPlayersCount()
+void TestPlayingFiles::bothPlayersAndThePreloadedTrackCount()
 {
     const QString song = QStringLiteral("/music/Canción.mp3");
     QVERIFY(!isFilePlaying(song));
@@ -25,6 +25,10 @@ void TestPlayingFiles::bothPlayersCount()
     playingFiles.setFile(PlayingFiles::MainPlayer, song);
     QVERIFY(isFilePlaying(song));
     playingFiles.setFile(PlayingFiles::MainPlayer, QString());
+    QVERIFY(!isFilePlaying(song));
+    playingFiles.setFile(PlayingFiles::PreloadedTrack, song);
+    QVERIFY(isFilePlaying(song));
+    playingFiles.setFile(PlayingFiles::PreloadedTrack, QString());
     QVERIFY(!isFilePlaying(song));
     QVERIFY(!isFilePlaying(QString()));
 }

@@ -490,4 +490,79 @@ Bitte die Sperre aufheben!</translation>
         <translation>Musik hinzufügen</translation>
     </message>
 </context>
+<context>
+    <name>TagFileRewrite</name>
+    <message>
+        <source>it cannot be read as an audio file</source>
+        <translation>sie lässt sich nicht als Audiodatei lesen</translation>
+    </message>
+    <message>
+        <source>the file is write-protected</source>
+        <translation>die Datei ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>its folder takes no copy (write-protected or full)</source>
+        <translation>ihr Ordner nimmt keine Kopie auf (schreibgeschützt oder voll)</translation>
+    </message>
+    <message>
+        <source>the tags could not be saved</source>
+        <translation>die Tags konnten nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>the changed copy did not read back whole</source>
+        <translation>die geänderte Kopie ließ sich nicht vollständig zurücklesen</translation>
+    </message>
+    <message>
+        <source>the changed copy could not be stored</source>
+        <translation>die geänderte Kopie konnte nicht gesichert werden</translation>
+    </message>
+    <message>
+        <source>the changed copy could not take its place</source>
+        <translation>die geänderte Kopie konnte ihren Platz nicht einnehmen</translation>
+    </message>
+</context>
+<context>
+    <name>TagWriteWarning</name>
+    <message>
+        <source>Tags not written to %1: %2</source>
+        <translation>Tags nicht in %1 geschrieben: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>Tags not written to %n files, among them %1: %2</source>
+        <translation>
+            <numerusform>Tags nicht in %n Datei geschrieben, darunter %1: %2</numerusform>
+            <numerusform>Tags nicht in %n Dateien geschrieben, darunter %1: %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more</source>
+        <translation>
+            <numerusform>und %n weitere</numerusform>
+            <numerusform>und %n weitere</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Tags not written</source>
+        <translation>Tags nicht geschrieben</translation>
+    </message>
+    <message>
+        <source>These files keep their old tags; the library holds the new ones:
+
+%1</source>
+        <translation>Diese Dateien behalten ihre alten Tags; die Datenbank enthält die neuen:
+
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateTagThread</name>
+    <message>
+        <source>no time was left to write it</source>
+        <translation>es blieb keine Zeit mehr, sie zu schreiben</translation>
+    </message>
+    <message>
+        <source>it was still playing</source>
+        <translation>sie wurde noch gespielt</translation>
+    </message>
+</context>
 </TS>

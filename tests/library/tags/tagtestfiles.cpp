@@ -1,5 +1,7 @@
 #include "tagtestfiles.h"
 
+#include "library/tags/id3access.h"
+
 #include <QFile>
 
 #include <taglib/flacfile.h>
@@ -7,6 +9,9 @@
 #include <taglib/mpegfile.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/textidentificationframe.h>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 namespace TagTestFiles {
 
@@ -149,6 +154,38 @@ void addPopularimeter(TagLib::ID3v2::Tag &tag, int rating)
 TagLib::String toTagText(const QString &text)
 {
     return TagLib::String(text.toStdString(), TagLib::String::UTF8);
+}
+
+TrackTags tagsOf(const QString &path)
+{
+    QString name = path;
+    TrackTags tags;
+    Id3Access::readTags(name, tags);
+    return tags;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+UnprivilegedFileAccess::UnprivilegedFileAccess()
+    : runningAsRoot(geteuid() == 0)
+{
+    if (!runningAsRoot)
+        return;
+    setfsgid(nobody);
+    setfsuid(nobody);
+    active = setfsgid(nobody) == int(nobody) && setfsuid(nobody) == int(nobody);
+}
+
+UnprivilegedFileAccess::~UnprivilegedFileAccess()
+{
+    if (!runningAsRoot)
+        return;
+    setfsuid(0);
+    setfsgid(0);
 }
 
 } // namespace TagTestFiles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audiofixtures.h"
+#include "library/tags/tracktags.h"
 
 #include <QString>
 
@@ -35,5 +36,29 @@ void setTextFrame(TagLib::ID3v2::Tag &tag, const char *frameId, const QString &t
 void addPopularimeter(TagLib::ID3v2::Tag &tag, int rating);
 
 TagLib::String toTagText(const QString &text);
+
+// What the tag reader reads from the file (the name is not changed).
+TrackTags tagsOf(const QString &path);
+
+QByteArray bytesOf(const QString &path);
+
+// Reads and writes files as an unprivileged user and group on this thread
+// only, so that file permissions hold when the tests run as root.
+class UnprivilegedFileAccess
+{
+public:
+    UnprivilegedFileAccess();
+    ~UnprivilegedFileAccess();
+    UnprivilegedFileAccess(const UnprivilegedFileAccess &) = delete;
+    UnprivilegedFileAccess &operator=(const UnprivilegedFileAccess &) = delete;
+
+    bool works() const { return !runningAsRoot || active; }
+
+    static constexpr unsigned nobody = 65534;
+
+private:
+    const bool runningAsRoot;
+    bool active = false;
+};
 
 } // namespace TagTestFiles

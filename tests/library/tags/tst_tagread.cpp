@@ -20,7 +20,6 @@
 #include <taglib/mpegfile.h>
 #include <taglib/xiphcomment.h>
 
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,34 +169,6 @@ QByteArray garbage(int size)
         bytes[i] = char((i * 131 + 7) & 0xff);
     return bytes;
 }
-
-// Reads as an unprivileged user and group on this thread only, so that a
-// file without read permission stays unreadable when the tests run as root.
-class UnprivilegedReads
-{
-public:
-    UnprivilegedReads()
-    {
-        if (!runningAsRoot)
-            return;
-        setfsgid(nobody);
-        setfsuid(nobody);
-        active = setfsgid(nobody) == int(nobody) && setfsuid(nobody) == int(nobody);
-    }
-    ~UnprivilegedReads()
-    {
-        if (!runningAsRoot)
-            return;
-        setfsuid(0);
-        setfsgid(0);
-    }
-    bool works() const { return !runningAsRoot || active; }
-
-private:
-    static constexpr unsigned nobody = 65534;
-    const bool runningAsRoot = geteuid() == 0;
-    bool active = false;
-};
 
 } // namespace
 
@@ -504,9 +475,9 @@ void TagReadTest::damagedFiles()
     QElapsedTimer clock;
     clock.start();
     {
-        std::unique_ptr<UnprivilegedReads> unprivileged;
+        std::unique_ptr<UnprivilegedFileAccess> unprivileged;
         if (unreadable) {
-            unprivileged = std::make_unique<UnprivilegedReads>();
+            unprivileged = std::make_unique<UnprivilegedFileAccess>();
             if (!unprivileged->works())
                 QSKIP("running as root without the right to read as another user: every file is readable");
         }
