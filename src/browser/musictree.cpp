@@ -9,6 +9,7 @@
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/playlistfile.h"
+#include "library/tags/updatetagthread.h"
 
 #include <QApplication>
 #include <QDir>
@@ -253,6 +254,12 @@ void MusicTree::setLockButtonStyle(const QString &unlocked, const QString &locke
 
 void MusicTree::on_pushButton_2_clicked(bool locked)
 {
+    // Tag writes that wait for a playing file wait through the lock too;
+    // they are kept, and go on once the library is unlocked.
+    if (locked)
+        UpdateTagThread::stopThread(false);
+    else
+        UpdateTagThread::resumeThread();
     editEnabled = !locked;
     emit signal_lockChanged(editEnabled);
     setEditable(editEnabled);

@@ -9,6 +9,10 @@
 #include "library/dbaccess.h"
 #include "library/filedialog.h"
 #include "library/importprogress.h"
+#include "library/tags/id3access.h"
+#include "library/tags/updatetagthread.h"
+#include "app/playingfiles.h"
+#include "tagtestfiles.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -52,6 +57,7 @@ private slots:
     void treeFlagsChooseTheBranches();
     void lockSurvivesARestart();
     void unlockingEnablesAddMusicAgain();
+    void lockPausesTagWritesAndKeepsThem();
     void lastOpenedEntryIsSelectedAgain();
     void fontFromSettings_data();
     void fontFromSettings();
@@ -157,6 +163,36 @@ void TestMusicTree::lockSurvivesARestart()
     QVERIFY(tree->addMusicItem->flags() & Qt::ItemIsEnabled);
     QVERIFY(!addMusicButton(navigator)->isEnabled());
     QCOMPARE(appSettings->value(QStringLiteral("main/editEnable")).toBool(), false);
+}
+
+// A write that waited for a playing file stays queued while the library is
+// locked, and is carried out once it is unlocked.
+void TestMusicTree::lockPausesTagWritesAndKeepsThem()
+{
+    UpdateTagThread thread;
+    updateTagThread = &thread;
+    UpdateTagThread::pauseMs = 20;
+    QTemporaryDir music;
+    const QString path = music.filePath(QStringLiteral("tema.mp3"));
+    QVERIFY(TagTestFiles::copyFixture(QStringLiteral("tango.mp3"), path));
+    appSettings->setValue(QStringLiteral("main/editEnable"), true);
+    MusicTree *navigator = new MusicTree(&fixture->window());
+    navigator->initTree();
+
+    playingFiles.setFile(PlayingFiles::MainPlayer, path);
+    QVERIFY(!Id3Access::writeTitle(path, QStringLiteral("Tras el candado")));
+    QTest::mouseClick(lockButton(navigator), Qt::LeftButton);
+    QVERIFY(lockButton(navigator)->isChecked());
+    playingFiles.setFile(PlayingFiles::MainPlayer, QString());
+    UpdateTagThread::wake();
+    QTRY_VERIFY(!thread.isRunning());
+    QCOMPARE(thread.queuedCount(), 1);
+
+    QTest::mouseClick(lockButton(navigator), Qt::LeftButton);
+    QTRY_COMPARE(TagTestFiles::tagsOf(path).title, QStringLiteral("Tras el candado"));
+    delete navigator;
+    UpdateTagThread::pauseMs = 1000;
+    updateTagThread = nullptr;
 }
 
 void TestMusicTree::unlockingEnablesAddMusicAgain()
