@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSplashScreen>
 #include <QStyleFactory>
 #include <QThread>
@@ -173,6 +174,9 @@ void Corvessa::createViews()
     player = new Player(this);
     player->init();
     addPanel(player, sides, Qt::RightDockWidgetArea);
+    QueryTableWidget::setQueueCheck([queue = QPointer<Player>(player)](int trackId) {
+        return queue && queue->isTrackQueued(trackId);
+    });
 
     showSplashMessage(tr("..Archive"));
     archiveView = new NQueryView(this, &databaseConnection, QStringLiteral("Archive_Viewer"));
@@ -271,6 +275,18 @@ void Corvessa::connectTableBroadcasts(QueryTableWidget *table)
 {
     connect(table, &QueryTableWidget::signal_dataInDBchanged, this, &Corvessa::updatAllViews);
     connect(table, &QueryTableWidget::signal_setHeaderLayout, this, &Corvessa::updateAllHeaderLayouts);
+    connect(table, &QueryTableWidget::signal_queueTrack, player, &Player::queueTrack);
+    connect(table, &QueryTableWidget::signal_toggleQuickSearch, this, &Corvessa::toggleQuickSearch);
+}
+
+void Corvessa::toggleQuickSearch()
+{
+    quickQueryView->setVisible(!quickQueryView->isVisible());
+    if (!quickQueryView->isVisible())
+        return;
+    quickQueryView->raise();
+    if (preListenPlayer && preListenPlayer->isVisible())
+        preListenPlayer->raise();
 }
 
 // ---- Extra collection views ------------------------------------------------
@@ -445,6 +461,8 @@ void Corvessa::loadStyleSheet(QString &path)
     darkBkgndColorText = colors.darkBkgndColorText;
     if (player)
         player->updateButtonIcons();
+    for (QueryTableWidget *table : allTables())
+        table->loadControlImages();
     setStyleSheet(sheet.text());
     emit signal_styleSheetLoaded();
 }
@@ -522,14 +540,21 @@ void Corvessa::updatAllViewsB()
 void Corvessa::updateAllHeaderLayouts(const QByteArray &state, QObject *sender)
 {
     const UpdatesOff updatesOff(this);
-    const QList<QueryTableWidget *> tables{archiveView->table(), queryView1->table(), queryView2->table(),
-                                           collectionView1->table(), collectionView2->table(),
-                                           quickQueryView->table(), genreView->table(), importsView->table(),
-                                           historyView->table()};
-    for (QueryTableWidget *table : tables)
+    for (QueryTableWidget *table : allTables())
         table->setHeaderLayout(state, sender);
-    for (CollectionView *view : std::as_const(extraCollectionViews))
-        view->table()->setHeaderLayout(state, sender);
+}
+
+QList<QueryTableWidget *> Corvessa::allTables() const
+{
+    if (!archiveView)
+        return {};
+    QList<QueryTableWidget *> tables{archiveView->table(), queryView1->table(), queryView2->table(),
+                                     collectionView1->table(), collectionView2->table(),
+                                     quickQueryView->table(), genreView->table(), importsView->table(),
+                                     historyView->table()};
+    for (CollectionView *view : extraCollectionViews)
+        tables << view->table();
+    return tables;
 }
 
 void Corvessa::showPreListenColumnForAll(bool on)

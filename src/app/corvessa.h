@@ -94,6 +94,8 @@ public slots:
     void restoreFullScreen();
     void restoreNormalScreen();
     void closeAndDeleteView(QWidget *view);
+    // The corner button of a list shows or hides the quick search.
+    void toggleQuickSearch();
 
 signals:
     void signal_styleSheetLoaded();
@@ -116,6 +118,8 @@ private:
     void connectNavigator();
     void connectNavigatorToViews();
     void connectTableBroadcasts(QueryTableWidget *table);
+    // The table of every view, the extra collection views last.
+    QList<QueryTableWidget *> allTables() const;
     void relocateSettingsFile();
     CollectionView *createExtraCollectionView(int number);
     void numberExtraCollectionViews();

@@ -198,3 +198,8 @@ void Player::queueTrack(const QByteArray &payload)
 void Player::enableSpeedCtrl()
 {
 }
+
+bool Player::isTrackQueued(int trackId) const
+{
+    return twPlay->containsId(trackId) || twQueued->containsId(trackId);
+}

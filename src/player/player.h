@@ -25,6 +25,8 @@ public:
     void saveSettings();
 
     void queueFile(const QString &path);
+    // The track is in the queue or on the play line.
+    bool isTrackQueued(int trackId) const;
     void recordPlayInDatabase(int trackId, int seconds);
 
     void setLockingEnabled(bool on);

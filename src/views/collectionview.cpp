@@ -7,7 +7,8 @@
 
 #include <QCloseEvent>
 #include <QColor>
-#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QScrollBar>
 
 namespace {
 constexpr int noQueryType = 1000;
@@ -23,9 +24,17 @@ CollectionView::CollectionView(QWidget *parent, QSqlDatabase *db, const QString 
     setTitleBarWidget(titleBar);
     setTitle(tr("Collection Viewer"));
     setMinimumSize(275, 95);
-    setWidget(tableView);
-    tableView->init(db, objectName);
-    tableView->horizontalHeader()->setStretchLastSection(true);
+    auto *contents = new QWidget(this);
+    contents->setObjectName(QStringLiteral("dockWidgetContents"));
+    auto *layout = new QHBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tableView->setParent(contents);
+    vScBar = new QScrollBar(Qt::Vertical, contents);
+    layout->addWidget(tableView);
+    layout->addWidget(vScBar);
+    setWidget(contents);
+    tableView->init(db, objectName, QString(), vScBar);
 }
 
 QString CollectionView::key(const QString &keyName) const
@@ -41,7 +50,7 @@ bool CollectionView::setCollectionList(const QString &listName, int listType, in
     setTitle(listName);
     show();
     raise();
-    return tableView->rowCount() > 0;
+    return tableView->totalRows > 0;
 }
 
 void CollectionView::restoreSettings()
@@ -63,18 +72,21 @@ void CollectionView::saveSettings()
     appSettings->setValue(key(QStringLiteral("lastQueryName")), name);
     appSettings->setValue(key(QStringLiteral("lastQueryType")), type);
     appSettings->setValue(key(QStringLiteral("lastQueryId")), id);
+    tableView->saveSettings(objectName());
 }
 
 void CollectionView::refresh()
 {
-    if (isVisible())
-        tableView->requery();
+    if (!isVisible())
+        return;
+    tableView->requery(true, true);
+    tableView->fillVisibleRows(-1);
 }
 
 void CollectionView::markPlayedRows()
 {
     if (isVisible())
-        tableView->viewport()->update();
+        tableView->markPlayedRows();
 }
 
 void CollectionView::setDeleteOnClose(bool on)
@@ -111,8 +123,8 @@ void CollectionView::setIconColumnVisible(bool on)
 
 void CollectionView::updateColorSettings(QColor *background, QColor *alternate, QColor *text, bool showGrid)
 {
-    tableView->setColors(background ? *background : QColor(), alternate ? *alternate : QColor(),
-                         text ? *text : QColor(), showGrid);
+    tableView->setColors(background, alternate, text, showGrid, objectName());
+    tableView->fillVisibleRows(-1);
 }
 
 void CollectionView::closeEvent(QCloseEvent *event)

@@ -6,6 +6,7 @@
 class DocTitleBar;
 class QSqlDatabase;
 class QueryTableWidget;
+class QScrollBar;
 
 // A dock panel that shows one stored list: a playlist, a collection or one
 // day's play history. The object name is also its settings group.
@@ -17,6 +18,8 @@ public:
     CollectionView(QWidget *parent, QSqlDatabase *db, const QString &objectName);
 
     QueryTableWidget *table() const { return tableView; }
+    // The paging bar beside the table.
+    QScrollBar *vScBar = nullptr;
     DocTitleBar *titleBarWidget() const { return titleBar; }
     const QString &listName() const { return name; }
     int listType() const { return type; }

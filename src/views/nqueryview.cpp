@@ -6,7 +6,8 @@
 #include "app/qnsettings.h"
 
 #include <QColor>
-#include <QHeaderView>
+#include <QHBoxLayout>
+#include <QScrollBar>
 
 namespace {
 constexpr int noQueryType = 1000;
@@ -22,9 +23,17 @@ NQueryView::NQueryView(QWidget *parent, QSqlDatabase *db, const QString &objectN
     setTitle(objectName.section(QLatin1Char('_'), 0, 0));
     connect(titleBar, &DocTitleBar::signal_lockStateChanged, this, &NQueryView::setInternalUpdateEnabled);
     setMinimumSize(275, 95);
-    setWidget(tableView);
-    tableView->init(db, objectName);
-    tableView->horizontalHeader()->restoreState(appSettings->value(key(QStringLiteral("header"))).toByteArray());
+    auto *contents = new QWidget(this);
+    contents->setObjectName(QStringLiteral("dockWidgetContents"));
+    auto *layout = new QHBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tableView->setParent(contents);
+    vScBar = new QScrollBar(Qt::Vertical, contents);
+    layout->addWidget(tableView);
+    layout->addWidget(vScBar);
+    setWidget(contents);
+    tableView->init(db, objectName, QString(), vScBar);
 }
 
 QString NQueryView::key(const QString &name) const
@@ -48,11 +57,10 @@ bool NQueryView::restoreDockGeometry()
 
 void NQueryView::setQuery(const QString &queryName, const QString &querySql, int queryType, int showId)
 {
-    Q_UNUSED(showId);
     name = queryName;
     sql = querySql;
     type = queryType;
-    tableView->runQuery(sql);
+    tableView->setQuery(sql, type, showId);
     setTitle(name);
     show();
     raise();
@@ -92,14 +100,15 @@ void NQueryView::saveDockGeometry()
 
 void NQueryView::saveTableSettings()
 {
-    appSettings->setValue(key(QStringLiteral("header")), tableView->horizontalHeader()->saveState());
+    tableView->saveSettings(objectName());
 }
 
 void NQueryView::refresh()
 {
     if (!isVisible())
         return;
-    tableView->requery();
+    tableView->requery(true, true);
+    tableView->fillVisibleRows(-1);
 }
 
 void NQueryView::setIconColumnVisible(bool on)
@@ -116,7 +125,7 @@ void NQueryView::setViewFont(const QFont &font)
 void NQueryView::markPlayedRows()
 {
     if (isVisible())
-        tableView->viewport()->update();
+        tableView->markPlayedRows();
 }
 
 void NQueryView::setEditingEnabled(bool on)
@@ -126,16 +135,16 @@ void NQueryView::setEditingEnabled(bool on)
 
 bool NQueryView::isInternalUpdateEnabled() const
 {
-    return tableView->isAutoUpdate();
+    return tableView->internalUpdate;
 }
 
 void NQueryView::updateColorSettings(QColor *background, QColor *alternate, QColor *text, bool showGrid)
 {
-    tableView->setColors(background ? *background : QColor(), alternate ? *alternate : QColor(),
-                         text ? *text : QColor(), showGrid);
+    tableView->setColors(background, alternate, text, showGrid, objectName());
+    tableView->fillVisibleRows(-1);
 }
 
 void NQueryView::setInternalUpdateEnabled(bool on)
 {
-    tableView->setAutoUpdate(on);
+    tableView->setInternalUpdateEnabled(on);
 }

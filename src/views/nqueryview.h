@@ -6,6 +6,7 @@
 class DocTitleBar;
 class QSqlDatabase;
 class QueryTableWidget;
+class QScrollBar;
 
 // A dock panel that shows the result of one library query in its table. The
 // object name is also its settings group.
@@ -17,6 +18,8 @@ public:
     NQueryView(QWidget *parent, QSqlDatabase *db, const QString &objectName);
 
     QueryTableWidget *table() const { return tableView; }
+    // The paging bar beside the table.
+    QScrollBar *vScBar = nullptr;
     DocTitleBar *titleBarWidget() const { return titleBar; }
     const QString &queryName() const { return name; }
     const QString &querySql() const { return sql; }

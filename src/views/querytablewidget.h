@@ -1,67 +1,228 @@
 #pragma once
 
+#include "orderedtrackids.h"
+
+#include <QBrush>
 #include <QByteArray>
 #include <QColor>
+#include <QIcon>
+#include <QMap>
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
 #include <QString>
-#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVariant>
 
+#include <array>
+#include <functional>
+
+class QMenu;
+class QScrollBar;
 class QSqlDatabase;
-class QSqlQueryModel;
 class QSqlRecord;
 
-// The table of tracks inside a view: shows the rows of one library query.
-// Its settings live under the group of the view that holds it.
-class QueryTableWidget : public QTableView
+// The 18 values of one track as a track table shows it, in the order of
+// TrackColumnTable; a library NULL is an invalid QVariant.
+using TrackRow = std::array<QVariant, 18>;
+
+// Flags and alignment of the items of each column of a track table, by
+// TrackColumnTable row.
+extern const std::array<Qt::ItemFlags, 20> TrackColumnFlags;
+extern const std::array<Qt::Alignment, 20> TrackColumnAlignment;
+
+// The table of tracks inside a view. It shows the result of one library
+// query of any size through a fixed set of rows that fit its height: an
+// outside paging bar (the dock's) picks the result row shown first, and only
+// the rows shown are read. Its settings live under the group of the view
+// that holds it. GUI thread only, on the library's default connection.
+class QueryTableWidget : public QTableWidget
 {
     Q_OBJECT
+    Q_PROPERTY(QString ctrlImages READ ctrlImagesText WRITE setCtrlImages)
 
 public:
+    // Every change the program makes to the items: while one lives, the
+    // items' changes do not reach dataChanged (which would write them into
+    // the library and the tags) and the table does not repaint. Guards nest.
+    class ProgramChange
+    {
+    public:
+        explicit ProgramChange(QueryTableWidget *table);
+        ~ProgramChange();
+        ProgramChange(const ProgramChange &) = delete;
+        ProgramChange &operator=(const ProgramChange &) = delete;
+
+    private:
+        QueryTableWidget *table;
+    };
+
+    enum : int { ColumnCount = 18 };
+
     explicit QueryTableWidget(QWidget *parent = nullptr);
+    ~QueryTableWidget() override;
 
-    void init(QSqlDatabase *db, const QString &group);
-    const QString &settingsGroup() const { return group; }
+    // Whether a track is in the player's queue or play line; the main window
+    // hands in the player's answer. Without one, no track is.
+    static void setQueueCheck(std::function<bool(int)> check);
 
-    // Runs the query on the view's connection; an empty text clears the table.
-    void runQuery(const QString &sql);
-    void requery();
-    int rowCount() const;
+    virtual void init(QSqlDatabase *db, const QString &group, const QString &sql, QScrollBar *pagingBar);
+    // Runs a new query text of a QueryType; shows and selects `showId` when
+    // it is in the result. False when the text did not run: the rows shown
+    // and the paging stay as they were.
+    bool setQuery(const QString &sql, int type, int showId);
+    virtual void fillVisibleRows(int showId);
+    virtual void setColors(QColor *bk1, QColor *bk2, QColor *textColour, bool showGrid, const QString &group);
+    virtual void markPlayedRows();
+    virtual void setInternalUpdateEnabled(bool on);
+    virtual void fillCell(QTableWidgetItem *item, const TrackRow &row);
+    virtual void renumberRows();
+
+    void adjustRowCount();
+    int visibleRowCount() const;
+    int dataRowCount() const;
+    void setVerticalHeaderWidth(int total);
+    QTableWidgetItem *itemAtQueryRow(int queryRow, int column) const;
+    int tableRowOfQueryRow(int queryRow) const;
+    void scrollBy(int delta);
+
+    void loadImages(int size, bool parseCtrlImages);
+    QString ctrlImagesText() const { return ctrlImages; }
+    void setCtrlImages(const QString &images);
+    // Back to the default control pictures, so a style sheet that names
+    // none shows them.
+    void loadControlImages();
+
+    void restoreSettings(const QString &group);
+    void saveSettings(const QString &group);
+    const QString &settingsGroupName() const { return settingsGroup; }
+    bool isGridShown() const { return gridShown; }
+
+    void markRowNormal(int row);
+    void markRowPlayed(int row);
+    void markRowMissing(int row);
+    void clearRows(int fromRow, int count);
+    void applyRowBackgrounds();
+    void paintRowBackground(int row);
+    void repaintRowBackgrounds();
+    void applyFont(const QFont &font);
+
+    // The track id a table row shows, -1 for a row past the result.
+    int trackIdAtRow(int row) const;
+    bool isRowSelected(int row) const;
+    void setRowSelected(int row, bool on);
+    void stopPreListen();
 
     // Dragging, drag-selecting or editing: the pre-listen player must not
     // take the keyboard then.
     bool isBusy() const;
 
-    bool isAutoUpdate() const { return autoUpdate; }
-    void setAutoUpdate(bool on) { autoUpdate = on; }
-
-    // Column 0 holds the pre-listen icons; the choice outlives a new query.
+    // Column 0 holds the pre-listen icons.
     void setIconColumnVisible(bool on);
-    bool isIconColumnVisible() const { return iconColumnVisible; }
+    bool isIconColumnVisible() const { return !isColumnHidden(0); }
 
     void setEditable(bool on);
-    bool isEditable() const { return editable; }
+    bool isEditable() const { return editTriggers() != NoEditTriggers; }
 
     // Writes the drag and queueing payload of library records (columns in
     // the order of table "tracks"); the label and the longest title of a
     // drag's picture when both are asked for. Returns the record count.
     int buildTrackPayload(const QList<QSqlRecord> &records, QByteArray *out, QString *label, QString *longest);
 
-    void setColors(const QColor &background, const QColor &alternate, const QColor &text, bool showGrid);
-    void applyFont(const QFont &font);
+    QTimer headerSaveTimer;
+    bool sliderHeld = false;
+    bool internalUpdate = true;
+    QMap<int, int> selection;  // track id to result row
+    QPoint pressPos;
+    QPoint dragStartPos;
+    QMenu *headerMenu = nullptr;
+    Qt::SortOrder sortOrder = Qt::AscendingOrder;
+    int sortColumn = 1;
+    QString storedSql;
+    QString lastSql;
+    int firstRow = 0;
+    int totalRows = 0;
+    int anchorRow = -1;
+    int preListenRow = -1;
+    QScrollBar *pagingBar = nullptr;
+    QColor selectionColour{129, 192, 255};
+    QColor background1 = Qt::transparent;
+    QColor background2 = Qt::transparent;
+    QBrush textBrush{Qt::transparent};
+    QBrush missingBrush{Qt::lightGray};
+    QBrush playedBrush{Qt::darkGray};
+    QSize headerItemSize;
+    int digitWidth = 0;
+    int queryType = 1000;
+    int clickCount = 0;
+    int fixedTopRows = 0;
+    int rowShift = 0;
+    QTableWidgetItem *editedCell = nullptr;
 
 public slots:
+    void unselectAll();
+    virtual void requery(bool bSort, bool bCalcCount);
+    void requery(bool bSort);
+    void requery();
     // A header layout chosen in another view; this table's own is ignored.
     virtual void setHeaderLayout(const QByteArray &state, QObject *sender);
+    void updateColorSettings(QColor *bk1, QColor *bk2, QColor *tc, bool bShowGrid);
+    void on_sectionHeaderClicked(int logicalIndex);
+    virtual void on_vSectionHeaderClicked(int row);
+    virtual void dataChanged(QTableWidgetItem *item);
+    virtual void vScrollValueChanged(int y);
+    void vScrollPressed();
+    void vScrollReleased();
+    void cornerButtonClicked();
 
 signals:
-    void signal_setHeaderLayout(QByteArray state, QObject *sender);
+    void signal_showAndPlay(QString filename, QWidget *sender, uint fileindex, QPoint p);
+    void signal_showAndStop(QString filename, QWidget *sender, uint fileindex, QPoint p);
+    void signal_hideAndStop();
+    void signal_queueTrack(QByteArray rdl);
     void signal_dataInDBchanged();
+    void signal_unSelectAll();
+    void signal_setHeaderLayout(QByteArray arr, QObject *sender);
+    // The corner button asks the main window to show or hide the quick search.
+    void signal_toggleQuickSearch();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void initViewItemOption(QStyleOptionViewItem *option) const override;
+
+    QString orderTerm(bool withDirection) const;
+    // The count of `sql`; false when it does not count.
+    bool countRows(const QString &sql, int &count) const;
+    // Range and visibility of the paging bar after a new count.
+    void applyCount(int count, int shownRows);
+    void fitPagingBar();
+    bool runOrderedIds(const QString &sql, bool bSort);
+    void releaseIdsLater();
+    void fillRows(int startRow);
+    QString lastPlayedText(const TrackRow &row, int tableRow, bool colourOnly);
+    QBrush rowBackground(int row) const;
+    void readSortIndicator();
+    void setRowHeight(int height);
+    void setPagingBarVisible(bool on);
+    void cutItemChanges(bool cut);
 
 private:
+    static std::function<bool(int)> queueCheck;
+
     QSqlDatabase *database = nullptr;
-    QSqlQueryModel *queryModel = nullptr;
-    QString group;
-    QString querySql;
-    bool autoUpdate = true;
-    bool iconColumnVisible = true;
-    bool editable = true;
+    OrderedTrackIds orderedIds;
+    QString settingsGroup;
+    QString ctrlImages;
+    bool gridShown = true;
+    int programChanges = 0;
+    bool updatesWereEnabled = true;
+    int wheelRemainder = 0;
+    QPixmap playPixmap, stopPixmap, moviePixmap, missingPixmap, videoPixmap;
+    std::array<QPixmap, 6> starPixmaps;
+    QPixmap duplicateYesPixmap, duplicateNoPixmap;
+    QIcon playIcon, stopIcon, missingIcon, videoIcon, duplicateYesIcon, duplicateNoIcon;
+    std::array<QIcon, 6> starIcons;
 };

@@ -14,6 +14,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QAbstractButton>
 #include <QTest>
 
 #include <limits>
@@ -97,6 +98,7 @@ private slots:
 
     void maximisedLayoutComesBack();
     void busyViewIsReported();
+    void cornerButtonTogglesQuickSearch();
     void suspendSavesOnlyTheWindow();
 };
 
@@ -238,9 +240,9 @@ void TestMainWindowSettings::colorsReachEveryView()
     QColor background(10, 20, 30), alternate(40, 50, 60), text(200, 210, 220);
     window->setTabColorsForAll(&background, &alternate, &text, false);
     for (QueryTableWidget *table : tablesOf(window)) {
-        QCOMPARE(table->palette().color(QPalette::Base), background);
-        QCOMPARE(table->palette().color(QPalette::AlternateBase), alternate);
-        QCOMPARE(table->palette().color(QPalette::Text), text);
+        QCOMPARE(table->background1, background);
+        QCOMPARE(table->background2, alternate);
+        QCOMPARE(table->textBrush.color(), text);
         QVERIFY2(!table->showGrid(), qPrintable(tableName(table)));
     }
 }
@@ -306,7 +308,7 @@ void TestMainWindowSettings::headerLayoutSkipsItsSender()
     const QByteArray layout = window->archiveView->table()->horizontalHeader()->saveState();
     emit sender->signal_setHeaderLayout(layout, sender);
     for (QueryTableWidget *table : tablesOf(window)) {
-        const QString key = table->settingsGroup() + QStringLiteral("/header");
+        const QString key = table->settingsGroupName() + QStringLiteral("/header");
         const bool written = appSettings->value(key).toByteArray() == layout;
         QVERIFY2(written == (table != sender), qPrintable(tableName(table)));
     }
@@ -330,11 +332,11 @@ void TestMainWindowSettings::libraryChangesRequeryUnlockedVisibleViews()
 
     fixture.addTrack(QStringLiteral("Poema"));
     window->updatAllViews();
-    QCOMPARE(window->archiveView->table()->rowCount(), 1);
-    QCOMPARE(window->importsView->table()->rowCount(), 1);
-    QCOMPARE(window->genreView->table()->rowCount(), 1);
-    QCOMPARE(window->queryView1->table()->rowCount(), 0);
-    QCOMPARE(window->queryView2->table()->rowCount(), 0);
+    QCOMPARE(window->archiveView->table()->totalRows, 1);
+    QCOMPARE(window->importsView->table()->totalRows, 1);
+    QCOMPARE(window->genreView->table()->totalRows, 1);
+    QCOMPARE(window->queryView1->table()->totalRows, 0);
+    QCOMPARE(window->queryView2->table()->totalRows, 0);
     QVERIFY(window->updatesEnabled());
 }
 
@@ -346,7 +348,7 @@ void TestMainWindowSettings::tableChangeReachesEveryView()
     CollectionView *extra = window->addExtraCollectionView(QStringLiteral("Extra"), 1002, 0);
     fixture.addTrack(QStringLiteral("Poema"));
     emit extra->table()->signal_dataInDBchanged();
-    QCOMPARE(window->archiveView->table()->rowCount(), 1);
+    QCOMPARE(window->archiveView->table()->totalRows, 1);
 }
 
 void TestMainWindowSettings::playedMarksRunNoQuery()
@@ -355,7 +357,7 @@ void TestMainWindowSettings::playedMarksRunNoQuery()
     QVERIFY(fixture.start());
     fixture.addTrack(QStringLiteral("Poema"));
     fixture.window()->updatAllViewsB();
-    QCOMPARE(fixture.window()->archiveView->table()->rowCount(), 0);
+    QCOMPARE(fixture.window()->archiveView->table()->totalRows, 0);
     QVERIFY(fixture.window()->updatesEnabled());
 }
 
@@ -365,7 +367,7 @@ void TestMainWindowSettings::finishedTrackRefreshesViews()
     QVERIFY(fixture.start());
     fixture.addTrack(QStringLiteral("Poema"));
     emit fixture.window()->player->signal_dbHistoryChanged(1, 180);
-    QCOMPARE(fixture.window()->archiveView->table()->rowCount(), 1);
+    QCOMPARE(fixture.window()->archiveView->table()->totalRows, 1);
 }
 
 // With the navigator beside the player, the squeeze of the side panels makes
@@ -401,14 +403,25 @@ void TestMainWindowSettings::busyViewIsReported()
     fixture.addTrack(QStringLiteral("Poema"));
     window->archiveView->refresh();
     QueryTableWidget *table = window->archiveView->table();
-    // The DJ holds the mouse button down and sweeps over the rows.
-    const QPoint from = table->visualRect(table->model()->index(0, 2)).center();
-    const QPoint to = table->visualRect(table->model()->index(0, 3)).center();
-    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
-    QTest::mouseMove(table->viewport(), to);
+    // The DJ edits a title in its cell.
+    table->editItem(table->item(0, 2));
     QVERIFY(window->isAnyViewBusy());
-    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
+    QTest::keyClick(table->indexWidget(table->model()->index(0, 2)), Qt::Key_Escape);
     QVERIFY(!window->isAnyViewBusy());
+}
+
+void TestMainWindowSettings::cornerButtonTogglesQuickSearch()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    auto *corner = window->archiveView->table()->findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(corner);
+    const bool shown = window->quickQueryView->isVisible();
+    corner->click();
+    QCOMPARE(window->quickQueryView->isVisible(), !shown);
+    corner->click();
+    QCOMPARE(window->quickQueryView->isVisible(), shown);
 }
 
 void TestMainWindowSettings::suspendSavesOnlyTheWindow()

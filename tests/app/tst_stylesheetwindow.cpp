@@ -4,6 +4,8 @@
 #include "app/corvessa.h"
 #include "app/stylesheet.h"
 #include "mainwindowfixture.h"
+#include "views/nqueryview.h"
+#include "views/querytablewidget.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -51,6 +53,7 @@ private slots:
     void noneClearsWithoutTellingPanels();
     void missingSheetFallsBackForTheCaller();
     void startsWithTheStyleOfTheSettings();
+    void listPicturesFollowTheSheet();
 };
 
 void TestStyleSheetWindow::appliesSheetAndTellsPanels_data()
@@ -133,6 +136,23 @@ void TestStyleSheetWindow::startsWithTheStyleOfTheSettings()
     QCOMPARE(window->styleName, QStringLiteral(":/images/Neon.qss"));
     QCOMPARE(window->styleSheet(), StyleSheet::load(QStringLiteral(":/images/Neon.qss")).text());
     QCOMPARE(window->decorationColor, StyleSheet::load(QStringLiteral(":/images/Neon.qss")).colors().decorationColor);
+}
+
+// A sheet that names no pictures for the lists brings the default ones back.
+void TestStyleSheetWindow::listPicturesFollowTheSheet()
+{
+    MainWindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("main/style"), QStringLiteral("none"));
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    QueryTableWidget *archive = window->archiveView->table();
+    const QString defaults = archive->ctrlImagesText();
+    QString racing = QStringLiteral(":/images/Racing.qss");
+    window->loadStyleSheet(racing);
+    QCOMPARE(archive->ctrlImagesText(), QStringLiteral(":/images/media-play-5.png;:/images/player-stop.png"));
+    QString neon = QStringLiteral(":/images/Neon.qss");
+    window->loadStyleSheet(neon);
+    QCOMPARE(archive->ctrlImagesText(), defaults);
 }
 
 QTEST_MAIN(TestStyleSheetWindow)

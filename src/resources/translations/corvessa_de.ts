@@ -565,4 +565,11 @@ Bitte die Sperre aufheben!</translation>
         <translation>sie wurde noch gespielt</translation>
     </message>
 </context>
+<context>
+    <name>QueryTableWidget</name>
+    <message>
+        <source>File does not exist!</source>
+        <translation>Datei existiert nicht!</translation>
+    </message>
+</context>
 </TS>
