@@ -85,10 +85,10 @@ void UpdateTagThread::wake()
 void UpdateTagThread::endRunning()
 {
     {
-        const QMutexLocker locker(&pauseLock);
+        const std::lock_guard<std::mutex> locker(pauseLock);
         running = false;
-        pauseEnd.wakeAll();
     }
+    pauseEnd.notify_all();
     semaphore.release();
 }
 
@@ -135,9 +135,8 @@ void UpdateTagThread::resumeThread()
 
 void UpdateTagThread::pause()
 {
-    const QMutexLocker locker(&pauseLock);
-    if (running)
-        pauseEnd.wait(&pauseLock, QDeadlineTimer(pauseMs.load()));
+    std::unique_lock<std::mutex> locker(pauseLock);
+    pauseEnd.wait_for(locker, std::chrono::milliseconds(pauseMs.load()), [this] { return !running; });
 }
 
 // Only the jobs there at the start: a job whose file still plays goes back

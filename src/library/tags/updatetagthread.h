@@ -8,9 +8,10 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 // The tag-writing thread: tag writes to a file that a player has open wait
 // in its queue. The players wake it whenever they drop a sound or start
@@ -78,8 +79,10 @@ private:
     mutable QMutex queueLock;
 
     std::atomic<bool> paused{false};
-    QMutex pauseLock;
-    QWaitCondition pauseEnd;
+    // Standard types: a QMutex released inside QWaitCondition::wait() looks
+    // still held to a thread checker.
+    std::mutex pauseLock;
+    std::condition_variable pauseEnd;
     std::atomic<int> passes{0};
     std::atomic<bool> ended{false};
     TagWriteWarning warning;
