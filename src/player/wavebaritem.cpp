@@ -162,10 +162,10 @@ void WaveBarItem::setBackgroundGradient(const QString &text, NGLWidget *widget)
     backTexture.set(gradientImage(text), widget, NGLWidget::LinearFilteringBindOption);
 }
 
-void WaveBarItem::setHotSpot(const QString &spec, NGLWidget *widget)
+void WaveBarItem::setHotSpot(const QString &source, NGLWidget *widget)
 {
-    hotSpotSpec = spec;
-    const QImage image = spec.contains(QLatin1String(":/")) ? QImage(spec) : gradientImage(spec);
+    hotSpotSource = source;
+    const QImage image = source.contains(QLatin1String(":/")) ? QImage(source) : gradientImage(source);
     hotSpotTex.set(image, widget, NGLWidget::LinearFilteringBindOption);
 }
 

@@ -25,7 +25,7 @@ public:
 
     QString backgroundSpec;  // gradient text of the background
     QColor lineColor = Qt::white;
-    QString hotSpotSpec;     // image path or gradient text of the marker
+    QString hotSpotSource;     // image path or gradient text of the marker
 
     // Locked forms of the geometry and value operations.
     void setPos(float x, float y);
@@ -59,8 +59,8 @@ public:
 
     void setBackgroundGradient(const QString &text, NGLWidget *widget);
 
-    // A spec holding ":/" is an image path, anything else a gradient text.
-    void setHotSpot(const QString &spec, NGLWidget *widget);
+    // A source holding ":/" is an image path, anything else a gradient text.
+    void setHotSpot(const QString &source, NGLWidget *widget);
 
     // p in unit coordinates from the panel's top-left corner.
     bool press(QPointF p);
