@@ -7,7 +7,6 @@
 
 #include <QCloseEvent>
 #include <QColor>
-#include <QHBoxLayout>
 #include <QScrollBar>
 
 namespace {
@@ -24,16 +23,7 @@ CollectionView::CollectionView(QWidget *parent, QSqlDatabase *db, const QString 
     setTitleBarWidget(titleBar);
     setTitle(tr("Collection Viewer"));
     setMinimumSize(275, 95);
-    auto *contents = new QWidget(this);
-    contents->setObjectName(QStringLiteral("dockWidgetContents"));
-    auto *layout = new QHBoxLayout(contents);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    tableView->setParent(contents);
-    vScBar = new QScrollBar(Qt::Vertical, contents);
-    layout->addWidget(tableView);
-    layout->addWidget(vScBar);
-    setWidget(contents);
+    vScBar = tableView->placeInDock(this);
     tableView->init(db, objectName, QString(), vScBar);
 }
 

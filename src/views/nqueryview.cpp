@@ -6,7 +6,6 @@
 #include "app/qnsettings.h"
 
 #include <QColor>
-#include <QHBoxLayout>
 #include <QScrollBar>
 
 namespace {
@@ -23,16 +22,7 @@ NQueryView::NQueryView(QWidget *parent, QSqlDatabase *db, const QString &objectN
     setTitle(objectName.section(QLatin1Char('_'), 0, 0));
     connect(titleBar, &DocTitleBar::signal_lockStateChanged, this, &NQueryView::setInternalUpdateEnabled);
     setMinimumSize(275, 95);
-    auto *contents = new QWidget(this);
-    contents->setObjectName(QStringLiteral("dockWidgetContents"));
-    auto *layout = new QHBoxLayout(contents);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    tableView->setParent(contents);
-    vScBar = new QScrollBar(Qt::Vertical, contents);
-    layout->addWidget(tableView);
-    layout->addWidget(vScBar);
-    setWidget(contents);
+    vScBar = tableView->placeInDock(this);
     tableView->init(db, objectName, QString(), vScBar);
 }
 

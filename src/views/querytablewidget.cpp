@@ -10,9 +10,11 @@
 
 #include <QAbstractButton>
 #include <QCursor>
+#include <QDockWidget>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHash>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -249,6 +251,21 @@ QueryTableWidget::~QueryTableWidget() = default;
 void QueryTableWidget::setQueueCheck(std::function<bool(int)> check)
 {
     queueCheck = check ? std::move(check) : noQueueCheck();
+}
+
+QScrollBar *QueryTableWidget::placeInDock(QDockWidget *dock)
+{
+    auto *contents = new QWidget(dock);
+    contents->setObjectName(QStringLiteral("dockWidgetContents"));
+    auto *layout = new QHBoxLayout(contents);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setParent(contents);
+    auto *bar = new QScrollBar(Qt::Vertical, contents);
+    layout->addWidget(this);
+    layout->addWidget(bar);
+    dock->setWidget(contents);
+    return bar;
 }
 
 void QueryTableWidget::init(QSqlDatabase *db, const QString &group, const QString &sql, QScrollBar *bar)

@@ -37,6 +37,8 @@ extern const std::array<Qt::Alignment, 20> TrackColumnAlignment;
 // outside paging bar (the dock's) picks the result row shown first, and only
 // the rows shown are read. Its settings live under the group of the view
 // that holds it. GUI thread only, on the library's default connection.
+class QDockWidget;
+
 class QueryTableWidget : public QTableWidget
 {
     Q_OBJECT
@@ -68,6 +70,10 @@ public:
     static void setQueueCheck(std::function<bool(int)> check);
 
     virtual void init(QSqlDatabase *db, const QString &group, const QString &sql, QScrollBar *pagingBar);
+    // Makes this table, with a paging bar to its right, the dock's contents
+    // ("dockWidgetContents", where the list's colours are kept). Returns the
+    // paging bar.
+    QScrollBar *placeInDock(QDockWidget *dock);
     // Runs a new query text of a QueryType; shows and selects `showId` when
     // it is in the result. False when the text did not run: the rows shown
     // and the paging stay as they were.
