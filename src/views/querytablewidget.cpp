@@ -1082,6 +1082,12 @@ void QueryTableWidget::on_sectionHeaderClicked(int)
     readSortIndicator();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     stopPreListen();
+    requeryFromTop();
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void QueryTableWidget::requeryFromTop()
+{
     requery(true, false);
     firstRow = 0;
     if (pagingBar) {
@@ -1090,7 +1096,6 @@ void QueryTableWidget::on_sectionHeaderClicked(int)
     }
     fillVisibleRows(-1);
     renumberRows();
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void QueryTableWidget::on_vSectionHeaderClicked(int row)
@@ -1109,14 +1114,7 @@ void QueryTableWidget::setHeaderLayout(const QByteArray &state, QObject *sender)
     appSettings->setValue(settingsGroup + QStringLiteral("/header"), state);
     readSortIndicator();
     if (sortOrder != orderBefore || sortColumn != columnBefore) {
-        requery(true, false);
-        firstRow = 0;
-        if (pagingBar) {
-            const QSignalBlocker blocker(pagingBar);
-            pagingBar->setValue(0);
-        }
-        fillVisibleRows(-1);
-        renumberRows();
+        requeryFromTop();
     }
     horizontalHeader()->setSortIndicatorShown(true);
 }

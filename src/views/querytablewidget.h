@@ -216,6 +216,8 @@ protected:
     void cutItemChanges(bool cut);
 
 private:
+    // Runs the query in its new order and shows it from the first row.
+    void requeryFromTop();
     static std::function<bool(int)> queueCheck;
 
     QSqlDatabase *database = nullptr;
