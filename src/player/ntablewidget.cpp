@@ -7,7 +7,9 @@
 #include "app/sortintlist.h"
 #include "app/trackrecord.h"
 #include "library/dbaccess.h"
+#include "library/librarytables.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -264,8 +267,120 @@ void NTableWidget::numberRow(int row)
     icon->setText(number);
 }
 
+// ---- The stored queue and the record of plays ------------------------------------
+
+qint64 (*NTableWidget::playClock)() = &QDateTime::currentMSecsSinceEpoch;
+
 void NTableWidget::saveQueue()
 {
+    QStringList ids;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (const QTableWidgetItem *cell = item(row, IdColumn))
+            ids.append(cell->text());
+    }
+    // An empty queue is an empty text, not a NULL.
+    QString content = QStringLiteral("");
+    content += ids.join(QLatin1Char(','));
+    QSqlQuery store(databaseConnection);
+    store.prepare(QStringLiteral("INSERT OR REPLACE  INTO currqueue VALUES (0,?)"));
+    store.addBindValue(content);
+    if (!store.exec())
+        qWarning("The queue could not be stored: %s", qPrintable(store.lastError().text()));
+}
+
+void NTableWidget::loadQueue()
+{
+    undoHandler.setEnabled(false);
+    QStringList parts;
+    {
+        QSqlQuery stored(databaseConnection);
+        if (stored.exec(QStringLiteral("SELECT  content FROM currqueue")) && stored.next())
+            parts = stored.value(0).toString().split(QLatin1Char(','));
+    }
+    // One statement for every id: a long queue loads at start-up.
+    QSqlQuery readTrack(databaseConnection);
+    readTrack.prepare(QStringLiteral("SELECT %1 FROM tracks WHERE id=?").arg(TrackRecord::readColumns));
+    {
+        const BulkEdit bulk(this);
+        for (const QString &part : std::as_const(parts)) {
+            bool isNumber = false;
+            const int id = part.toInt(&isNumber);
+            if (!isNumber || id == OutsideLibraryId)
+                continue;
+            if (id == StopMarkerId) {
+                insertTrack(rowCount(), TrackItem::stopMarker(StopMarkerId));
+                continue;
+            }
+            readTrack.addBindValue(id);
+            if (readTrack.exec())
+                insertResultRows(readTrack, rowCount());
+        }
+    }
+    renumberRows();
+    updateColors();
+    undoHandler.setEnabled(true);
+    emit signal_prescanNextTrack();
+}
+
+int NTableWidget::insertQueryRows(const QString &sql, int row, const QVariantList &values)
+{
+    QSqlQuery query(databaseConnection);
+    if (!query.prepare(sql))
+        return 0;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec() ? insertResultRows(query, row) : 0;
+}
+
+int NTableWidget::insertResultRows(QSqlQuery &query, int row)
+{
+    int inserted = 0;
+    while (query.next()) {
+        const TrackItem track = TrackRecord::toTrack(query.record());
+        if (!QFileInfo::exists(track.filePath))
+            break;
+        insertTrack(row + inserted, track);
+        ++inserted;
+    }
+    return inserted;
+}
+
+void NTableWidget::updatePlayCount(int id, int seconds, int gain)
+{
+    if (id < 0)
+        return;
+    QSqlQuery update(databaseConnection);
+    if (gain == noGain) {
+        update.prepare(QStringLiteral("UPDATE tracks SET playcount=(playcount+1),lastplayed=?,songlen=? WHERE id=?"));
+        update.addBindValue(playClock());
+    } else {
+        update.prepare(
+            QStringLiteral("UPDATE tracks SET playcount=(playcount+1),lastplayed=?,replaygain=?,songlen=? WHERE id=?"));
+        update.addBindValue(playClock());
+        update.addBindValue(gain);
+    }
+    update.addBindValue(seconds);
+    update.addBindValue(id);
+    if (!update.exec())
+        qWarning("A play could not be counted: %s", qPrintable(update.lastError().text()));
+    if (!dbAccess || dbAccess->historyTable.isEmpty())
+        return;
+    QSqlQuery history(databaseConnection);
+    history.prepare(QStringLiteral("INSERT INTO %1 (playid) VALUES (?)").arg(quotedTableName(dbAccess->historyTable)));
+    history.addBindValue(id);
+    if (!history.exec())
+        qWarning("A play could not enter the history: %s", qPrintable(history.lastError().text()));
+}
+
+void NTableWidget::storeReplayGain(int id, int gain)
+{
+    if (gain == noGain)
+        return;
+    QSqlQuery update(databaseConnection);
+    update.prepare(QStringLiteral("UPDATE tracks SET replaygain=? WHERE id=?"));
+    update.addBindValue(gain);
+    update.addBindValue(id);
+    update.exec();
 }
 
 int NTableWidget::dropRowAt(QPoint pos) const

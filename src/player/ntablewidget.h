@@ -11,8 +11,10 @@
 #include <QPoint>
 #include <QPointer>
 #include <QTableWidget>
+#include <QVariantList>
 
 class QScrollBar;
+class QSqlQuery;
 class QSqlRecord;
 class SkipSBox;
 class WaitTimeDsBox;
@@ -48,7 +50,24 @@ public:
     // The row's cells, taken out with the row, or copies with takeCopies.
     virtual QList<QTableWidgetItem *> takeRow(int row);
     virtual void renumberRows();
+    // The queue kept over a restart: the id cells, joined by ",", as row 0
+    // of the library's "currqueue".
     virtual void saveQueue();
+    // Fills the table from the stored queue; a track gone from the library or
+    // from the disk is left out. Undo recording is on afterwards in any case.
+    void loadQueue();
+    // Inserts from `row` on the tracks the query returns (in the track read
+    // columns, values bound); a track whose file is gone ends the insert.
+    // Returns the number of rows inserted.
+    int insertQueryRows(const QString &sql, int row, const QVariantList &values = {});
+    // A play of the track: play count, time of the play, length and (unless
+    // gain is noGain) gain in the library, and a row in the day's history.
+    // A file outside the library records nothing.
+    void updatePlayCount(int id, int seconds, int gain);
+    void storeReplayGain(int id, int gain);
+    static constexpr int noGain = -1000;
+    // Milliseconds since 1970-01-01 00:00 UTC for the time of a play.
+    static qint64 (*playClock)();
     // The row a drop at that point goes to: the row count below the last row.
     virtual int dropRowAt(QPoint pos) const;
 
@@ -206,6 +225,8 @@ protected:
     QScrollBar *scrollBar = nullptr;
 
 private:
+    int insertResultRows(QSqlQuery &query, int row);
+
     struct RowIdentity
     {
         int row;

@@ -110,8 +110,8 @@ void Player::init()
 
     for (NTableWidget *table : tables())
         table->setColumnHidden(NTableWidget::SkipColumn, true);
-    // Recording starts once the stored queue has loaded.
-    twQueued->undoHandler.setEnabled(true);
+    // Undo recording starts once the stored queue has loaded.
+    twQueued->loadQueue();
     showPreListenIcons(preListenEnabled);
 }
 
@@ -123,6 +123,7 @@ void Player::restoreSettings()
 void Player::saveSettings()
 {
     appSettings->setValue(separateWaitKey, separateWaitDuration);
+    twQueued->saveQueue();
 }
 
 void Player::queueFile(const QString &path)
@@ -146,8 +147,8 @@ void Player::queueFile(const QString &path)
 
 void Player::recordPlayInDatabase(int trackId, int seconds)
 {
-    Q_UNUSED(trackId);
-    Q_UNUSED(seconds);
+    if (historyEnabled)
+        twQueued->updatePlayCount(trackId, seconds, NTableWidget::noGain);
 }
 
 void Player::setLockingEnabled(bool on)
@@ -193,6 +194,7 @@ void Player::queueTrack(const QByteArray &payload)
     for (const MusicInfoPayload::Entry &entry : tracks.entries)
         twQueued->appendTrack(entry.track);
     twQueued->addUndoEntry(UndoItem::OutsideDrop, firstRow, int(tracks.entries.size()));
+    twQueued->saveQueue();
 }
 
 void Player::enableSpeedCtrl()

@@ -7,8 +7,13 @@
 #include "player/ntablewidget.h"
 #include "player/player.h"
 
+#include "modalanswer.h"
+
+#include <QFile>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QSplitter>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The player's lists inside the running main window.
@@ -23,9 +28,17 @@ private slots:
     void fileFromTheCommandLineIsQueued();
     void queuedPayloadIsAppended();
     void styleSheetsChangeTheListIcons();
+    void queueComesBackAfterARestart();
+    void playsCountWithTheHistorySwitch_data();
+    void playsCountWithTheHistorySwitch();
 
 private:
+    void restart();
+    // A library track whose file exists; returns its id.
+    int addTrack(const QString &title);
+
     std::unique_ptr<MainWindowFixture> fixture;
+    QTemporaryDir music;
     Player *player = nullptr;
 };
 
@@ -118,6 +131,81 @@ void TestPlayerPanel::styleSheetsChangeTheListIcons()
     QCOMPARE(player->twQueued->ctrlImages(), QStringLiteral(":/images/media-play-5.png;:/images/player-stop.png"));
     player->updateButtonIcons();
     QCOMPARE(player->twQueued->ctrlImages(), defaults);
+}
+
+void TestPlayerPanel::restart()
+{
+    fixture->stop();
+    QVERIFY(fixture->start());
+    player = fixture->window()->player;
+}
+
+int TestPlayerPanel::addTrack(const QString &title)
+{
+    const QString path = music.filePath(title + QStringLiteral(".mp3"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QSqlQuery insert(databaseConnection);
+    insert.prepare(QStringLiteral("INSERT INTO tracks (title, filepath, playcount) VALUES (?, ?, 0)"));
+    insert.addBindValue(title);
+    insert.addBindValue(path);
+    insert.exec();
+    return insert.lastInsertId().toInt();
+}
+
+// Queued, edited, closed with Yes: the next start shows the queue as it was
+// at the close.
+void TestPlayerPanel::queueComesBackAfterARestart()
+{
+    MusicInfoPayload payload;
+    for (const QString &title : {QStringLiteral("Uno"), QStringLiteral("Dos")}) {
+        TrackItem track;
+        track.title = title;
+        track.filePath = music.filePath(title + QStringLiteral(".mp3"));
+        track.trackId = addTrack(title);
+        payload.append(track);
+    }
+    payload.append(TrackItem::stopMarker(NTableWidget::StopMarkerId));
+    player->queueTrack(payload.toBytes());
+    player->twQueued->removeRow(0);
+    ModalAnswer::press(QMessageBox::Yes);
+    QVERIFY(fixture->window()->close());
+
+    restart();
+    NTableWidget *queue = player->twQueued;
+    QCOMPARE(queue->rowCount(), 2);
+    QCOMPARE(queue->item(0, NTableWidget::TitleColumn)->text(), QStringLiteral("Dos"));
+    QCOMPARE(queue->trackIdAt(1), int(NTableWidget::StopMarkerId));
+    QVERIFY(queue->undoHandler.isEnabled());
+    QCOMPARE(queue->undoHandler.size(), 0);
+}
+
+void TestPlayerPanel::playsCountWithTheHistorySwitch_data()
+{
+    QTest::addColumn<QVariant>("treeFlags");
+    QTest::addColumn<int>("playCount");
+    QTest::newRow("no setting") << QVariant() << 1;
+    QTest::newRow("all branches") << QVariant(7) << 1;
+    QTest::newRow("history only") << QVariant(4) << 1;
+    QTest::newRow("history off") << QVariant(3) << 0;
+}
+
+// The switch is read at start, so the first evening counts already.
+void TestPlayerPanel::playsCountWithTheHistorySwitch()
+{
+    QFETCH(QVariant, treeFlags);
+    QFETCH(int, playCount);
+    if (treeFlags.isValid()) {
+        fixture->stop();
+        fixture->writeSetting(QStringLiteral("main/treeflags"), treeFlags);
+        QVERIFY(fixture->start());
+        player = fixture->window()->player;
+    }
+    const int id = addTrack(QStringLiteral("Tres"));
+    emit player->signal_dbHistoryChanged(id, 171);
+    QSqlQuery count(databaseConnection);
+    QVERIFY(count.exec(QStringLiteral("SELECT playcount FROM tracks WHERE id=%1").arg(id)) && count.next());
+    QCOMPARE(count.value(0).toInt(), playCount);
 }
 
 QTEST_MAIN(TestPlayerPanel)
