@@ -4,13 +4,16 @@
 #include "app/qnsettings.h"
 #include "app/splashmessage.h"
 #include "library/dbversion.h"
+#include "library/drivelayout.h"
 #include "library/filedialog.h"
 #include "library/importprogress.h"
 #include "library/importthread.h"
 #include "library/librarytables.h"
+#include "library/pathrelocation.h"
 #include "library/trackcolumntable.h"
 #include "library/workerconnection.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
@@ -70,19 +73,6 @@ void execIgnoringFailure(const QSqlDatabase &db, const QString &statement)
 {
     QSqlQuery query(db);
     query.exec(statement);
-}
-
-QStringList tableNamesLike(const QSqlDatabase &db, const QString &pattern)
-{
-    QStringList names;
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE ?"));
-    query.addBindValue(pattern);
-    if (query.exec()) {
-        while (query.next())
-            names << query.value(0).toString();
-    }
-    return names;
 }
 
 
@@ -161,6 +151,9 @@ bool DbAccess::open(const QString &libraryArgument)
     runDelayedActions();
 
     createTables();
+
+    showSplashMessage(tr("Relocate Import Pathes"));
+    relocateImportRoots();
     return true;
 }
 
@@ -255,18 +248,18 @@ void DbAccess::runDelayedActions()
 
 void DbAccess::dropHistoryTables()
 {
-    dropEmptyTables(QStringLiteral("history_%"));
+    dropEmptyTables(QStringLiteral("history_"));
 }
 
 void DbAccess::dropEmptyImportTables()
 {
-    dropEmptyTables(QStringLiteral("import_%"));
+    dropEmptyTables(QStringLiteral("import_"));
 }
 
-void DbAccess::dropEmptyTables(const QString &namePattern)
+void DbAccess::dropEmptyTables(const QString &namePrefix)
 {
     QStringList emptyTables;
-    for (const QString &name : tableNamesLike(databaseConnection, namePattern)) {
+    for (const QString &name : tableNamesWithPrefix(databaseConnection, namePrefix)) {
         QSqlQuery count(databaseConnection);
         if (count.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(name)) && count.next()
             && count.value(0).toInt() == 0)
@@ -518,4 +511,56 @@ void DbAccess::reportImportFailures(QWidget *parent)
         names += QStringLiteral("\n…");
     QMessageBox::warning(parent, tr("Import"),
                          tr("These files could not be added to the library:") + QLatin1Char('\n') + names);
+}
+
+void DbAccess::setDriveLayout(std::shared_ptr<const DriveLayout> layout)
+{
+    driveLayout = std::move(layout);
+}
+
+void DbAccess::relocateImportRoots()
+{
+    PathRelocation(databaseConnection, driveLayout).relocateImportRoots();
+}
+
+bool DbAccess::relocateCollections(const QString &oldRoot, const QString &newRoot, int minDir, int maxDir)
+{
+    return PathRelocation(databaseConnection, driveLayout)
+        .relocateCollections(PathRewrite(oldRoot, newRoot), minDir, maxDir);
+}
+
+bool DbAccess::moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot)
+{
+    return PathRelocation(databaseConnection, driveLayout).moveImport(importTable, oldRoot, newRoot);
+}
+
+bool DbAccess::moveFolderEverywhere(const QString &oldFolder, const QString &newFolder)
+{
+    return PathRelocation(databaseConnection, driveLayout).moveFolderEverywhere(oldFolder, newFolder);
+}
+
+void DbAccess::relocateCollectionFiles(const QString &table, QStringList &files)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PathRelocation::FileSearch search =
+        PathRelocation(databaseConnection, driveLayout).relocateCollectionFiles(table, files);
+    QApplication::restoreOverrideCursor();
+    if (search.relocated > 0 || search.missing.isEmpty())
+        return;
+    // A collection on a drive that is not plugged in can name hundreds of
+    // files; the box must still fit on the screen.
+    constexpr int shown = 20;
+    QString text;
+    if (search.missing.size() == 1) {
+        text = tr("The file: \n") + search.missing.first();
+    } else {
+        text = tr("The files:\n");
+        for (const QString &file : search.missing.mid(0, shown))
+            text += file + QLatin1Char('\n');
+        if (search.missing.size() > shown)
+            text += QStringLiteral("…\n");
+    }
+    text += tr("\n - cannot be automatically relocated\nYou should save the collection into a playlist\n"
+               "and review/reimport it manually!");
+    QMessageBox::information(dialogParent(), tr("Automatic Relocation failed"), text, QMessageBox::Ok);
 }

@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "library/importer.h"
 
+class DriveLayout;
 class ImportProgress;
 class ImportThread;
 class QSqlQuery;
@@ -85,6 +88,26 @@ public:
     ImportProgress *importProgress() const;
     ImportThread *importThread() const { return runningThread; }
 
+    // Finding music that moved (another drive, another folder). The drives
+    // looked at are the machine's mounted volumes, read at each search,
+    // unless a layout was set here.
+    void setDriveLayout(std::shared_ptr<const DriveLayout> layout);
+    // At start: each import whose root folder is gone follows it to the
+    // first other volume that holds the same folder.
+    void relocateImportRoots();
+    // The collection rows whose folder number lies from minDir to maxDir,
+    // and the cortinas, follow a folder that moved. False, with nothing
+    // changed outside the caller's transaction, when a statement failed.
+    bool relocateCollections(const QString &oldRoot, const QString &newRoot, int minDir, int maxDir);
+    // `files` holds the paths of a collection table's rows: each missing one
+    // is looked for on the other volumes and, when found, replaced here and
+    // in the table. When none is found, the user is told which are missing.
+    void relocateCollectionFiles(const QString &table, QStringList &files);
+    // The path remap: an import's root, or a folder everywhere in the
+    // library, moved. Written whole or, when a statement fails, not at all.
+    bool moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot);
+    bool moveFolderEverywhere(const QString &oldFolder, const QString &newFolder);
+
     QMap<QString, int> genreCounts;
     QMap<QString, QColor> genreColors;
     QStringList genres;
@@ -111,6 +134,7 @@ private:
     Importer *importWorker;
     QPointer<ImportProgress> progressDialog;
     ImportThread *runningThread = nullptr;
+    std::shared_ptr<const DriveLayout> driveLayout;
 };
 
 // Orders genre names without regard to case (lower-case UTF-16 comparison).

@@ -1,5 +1,6 @@
 #include "importer.h"
 
+#include "library/drivelayout.h"
 #include "library/librarytables.h"
 #include "library/tagreadahead.h"
 #include "library/trackcolumntable.h"
@@ -13,7 +14,6 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlQuery>
-#include <QStorageInfo>
 
 namespace {
 
@@ -483,9 +483,5 @@ bool pathContainsMp4(const QString &path)
 
 bool isDriveRoot(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isDir())
-        return false;
-    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
-    return QStorageInfo(absolute).rootPath() == absolute;
+    return DriveLayout().isVolumeRoot(path);
 }

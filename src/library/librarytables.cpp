@@ -34,6 +34,20 @@ int importBaseNumber(const QString &importTable)
     return static_cast<int>(stamp.toLongLong() & 0xFFFFF);
 }
 
+QStringList tableNamesWithPrefix(const QSqlDatabase &db, const QString &prefix)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND substr(name, 1, length(?)) = ?"));
+    query.addBindValue(prefix);
+    query.addBindValue(prefix);
+    if (query.exec()) {
+        while (query.next())
+            names << query.value(0).toString();
+    }
+    return names;
+}
+
 bool queueTableDrop(const QSqlDatabase &db, const QString &table)
 {
     QSqlQuery query(db);

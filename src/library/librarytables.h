@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // Names of the table families "history_", "import_" and "coll_", and the one
 // way a table name is written into a statement.
@@ -26,6 +27,10 @@ QString importTableName(const QString &stamp);
 // The first directory number of an import: the stamp of its table name read
 // as a decimal number, low 20 bits. The navigator reads it the same way.
 int importBaseNumber(const QString &importTable);
+
+// The tables whose names begin with `prefix`, compared exactly: LIKE would
+// take '_' for any character and ignore letter case.
+QStringList tableNamesWithPrefix(const QSqlDatabase &db, const QString &prefix);
 
 // Queues a table to be dropped at the next start, when nothing holds it.
 bool queueTableDrop(const QSqlDatabase &db, const QString &table);

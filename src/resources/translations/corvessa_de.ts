@@ -182,6 +182,36 @@ Bitte die Sperre aufheben!</translation>
         <source>These files could not be added to the library:</source>
         <translation>Diese Dateien konnten der Bibliothek nicht hinzugefügt werden:</translation>
     </message>
+    <message>
+        <source>Relocate Import Pathes</source>
+        <translation>Importpfade verlagern</translation>
+    </message>
+    <message>
+        <source>The file: 
+</source>
+        <translation>Die Datei: 
+</translation>
+    </message>
+    <message>
+        <source>The files:
+</source>
+        <translation>Die Dateien:
+</translation>
+    </message>
+    <message>
+        <source>
+ - cannot be automatically relocated
+You should save the collection into a playlist
+and review/reimport it manually!</source>
+        <translation>
+ - kann nicht automatisch wiedergefunden werden
+Speichern Sie die Sammlung als Playlist
+und prüfen oder importieren Sie sie von Hand neu!</translation>
+    </message>
+    <message>
+        <source>Automatic Relocation failed</source>
+        <translation>Automatisches Wiederfinden fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>Corvessa</name>

@@ -1,0 +1,65 @@
+#include "pathrewrite.h"
+
+#include "library/librarytables.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+QString withoutFinalSlashes(QString folder)
+{
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+} // namespace
+
+PathRewrite::PathRewrite(const QString &oldFolder, const QString &newFolder)
+    : from(withoutFinalSlashes(oldFolder))
+    , to(withoutFinalSlashes(newFolder))
+{
+}
+
+QString PathRewrite::rewritten(const QString &path) const
+{
+    if (!isValid())
+        return path;
+    if (path == from)
+        return to.isEmpty() ? QStringLiteral("/") : to;
+    if (path.startsWith(from + QLatin1Char('/')))
+        return to + path.mid(from.size());
+    return path;
+}
+
+// SQLite's length() and substr() count characters, as the comparison
+// needs; the prefix test runs on the text itself, so LIKE's wildcards and
+// its blindness to letter case never come in.
+QString PathRewrite::statement(const QString &table, const QString &column, const QString &rangeColumn)
+{
+    QString text = QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 = :old THEN :whole "
+                                  "ELSE :new || substr(%2, length(:old) + 1) END "
+                                  "WHERE (%2 = :old OR substr(%2, 1, length(:old) + 1) = :old || '/')")
+                       .arg(quotedTableName(table), column);
+    if (!rangeColumn.isEmpty())
+        text += QStringLiteral(" AND %1 BETWEEN :first AND :last").arg(rangeColumn);
+    return text;
+}
+
+bool PathRewrite::apply(const QSqlDatabase &db, const QString &table, const QString &column,
+                        const std::optional<Range> &range) const
+{
+    if (!isValid())
+        return false;
+    QSqlQuery query(db);
+    if (!query.prepare(statement(table, column, range ? range->column : QString())))
+        return false;
+    query.bindValue(QStringLiteral(":old"), from);
+    query.bindValue(QStringLiteral(":new"), to);
+    query.bindValue(QStringLiteral(":whole"), rewritten(from));
+    if (range) {
+        query.bindValue(QStringLiteral(":first"), range->first);
+        query.bindValue(QStringLiteral(":last"), range->last);
+    }
+    return query.exec();
+}
