@@ -35,6 +35,7 @@ seed() {
   done
 }
 seed fuzz_mp3decoder '*.mp3'
+seed fuzz_mp3scan '*.mp3'
 seed fuzz_flacdecoder '*.flac'
 seed fuzz_vorbisdecoder '*.ogg'
 seed fuzz_sndfiledecoder '*.wav'
@@ -56,7 +57,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # libogg (a negative memmove in ogg_stream_pagein, reached through ov_pcm_seek
 # on a damaged file) that is not mended yet. Name it in CORVESSA_FUZZ_TARGETS
 # to run it.
-read -r -a targets <<<"${CORVESSA_FUZZ_TARGETS:-fuzz_mp3decoder fuzz_flacdecoder fuzz_sndfiledecoder fuzz_tagreader}"
+read -r -a targets <<<"${CORVESSA_FUZZ_TARGETS:-fuzz_mp3decoder fuzz_flacdecoder fuzz_sndfiledecoder fuzz_tagreader fuzz_mp3scan}"
 mkdir -p "$build/findings" "$build/logs"
 pids=()
 for target in "${targets[@]}"; do

@@ -1,6 +1,7 @@
 #include "tagfilerewrite.h"
 
 #include "checkedfilestream.h"
+#include "hiddenfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,10 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
-#include <vector>
 
 std::function<bool(TagFileRewrite::Step)> TagFileRewrite::faultSeam;
 
@@ -27,7 +26,6 @@ using Kind = TagFileRewrite::Kind;
 using Step = TagFileRewrite::Step;
 
 constexpr auto accuracy = TagLib::AudioProperties::Average;
-constexpr size_t copyChunk = 1 << 20;
 
 bool seamLets(Step step)
 {
@@ -51,88 +49,6 @@ public:
 
     const int fd;
 };
-
-// The hidden copy beside the file: its name has no audio suffix, so no
-// import or folder view takes it for a track. Removed again unless it took
-// the file's place.
-class HiddenCopy
-{
-public:
-    explicit HiddenCopy(const QString &folder)
-        : name(QFile::encodeName(folder + QStringLiteral("/.corvessa-tags-XXXXXX")))
-        , fd(mkostemp(name.data(), O_CLOEXEC))
-    {
-    }
-    ~HiddenCopy()
-    {
-        if (fd >= 0)
-            close(fd);
-        if (fd >= 0 && !placed)
-            unlink(name.constData());
-    }
-    HiddenCopy(const HiddenCopy &) = delete;
-    HiddenCopy &operator=(const HiddenCopy &) = delete;
-
-    bool placeAt(const QByteArray &target)
-    {
-        placed = rename(name.constData(), target.constData()) == 0;
-        return placed;
-    }
-
-    QByteArray name;
-    const int fd;
-
-private:
-    bool placed = false;
-};
-
-bool copyByReading(int from, int to, off_t done, off_t size)
-{
-    std::vector<char> buffer(copyChunk);
-    while (done < size) {
-        const ssize_t count = pread(from, buffer.data(), buffer.size(), done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        for (ssize_t written = 0; written < count;) {
-            const ssize_t stored = pwrite(to, buffer.data() + written, size_t(count - written), done + written);
-            if (stored < 0 && errno == EINTR)
-                continue;
-            if (stored <= 0)
-                return false;
-            written += stored;
-        }
-        done += count;
-    }
-    return true;
-}
-
-// Lets the kernel copy (or share the blocks, where the file system can);
-// falls back to reading and writing where it cannot.
-bool copyWhole(int from, int to, off_t size)
-{
-    off_t done = 0;
-    while (done < size) {
-        const ssize_t count = copy_file_range(from, nullptr, to, nullptr, size_t(size - done), 0);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            return copyByReading(from, to, done, size);
-        if (count <= 0)
-            return false;
-        done += count;
-    }
-    return true;
-}
-
-// The write bits count, even for a user (root) whom the system would let
-// write anyway: a file the DJ protected stays as it is.
-bool mayWrite(const QByteArray &name, const struct stat &status)
-{
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0
-        && faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0;
-}
 
 std::unique_ptr<TagLib::File> openAs(Kind kind, TagLib::IOStream *stream)
 {
@@ -172,7 +88,7 @@ std::optional<AudioShape> shapeOf(Kind kind, const TagLib::File &file)
 
 // Opens the copy, changes and saves it: Done, Open or Save. `shape` gets
 // what its audio looked like before.
-Step changeCopy(const HiddenCopy &copy, Kind kind, const TagFileRewrite::Edit &edit, std::optional<AudioShape> &shape)
+Step changeCopy(const HiddenFile &copy, Kind kind, const TagFileRewrite::Edit &edit, std::optional<AudioShape> &shape)
 {
     CheckedFileStream stream(copy.fd, copy.name, false);
     const std::unique_ptr<TagLib::File> file = openAs(kind, &stream);
@@ -185,30 +101,11 @@ Step changeCopy(const HiddenCopy &copy, Kind kind, const TagFileRewrite::Edit &e
     return Step::Done;
 }
 
-bool readsBack(const HiddenCopy &copy, Kind kind, const AudioShape &shape)
+bool readsBack(const HiddenFile &copy, Kind kind, const AudioShape &shape)
 {
     CheckedFileStream stream(copy.fd, copy.name, true);
     const std::unique_ptr<TagLib::File> file = openAs(kind, &stream);
     return shapeOf(kind, *file) == shape && !stream.failed();
-}
-
-// The copy becomes the file: same permissions and, where allowed, owner.
-bool takeOver(const HiddenCopy &copy, const struct stat &original)
-{
-    if (fchmod(copy.fd, original.st_mode & 07777) != 0)
-        return false;
-    if (fchown(copy.fd, original.st_uid, original.st_gid) != 0 && errno != EPERM)
-        return false;
-    return true;
-}
-
-// Makes the new name last through a power cut. The file is already whole
-// either way (old or new), so a folder that cannot be synced is no failure.
-void syncFolder(const QString &folder)
-{
-    const Descriptor directory(open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.fd >= 0)
-        fsync(directory.fd);
 }
 
 } // namespace
@@ -246,7 +143,7 @@ TagFileRewrite::Step TagFileRewrite::rewrite(const QString &path, Kind kind, con
     struct stat original {};
     if (target.isEmpty() || stat(targetName.constData(), &original) != 0 || !S_ISREG(original.st_mode))
         return Step::Open;
-    if (!mayWrite(targetName, original) || !seamLets(Step::Permission))
+    if (!HiddenFile::mayReplace(targetName, original) || !seamLets(Step::Permission))
         return Step::Permission;
 
     // Never blocks, even if a pipe took the file's place meanwhile.
@@ -254,8 +151,8 @@ TagFileRewrite::Step TagFileRewrite::rewrite(const QString &path, Kind kind, con
     struct stat opened {};
     if (source.fd < 0 || fstat(source.fd, &opened) != 0 || !S_ISREG(opened.st_mode))
         return Step::Open;
-    HiddenCopy copy(QFileInfo(target).absolutePath());
-    if (copy.fd < 0 || !seamLets(Step::Copy) || !copyWhole(source.fd, copy.fd, opened.st_size))
+    HiddenFile copy(QFileInfo(target).absolutePath(), ".corvessa-tags-");
+    if (copy.fd < 0 || !seamLets(Step::Copy) || !copy.copyFrom(source.fd, opened.st_size))
         return Step::Copy;
 
     std::optional<AudioShape> shape;
@@ -263,11 +160,11 @@ TagFileRewrite::Step TagFileRewrite::rewrite(const QString &path, Kind kind, con
         return changed;
     if (!seamLets(Step::ReadBack) || !readsBack(copy, kind, *shape))
         return Step::ReadBack;
-    if (!takeOver(copy, opened) || !seamLets(Step::Sync) || fdatasync(copy.fd) != 0)
+    if (!copy.takeOver(opened) || !seamLets(Step::Sync) || fdatasync(copy.fd) != 0)
         return Step::Sync;
     if (!seamLets(Step::Rename) || !copy.placeAt(targetName))
         return Step::Rename;
-    syncFolder(QFileInfo(target).absolutePath());
+    HiddenFile::syncFolder(QFileInfo(target).absolutePath());
     return Step::Done;
 }
 
