@@ -602,4 +602,51 @@ und prüfen oder importieren Sie sie von Hand neu!</translation>
         <translation>Datei existiert nicht!</translation>
     </message>
 </context>
+<context>
+    <name>RemapDlg</name>
+    <message>
+        <source>Remap Import Database  Pathes</source>
+        <translation>Importpfade in der Datenbank ändern</translation>
+    </message>
+    <message>
+        <source>Current Import Path:</source>
+        <translation>Aktueller Importpfad:</translation>
+    </message>
+    <message>
+        <source>New Import Path:</source>
+        <translation>Neuer Importpfad:</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Remap</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Replace Path Globally in Database</source>
+        <translation>Pfad in der ganzen Datenbank ersetzen</translation>
+    </message>
+    <message>
+        <source>Current Path:</source>
+        <translation>Aktueller Pfad:</translation>
+    </message>
+    <message>
+        <source>Replace by new Path:</source>
+        <translation>Ersetzen durch neuen Pfad:</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Verzeichnis öffnen</translation>
+    </message>
+    <message>
+        <source>Remap failed</source>
+        <translation>Ändern fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>The library could not be changed. Every stored path is as it was.</source>
+        <translation>Die Datenbank konnte nicht geändert werden. Alle gespeicherten Pfade sind unverändert.</translation>
+    </message>
+</context>
 </TS>
