@@ -254,6 +254,8 @@ int main(int argc, char **argv)
     const double deleteLarge = best([&] { return deleteAndUndo(queued, probe); }) / probe;
     const double bareDeleteSmall = best([&] { return deleteAndInsertBare(rows / 4 + probe, probe); }) / probe;
     const double bareDeleteLarge = best([&] { return deleteAndInsertBare(queued, probe); }) / probe;
+    std::printf("delete_per_row_queue_%d: %.3f ms (bare %.3f)\n", rows / 4 + probe, deleteSmall, bareDeleteSmall);
+    std::printf("delete_per_row_queue_%d: %.3f ms (bare %.3f)\n", queued, deleteLarge, bareDeleteLarge);
     std::printf("delete_per_row_growth: %.2f x (bare %.2f x)\n", deleteLarge / deleteSmall,
                 bareDeleteLarge / bareDeleteSmall);
     return 0;

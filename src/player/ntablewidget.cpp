@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -39,14 +40,6 @@ QPixmap scaledImage(const QString &path, int height)
 {
     const QPixmap image(path);
     return image.isNull() ? QPixmap() : image.scaledToHeight(height, Qt::SmoothTransformation);
-}
-
-// Clearing a colour a cell does not have would still repaint it: new rows
-// without list colours stay cheap.
-void setColourRole(QTableWidgetItem *cell, int role, const QVariant &colour)
-{
-    if (colour.isValid() || cell->data(role).isValid())
-        cell->setData(role, colour);
 }
 
 QString waitText(const int *pauseTenths)
@@ -242,29 +235,43 @@ void NTableWidget::renumberRows()
     refreshRows(0);
 }
 
+// QTableWidget finds a changed cell through the position it was set at;
+// once rows above it came or went, each change to it searches the whole
+// table. So a cell whose number or colour changes is taken out, changed and
+// set back at its new place, with the model quiet, and the view is repainted
+// once: a long queue costs the same per row as a short one.
 void NTableWidget::refreshRows(int first)
 {
-    const int rows = rowCount();
-    for (int row = std::max(first, 0); row < rows; ++row) {
-        numberRow(row);
-        colourRow(row);
+    {
+        const QSignalBlocker quiet(model());
+        for (int row = std::max(first, 0); row < rowCount(); ++row) {
+            numberRow(row);
+            colourRow(row);
+        }
     }
+    viewport()->update();
     updateScrollBar();
+}
+
+void NTableWidget::changeCell(int row, int column, const std::function<void(QTableWidgetItem *)> &change)
+{
+    QTableWidgetItem *cell = QTableWidget::takeItem(row, column);
+    change(cell);
+    setItem(row, column, cell);
 }
 
 void NTableWidget::numberRow(int row)
 {
-    QTableWidgetItem *icon = item(row, IconColumn);
-    if (!icon) {
-        icon = newCell();
-        setItem(row, IconColumn, icon);
-    }
     QString number;
     if (numberingMode == 1 && item(row, TitleColumn))
         number = QString::number(row + 1);
     else if (numberingMode == 2 && !cellText(row, TitleColumn).isEmpty())
         number = QString::number(row - rowCount());
-    icon->setText(number);
+    const QTableWidgetItem *icon = item(row, IconColumn);
+    if (!icon)
+        setItem(row, IconColumn, newCell(number));
+    else if (icon->text() != number)
+        changeCell(row, IconColumn, [&number](QTableWidgetItem *cell) { cell->setText(number); });
 }
 
 // ---- The stored queue and the record of plays ------------------------------------
@@ -607,10 +614,8 @@ void NTableWidget::updateColors(QColor *bk1, QColor *bk2, QColor *text)
         bkColor2 = *bk2;
     if (text)
         textColor = *text;
-    if (!colouring)
-        return;
-    for (int row = 0; row < rowCount(); ++row)
-        colourRow(row);
+    if (colouring)
+        refreshRows(0);
 }
 
 void NTableWidget::colourRow(int row)
@@ -628,9 +633,12 @@ void NTableWidget::colourRow(int row)
                                                            : QVariant();
     const QVariant foreground = textColor != transparent ? QVariant(QBrush(textColor)) : QVariant();
     for (int column = 0; column < ColumnCount; ++column) {
-        if (QTableWidgetItem *cell = item(row, column)) {
-            setColourRole(cell, Qt::BackgroundRole, background);
-            setColourRole(cell, Qt::ForegroundRole, foreground);
+        const QTableWidgetItem *cell = item(row, column);
+        if (cell && (cell->data(Qt::BackgroundRole) != background || cell->data(Qt::ForegroundRole) != foreground)) {
+            changeCell(row, column, [&](QTableWidgetItem *changed) {
+                changed->setData(Qt::BackgroundRole, background);
+                changed->setData(Qt::ForegroundRole, foreground);
+            });
         }
     }
 }
@@ -1046,6 +1054,9 @@ void NTableWidget::deleteSelectedItems(QWidget *sender)
         return;
     QList<int> rows = currentSelectedRows();
     sortIntList(rows, 2);
+    // Every row removed from a selection walks all its ranges: with the
+    // selection kept, a long delete would cost more per row the longer it is.
+    clearSelection();
     beginUndoGroup();
     {
         const BulkEdit bulk(this);

@@ -13,6 +13,8 @@
 #include <QTableWidget>
 #include <QVariantList>
 
+#include <functional>
+
 class QScrollBar;
 class QSqlQuery;
 class QSqlRecord;
@@ -247,6 +249,8 @@ private:
     void reverseMove(const UndoItem &move);
     void numberRow(int row);
     void colourRow(int row);
+    // Changes the cell while it is out of the table (see refreshRows).
+    void changeCell(int row, int column, const std::function<void(QTableWidgetItem *)> &change);
     void setRowBackground(int row, const QBrush &brush);
     QColor genreColour(const QString &genre) const;
     void reIconRows();

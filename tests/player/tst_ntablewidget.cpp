@@ -217,6 +217,15 @@ void TestNTableWidget::colours()
     QCOMPARE(background(table, 3, 0), QColor(10, 200, 30));
     QCOMPARE(background(table, 4, 1), QColor(Qt::red));
     QCOMPARE(table.item(0, 2)->data(Qt::ForegroundRole).value<QBrush>().color(), text);
+    // A row removed: the rows below take the colours and numbers of their
+    // new places.
+    table.removeRow(0);
+    QCOMPARE(background(table, 0, 1), bk2);
+    QCOMPARE(background(table, 1, 5), bk1);
+    QCOMPARE(background(table, 2, 0), QColor(10, 200, 30));
+    QCOMPARE(background(table, 3, 1), QColor(Qt::red));
+    QCOMPARE(column(table, NTableWidget::IconColumn), QStringList({"1", "2", "3", "4"}));
+    QCOMPARE(table.item(3, NTableWidget::IdColumn)->row(), 3);
 
     QColor transparent(Qt::transparent);
     table.updateColors(&transparent, &transparent, &transparent);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSqlRecord>
 #include <QTest>
+#include <QWindow>
 
 // Selecting, deleting and editing queue rows; the menus' row operations.
 class TestQueueSelection : public QObject
@@ -24,6 +25,8 @@ private slots:
     void deleteInACopyingTableDoesNothing();
     void waitEditor();
     void skipEditor();
+    void secondPressKeepsTheOpenEditor_data();
+    void secondPressKeepsTheOpenEditor();
     void selectAllOnALongQueue();
     void shiftedSelectionDeletesTheIntendedTracks();
     void quickCollectionWithAFileOutsideTheLibrary();
@@ -32,6 +35,7 @@ private:
     QString titles() const;
     QPoint cellCentre(int row, int column) const;
     void click(int row, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {});
+    QAbstractSpinBox *openEditor(int column) const;
 
     std::unique_ptr<QWidget> window;
     NTableWidget *queue = nullptr;
@@ -233,6 +237,78 @@ void TestQueueSelection::skipEditor()
     queue->removeRow(2);
     QVERIFY(!queue->editedItem);
     QCOMPARE(titles(), QStringLiteral("ABDE"));
+}
+
+QAbstractSpinBox *TestQueueSelection::openEditor(int column) const
+{
+    if (column == NTableWidget::WaitColumn)
+        return queue->waitEditor;
+    return queue->skipEditor;
+}
+
+void TestQueueSelection::secondPressKeepsTheOpenEditor_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("committed");
+
+    QTest::newRow("wait") << int(NTableWidget::WaitColumn) << QStringLiteral("2.5") << QStringLiteral("2.5");
+    QTest::newRow("skip") << int(NTableWidget::SkipColumn) << QStringLiteral("42") << QStringLiteral("42");
+}
+
+// A second press where an editor is open lands in that editor (the presses
+// go through the window, as the DJ's do): it stays open with what was typed.
+// An open editor has the focus, and losing it commits: a press on another
+// cell of the table takes the focus first, so the value is written before
+// that cell's editor opens. Opening an editor of a kind that is open does
+// nothing.
+void TestQueueSelection::secondPressKeepsTheOpenEditor()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, committed);
+
+    QWindow *screen = window->windowHandle();
+    const auto inWindow = [this](int row, int column) {
+        return queue->viewport()->mapTo(window.get(), cellCentre(row, column));
+    };
+    window->resize(1200, 300);
+    queue->resize(1200, 300);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(screen, Qt::LeftButton, {}, inWindow(1, column));
+    QAbstractSpinBox *editor = openEditor(column);
+    QVERIFY(editor);
+    QTRY_COMPARE(queue->cellWidget(1, column)->geometry(), queue->visualItemRect(queue->item(1, column)));
+    editor->findChild<QLineEdit *>()->setText(typed);
+    QTest::mouseClick(screen, Qt::LeftButton, {}, inWindow(1, column));
+    QCOMPARE(openEditor(column), editor);
+    QCOMPARE(queue->editedItem, queue->item(1, column));
+    QCOMPARE(editor->findChild<QLineEdit *>()->text().remove(QLatin1Char('s')), typed);
+
+    QTest::mouseClick(screen, Qt::LeftButton, {}, inWindow(3, column));
+    QCOMPARE(queue->item(1, column)->text(), committed);
+    QVERIFY(openEditor(column) != editor);
+    QCOMPARE(queue->editedItem, queue->item(3, column));
+
+    // A press that reaches the table itself while the editor is open, with
+    // no change of focus, opens nothing.
+    QAbstractSpinBox *second = openEditor(column);
+    const QPointF at(cellCentre(4, column));
+    QMouseEvent press(QEvent::MouseButtonPress, at, queue->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(queue->viewport(), &press);
+    QCOMPARE(openEditor(column), second);
+    QCOMPARE(queue->cellWidget(3, column), second);
+    QVERIFY(!queue->cellWidget(4, column));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(queue->findChildren<QAbstractSpinBox *>().size(), 1);
+
+    second->findChild<QLineEdit *>()->setText(QStringLiteral("1"));
+    second->setFocus();
+    queue->setFocus();
+    QVERIFY(!openEditor(column));
+    QCOMPARE(queue->item(3, column)->text().toDouble(), 1.0);
 }
 
 void TestQueueSelection::selectAllOnALongQueue()
