@@ -150,6 +150,7 @@ void TestHistoryTable::smallerRowsKeepEveryPlayedTrack()
     QCOMPARE(shown.mid(2), QStringList({"t0", "t1", "t2", "t3", "t4", "t5"}));
 }
 
+// Room for one row, then for none: no placeholders, and a play still shows.
 void TestHistoryTable::tooSmallForTwoRows()
 {
     history->resize(400, 30);
@@ -157,6 +158,11 @@ void TestHistoryTable::tooSmallForTwoRows()
     play(1);
     QCOMPARE(titles(), QStringList({"t0"}));
     QVERIFY(!bar->isVisible());
+    history->resize(400, 10);
+    QCOMPARE(titles(), QStringList({"t0"}));
+    play(1);
+    QCOMPARE(titles(), QStringList({"t0", "t1"}));
+    QCOMPARE(numbers(), QStringList({"-2", "-1"}));
 }
 
 void TestHistoryTable::deleteDoesNothing()

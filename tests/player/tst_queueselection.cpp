@@ -1,4 +1,5 @@
 #include "audiofixtures.h"
+#include "modalanswer.h"
 #include "testlibrary.h"
 
 #include "app/globals.h"
@@ -6,8 +7,10 @@
 #include "player/skipsbox.h"
 #include "player/waittimedsbox.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -346,7 +349,9 @@ void TestQueueSelection::shiftedSelectionDeletesTheIntendedTracks()
 }
 
 // One row in the library, one file outside it: the file is imported first,
-// then both rows are collected.
+// then both rows are collected; paths with quotes and non-ASCII letters are
+// matched exactly. A file without readable tags still goes; one that is gone
+// is left out.
 void TestQueueSelection::quickCollectionWithAFileOutsideTheLibrary()
 {
     TestLibrary library;
@@ -354,19 +359,32 @@ void TestQueueSelection::quickCollectionWithAFileOutsideTheLibrary()
     TestLibrary::run(QStringLiteral("INSERT INTO tracks (id, title, filepath, diridx) VALUES (5, 'Inside', ?, 3)"),
                      {QStringLiteral("/music/It's \"in\".mp3")});
     const AudioFixture &tango = AudioFixtures::byName(QStringLiteral("tango.mp3"));
+    QTemporaryDir folder;
+    const QString outside = folder.filePath(QStringLiteral("Señor \"café\" ü.mp3"));
+    QVERIFY(QFile::copy(tango.path(), outside));
+    const QString broken = folder.filePath(QStringLiteral("kaputt ß.mp3"));
+    QFile garbage(broken);
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
     while (queue->rowCount() > 0)
         queue->removeRow(0);
     queue->appendTrack(track(QStringLiteral("Inside"), 5, QStringLiteral("/music/It's \"in\".mp3")));
-    queue->appendTrack(track(QStringLiteral("Outside"), -1, tango.path()));
+    queue->appendTrack(track(QStringLiteral("Broken"), -1, broken));
+    queue->appendTrack(track(QStringLiteral("Outside"), -1, outside));
     queue->appendTrack(track(QStringLiteral("Gone"), -1, QStringLiteral("/nowhere/gone.mp3")));
     queue->selectAll();
 
+    // Should the import report a file it could not add, the report is
+    // answered; the rows after it still go.
+    const ModalAnswer report(QMessageBox::Ok);
     const QList<QSqlRecord> records = queue->quickCollectionRecords(QPoint());
-    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.size(), 3);
     QCOMPARE(records[0].value(QStringLiteral("filepath")).toString(), QStringLiteral("/music/It's \"in\".mp3"));
     QCOMPARE(records[0].value(QStringLiteral("diridx")).toInt(), 3);
-    QCOMPARE(records[1].value(QStringLiteral("filepath")).toString(), tango.path());
-    QCOMPARE(records[1].value(QStringLiteral("title")).toString(), tango.title);
+    QCOMPARE(records[1].value(QStringLiteral("filepath")).toString(), broken);
+    QCOMPARE(records[2].value(QStringLiteral("filepath")).toString(), outside);
+    QCOMPARE(records[2].value(QStringLiteral("title")).toString(), tango.title);
     QCOMPARE(records[0].count(), 3);
 
     // Nothing selected: the row under the point.
