@@ -254,6 +254,7 @@ private:
             return;
         ++state.droppedFrames;
         state.mpegByteCount -= lastFrameLength;
+        droppedBytes += lastFrameLength;
         // The VBR header left with its frame; the frame now in its place
         // must not get its counts.
         if (output->position == firstFrameOutput)
@@ -278,10 +279,19 @@ private:
     {
         if (!state.vbrHeaderPresent || xingCountsAt < 0)
             return true;
-        const quint32 frames = quint32(state.totalFrames() - state.droppedFrames);
-        const quint32 byteCount = quint32(state.mpegByteCount);
-        if (!state.vbrHeaderIsXing)
-            return writeCount(firstFrameOutput + 46, byteCount) && writeCount(firstFrameOutput + 50, frames);
+        const int walked = state.totalFrames();
+        if (!state.vbrHeaderIsXing) {
+            return writeCount(firstFrameOutput + 46, quint32(state.mpegByteCount))
+                && writeCount(firstFrameOutput + 50, quint32(walked - state.droppedFrames));
+        }
+        // A Xing header that left its own frame out of its counts (as lame
+        // writes them) keeps doing so.
+        const qint64 walkedBytes = state.mpegByteCount + droppedBytes;
+        const int ownFrame = state.vbrFramesPresent && state.vbrFrames == walked - 1 ? 1 : 0;
+        const qint64 ownBytes =
+            state.vbrBytesPresent && state.vbrBytes == walkedBytes - state.firstFrameLength ? state.firstFrameLength : 0;
+        const quint32 frames = quint32(walked - state.droppedFrames - ownFrame);
+        const quint32 byteCount = quint32(state.mpegByteCount - ownBytes);
         if (state.vbrFramesPresent && state.vbrBytesPresent)
             return writeCount(xingCountsAt, frames) && writeCount(xingCountsAt + 4, byteCount);
         if (state.vbrBytesPresent)
@@ -308,6 +318,7 @@ private:
     bool framesSeen = false;
     qint64 lastFrameStart = 0;
     qint64 lastFrameLength = 0;
+    qint64 droppedBytes = 0;
     bool lastWrittenIsFrame = false;
     qint64 firstFrameOutput = 0;
     qint64 xingCountsAt = -1;       // in the output; -1 when there are none to rewrite

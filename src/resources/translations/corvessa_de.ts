@@ -649,4 +649,23 @@ und prüfen oder importieren Sie sie von Hand neu!</translation>
         <translation>Die Datenbank konnte nicht geändert werden. Alle gespeicherten Pfade sind unverändert.</translation>
     </message>
 </context>
+<context>
+    <name>FixResultDlg</name>
+    <message>
+        <source>Fix &amp;&amp; Repair MP3 files</source>
+        <translation>MP3-Dateien prüfen &amp;&amp; reparieren</translation>
+    </message>
+    <message>
+        <source> Files have been fixed
+ The original files has been stored with file suffix &apos;.org&apos;</source>
+        <translation> Dateien wurden repariert
+ Die Originaldateien wurden mit der Endung &apos;.org&apos; aufbewahrt</translation>
+    </message>
+    <message>
+        <source> Files has been fixed
+ The original files has been stored with file suffix &apos;.org&apos;</source>
+        <translation> Datei(en) wurde(n) repariert
+ Die Originaldateien wurden mit der Endung &apos;.org&apos; aufbewahrt</translation>
+    </message>
+</context>
 </TS>
