@@ -13,6 +13,7 @@
 #include "player/historytable.h"
 #include "player/microplayer.h"
 #include "player/ntablewidget.h"
+#include "player/playtabline.h"
 #include "player/player.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
@@ -218,8 +219,9 @@ void Corvessa::createViews()
     for (CollectionView *view : {collectionView1, historyView, collectionView2})
         connectTableBroadcasts(view->table());
     connect(player, &Player::signal_dbHistoryChanged, this, &Corvessa::dbHistoryChanged);
-    for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twPlay, player->twQueued})
+    for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twQueued})
         connect(table, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViewsB);
+    connect(player->twPlay, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViews);
     player->connectTrashTarget(queryView1);
     player->connectTrashTarget(archiveView);
 

@@ -2,6 +2,7 @@
 
 #include "historytable.h"
 #include "ntablewidget.h"
+#include "playtabline.h"
 
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
@@ -51,11 +52,9 @@ Player::Player(QWidget *parent)
     verticalScrollBar = new QScrollBar(Qt::Vertical, upper);
     verticalScrollBar->setObjectName(QStringLiteral("verticalScrollBar"));
     upperLayout->addWidget(withScrollBar(twDone, verticalScrollBar, upper));
-    twPlay = new NTableWidget(upper);
+    twPlay = new PlayTabLine(upper);
     twPlay->setObjectName(QStringLiteral("twPlay"));
     twPlay->setMaximumHeight(31);
-    twPlay->maxEntries = 1;
-    twPlay->colouring = false;
     twPlay->horizontalHeader()->hide();
     upperLayout->addWidget(twPlay);
 
@@ -99,7 +98,7 @@ void Player::init()
     twQueued->pauseTenths = &pauseTenths;
     connect(twQueued, &QTableWidget::currentItemChanged, twQueued, &NTableWidget::itemChanged);
 
-    twPlay->initTable(nullptr);
+    twPlay->init();
     twDone->initTable(verticalScrollBar);
     twDone->setAcceptDrops(false);
     twDone->setNumberingMode(2);

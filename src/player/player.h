@@ -7,6 +7,7 @@
 
 class HistoryTable;
 class NTableWidget;
+class PlayTabLine;
 class QScrollBar;
 
 // The main playback dock. It plays the queue through the evening; the main
@@ -42,7 +43,7 @@ public:
 
     // The history above the play line above the queue.
     HistoryTable *twDone = nullptr;
-    NTableWidget *twPlay = nullptr;
+    PlayTabLine *twPlay = nullptr;
     NTableWidget *twQueued = nullptr;
 
 public slots:

@@ -5,6 +5,7 @@
 #include "app/musicinfopayload.h"
 #include "player/historytable.h"
 #include "player/ntablewidget.h"
+#include "player/playtabline.h"
 #include "player/player.h"
 
 #include "modalanswer.h"
@@ -67,7 +68,8 @@ void TestPlayerPanel::tablesAreSetUp()
     QVERIFY(!player->twDone->colouring);
     QCOMPARE(player->twDone->numberingMode, 2);
     QCOMPARE(player->twPlay->maxEntries, 1);
-    for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twPlay, player->twQueued}) {
+    for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), static_cast<NTableWidget *>(player->twPlay),
+                                 player->twQueued}) {
         QVERIFY(table->isColumnHidden(NTableWidget::SkipColumn));
         QVERIFY(table->isColumnHidden(NTableWidget::PathColumn));
         QCOMPARE(table->horizontalHeaderItem(NTableWidget::TitleColumn)->text(), QStringLiteral("Title"));
