@@ -10,14 +10,24 @@
 //   2,500 rows, against a bare removeRow loop over the same rows, and the
 //   cost per row of taking back 200 tracks from queues of 500 and 2,500;
 // - deleting 2,000 selected rows of 2,500 and taking the delete back,
-//   against bare removeRow and insertRow loops over the same rows.
+//   against bare removeRow and insertRow loops over the same rows;
+// - a drop of 2,000 tracks from a list into the middle of a queue of 500
+//   rows (the queue stored in a library afterwards), against a bare loop
+//   inserting the same cells at the same row, and the cost per dropped track
+//   at the end of a queue of 2,000 rows against an empty queue.
 //
 //   bench_queuetable [rows, default 2000]
+#include "app/globals.h"
+#include "app/musicinfopayload.h"
 #include "player/ntablewidget.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -200,6 +210,57 @@ double deleteAndInsertBare(int queued, int selected)
     });
 }
 
+// The stored queue is written after every drop, as in the program.
+bool openScratchLibrary(const QString &file)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(file);
+    if (!db.open())
+        return false;
+    databaseConnection = db;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    return query.exec(QStringLiteral("create table currqueue (id integer primary key,content TEXT)"));
+}
+
+// `dropped` tracks from a list, onto the middle row or after the last.
+double dropOntoQueue(int queued, int dropped, bool middle)
+{
+    NTableWidget queue;
+    queue.setAcceptDrops(true);
+    queue.resize(600, 800);
+    for (int i = 0; i < queued; ++i)
+        queue.appendTrack(trackNumber(i));
+    queue.undoHandler.setEnabled(true);
+    MusicInfoPayload payload;
+    for (int i = 0; i < dropped; ++i)
+        payload.append(trackNumber(queued + i));
+    QMimeData mime;
+    mime.setData(MusicInfoPayload::mimeType, payload.toBytes());
+    const QTableWidgetItem *target = middle ? queue.item(queued / 2, 1) : nullptr;
+    const QPoint pos = target ? queue.visualItemRect(target).center() : QPoint(-1, 0);
+    QDropEvent event(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    const double time = milliseconds([&] { queue.handleDrop(&event, pos); });
+    const int firstDropped = middle ? queued / 2 : queued;
+    if (queue.rowCount() != queued + dropped || queue.trackIdAt(firstDropped) != queued)
+        std::printf("drop landed in the wrong place\n");
+    return time;
+}
+
+double insertBareRows(int queued, int dropped, bool middle)
+{
+    QTableWidget table(0, NTableWidget::ColumnCount);
+    const NTableWidget source;
+    for (int i = 0; i < queued; ++i)
+        appendBare(table, trackNumber(i), source.playIcon());
+    const int row = middle ? queued / 2 : queued;
+    return milliseconds([&] {
+        for (int i = 0; i < dropped; ++i)
+            insertBare(table, row + i, trackNumber(queued + i), source.playIcon());
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -258,5 +319,24 @@ int main(int argc, char **argv)
     std::printf("delete_per_row_queue_%d: %.3f ms (bare %.3f)\n", queued, deleteLarge, bareDeleteLarge);
     std::printf("delete_per_row_growth: %.2f x (bare %.2f x)\n", deleteLarge / deleteSmall,
                 bareDeleteLarge / bareDeleteSmall);
+
+    QTemporaryDir folder;
+    if (!openScratchLibrary(folder.filePath(QStringLiteral("queue.db3")))) {
+        std::printf("no library for the drop\n");
+        return 1;
+    }
+    const int dropQueue = rows / 4;
+    const double dropped = best([&] { return dropOntoQueue(dropQueue, rows, true); });
+    const double bareDropped = best([&] { return insertBareRows(dropQueue, rows, true); });
+    std::printf("drop_%d_into_%d: %.1f ms\n", rows, dropQueue, dropped);
+    std::printf("insert_%d_bare: %.1f ms\n", rows, bareDropped);
+    std::printf("drop_ratio: %.2f x (limit 3)\n", dropped / bareDropped);
+    const double dropEmpty = best([&] { return dropOntoQueue(0, probe, false); }) / probe;
+    const double dropFull = best([&] { return dropOntoQueue(rows, probe, false); }) / probe;
+    const double bareDropEmpty = best([&] { return insertBareRows(0, probe, false); }) / probe;
+    const double bareDropFull = best([&] { return insertBareRows(rows, probe, false); }) / probe;
+    std::printf("drop_per_track_empty: %.3f ms\n", dropEmpty);
+    std::printf("drop_per_track_at_%d: %.3f ms\n", rows, dropFull);
+    std::printf("drop_growth: %.2f x (limit 1.5; bare %.2f x)\n", dropFull / dropEmpty, bareDropFull / bareDropEmpty);
     return 0;
 }

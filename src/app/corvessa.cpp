@@ -198,6 +198,7 @@ void Corvessa::createViews()
     showSplashMessage(tr(".. Navigator"));
     musicTree = new MusicTree(this);
     addPanel(musicTree, sides, Qt::LeftDockWidgetArea);
+    player->twQueued->playlistSource = musicTree;
     connectNavigator();
 
     showSplashMessage(tr(".. Quick Search"));

@@ -9,12 +9,15 @@
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <QTableWidget>
 #include <QVariantList>
 
 #include <functional>
 
+class QDropEvent;
+class QMimeData;
 class QScrollBar;
 class QSqlQuery;
 class QSqlRecord;
@@ -70,6 +73,27 @@ public:
     static constexpr int noGain = -1000;
     // Milliseconds since 1970-01-01 00:00 UTC for the time of a play.
     static qint64 (*playClock)();
+    // Inserts the library tracks from `row` on, a stop marker for id -2; an
+    // id not in the library or whose file is gone is left out. Returns the
+    // number of rows inserted.
+    int insertTracksById(const QList<int> &ids, int row);
+
+    // Dragging rows out of the table. The payload of the rows (the drag's
+    // label text, its longest title); 0 and no drag when a row has no path.
+    int encodeRows(const QList<int> &rows, QByteArray &payload, QString &labelText, QString &longestTitle);
+    int startRowDrag(QPoint point, const QList<int> &rows);
+    // A drop at pos (x -1: after the last row): tracks, rows of the player's
+    // tables, files, folders and playlists.
+    void handleDrop(QDropEvent *event, QPoint pos);
+    int insertDroppedUrls(const QMimeData *mime, int row);
+    void insertFileRow(const QString &path, int row);
+    // The library ids of a playlist's tracks whose files exist; tells the DJ
+    // when some are missing.
+    int readPlaylistIds(const QString &path, QList<int> &ids);
+    // Copies of the row's cells for a copying drop; returns their number.
+    int copyRowItems(int row, QList<QTableWidgetItem *> &items) const;
+    // A track of a file outside the library, titled from its tags or its name.
+    static TrackItem fileTrack(const QString &path);
     // The row a drop at that point goes to: the row count below the last row.
     virtual int dropRowAt(QPoint pos) const;
 
@@ -166,6 +190,12 @@ public:
     QPoint dragStartPos;
     bool dropBelow = false;
     bool autoScrolling = false;
+    QRect dropIndicator;
+    // Set by the player: its key control is taken back after a drop.
+    const bool *keysEnabled = nullptr;
+    // Playlists are taken only when dragged from inside this widget.
+    QPointer<QWidget> playlistSource;
+    static constexpr int restoreKeysEventType = 1010;
 
 public slots:
     // Removes the selected rows when the sender is this table.
@@ -183,6 +213,7 @@ public slots:
     void shiftUndoRows();
     void updateColors(QColor *bk1 = nullptr, QColor *bk2 = nullptr, QColor *text = nullptr);
     virtual void vScrollValueChanged(int value);
+    void scrollTimerUpdate();
 
 signals:
     void signal_showAndPlay(const QString &path, QWidget *list, uint row, QPoint pos);
@@ -199,6 +230,15 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    // The widget a drag came from; null from another program.
+    virtual QObject *dragSource(const QDropEvent *event) const;
 
     QTableWidgetItem *newCell(const QString &text = QString()) const;
     QString cellText(int row, int column) const;
@@ -228,6 +268,22 @@ protected:
 
 private:
     int insertResultRows(QSqlQuery &query, int row);
+    // Returns the first row the drop changed.
+    int dropTracks(QDropEvent *event, int dropRow);
+    void dropPlaylist(QDropEvent *event, int dropRow);
+    // One record of a drop: where its track stands now.
+    struct DropRecord;
+    void moveRecords(QList<DropRecord> &records, int dropRow);
+    void copyRecords(QList<DropRecord> &records, int dropRow);
+    void takeRecords(NTableWidget *source, QList<DropRecord> &records, int dropRow, bool copy);
+    int insertOutsideRecords(const QList<DropRecord> &records, int dropRow);
+    void scrollToLastRow();
+    // Moves the indicator to the cell, or to the bottom line (dropBelow)
+    // when the pointer is in the lower half of the last visible row.
+    void placeIndicator(const QTableWidgetItem *cell, int pointerY);
+    // One auto-scroll step near the top or bottom edge; true when it scrolled.
+    bool autoScrollStep(int pointerY);
+    int rowHeightOrDefault() const;
 
     struct RowIdentity
     {
@@ -236,6 +292,9 @@ private:
         QString path;
     };
     bool holds(int row, const RowIdentity &identity) const;
+    // The row nearest to identity.row that holds the track and is not taken;
+    // -1 when none does.
+    int findRow(const RowIdentity &identity, const QList<int> &taken) const;
     // The rows of the captured selection as they stand now: a row whose
     // track moved is found again near its old place; a track gone is left out.
     QList<int> currentSelectedRows() const;

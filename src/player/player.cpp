@@ -7,7 +7,6 @@
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
-#include "library/tags/id3access.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -96,6 +95,7 @@ void Player::init()
     twQueued->setNumberingMode(1);
     twQueued->applyRowHeight(-1);
     twQueued->pauseTenths = &pauseTenths;
+    twQueued->keysEnabled = &keysEnabled;
     connect(twQueued, &QTableWidget::currentItemChanged, twQueued, &NTableWidget::itemChanged);
 
     twPlay->init();
@@ -127,21 +127,7 @@ void Player::saveSettings()
 
 void Player::queueFile(const QString &path)
 {
-    QString readPath = path;
-    TrackTags tags;
-    Id3Access::readTags(readPath, tags);
-    TrackItem track;
-    track.filePath = path;
-    track.title = tags.title;
-    if (track.title.isEmpty()) {
-        track.title = path;
-        baseNameFromPath(track.title);
-    }
-    track.artist = tags.artist;
-    track.genre = tags.genre;
-    track.length = QString::number(tags.songLength);
-    track.trackId = NTableWidget::OutsideLibraryId;
-    twQueued->appendTrack(track);
+    twQueued->appendTrack(NTableWidget::fileTrack(path));
 }
 
 void Player::recordPlayInDatabase(int trackId, int seconds)

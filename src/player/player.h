@@ -46,6 +46,9 @@ public:
     PlayTabLine *twPlay = nullptr;
     NTableWidget *twQueued = nullptr;
 
+    // The DJ's choice of key control (the use-keys button).
+    bool keysEnabled = false;
+
 public slots:
     void queueTrack(const QByteArray &payload);
     void enableSpeedCtrl();

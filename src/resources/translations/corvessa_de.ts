@@ -472,6 +472,18 @@ und prüfen oder importieren Sie sie von Hand neu!</translation>
         <source>-- Stop here --</source>
         <translation>-- Hier anhalten --</translation>
     </message>
+    <message>
+        <source>Queue tracks</source>
+        <translation>Titel einreihen</translation>
+    </message>
+    <message>
+        <source>Not all of the tracks could be found!</source>
+        <translation>Nicht alle Titel wurden gefunden!</translation>
+    </message>
+    <message>
+        <source>None of the tracks exist!</source>
+        <translation>Keiner der Titel ist vorhanden!</translation>
+    </message>
 </context>
 <context>
     <name>TreeWidget</name>
