@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 std::function<bool(Mp3FixStep)> mp3FixFaultSeam;
 
@@ -46,18 +47,48 @@ uint8_t *readInput(const QString &path, QByteArray &buffer)
     return bytes;
 }
 
-// The rebuilt stream as a check walk sees it: at least one frame, nothing
-// left to mend. Read back from the file, so a write that went wrong unseen
-// shows here.
-bool walksClean(const HiddenFile &rebuilt, qint64 size, const QString &name)
+QByteArray readBack(const HiddenFile &rebuilt, qint64 size)
 {
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (size <= 0 || pread(rebuilt.fd, bytes.data(), size_t(size), 0) != size)
-        return false;
+        return QByteArray();
+    return bytes;
+}
+
+// The rebuilt stream as a check walk sees it: at least one frame, nothing
+// left to mend. Read back from the file, so a write that went wrong unseen
+// shows here.
+bool walksClean(QByteArray &rebuilt, const QString &name)
+{
     Mp3ScanState state;
-    scanMp3Stream(reinterpret_cast<uint8_t *>(bytes.data()), size, state, nullptr, name, false, nullptr);
+    scanMp3Stream(reinterpret_cast<uint8_t *>(rebuilt.data()), rebuilt.size(), state, nullptr, name, false, nullptr);
     return state.totalFrames() > 0 && state.problemCount == 0 && state.truncationPosition < 0
         && state.noStreamPosition < 0 && !state.wrongCrcSeen;
+}
+
+// True when the rebuilt stream is the file byte for byte: what was found
+// (Layer I or II frames, several APEv2 tags) is nothing a rebuild changes.
+bool sameAsFile(const QByteArray &rebuilt, const QByteArray &fileName)
+{
+    const int fd = open(fileName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    constexpr qsizetype chunk = 1 << 20;
+    QByteArray part(chunk, Qt::Uninitialized);
+    qsizetype done = 0;
+    bool same = true;
+    while (same) {
+        const ssize_t count = read(fd, part.data(), size_t(chunk));
+        if (count < 0 && errno == EINTR)
+            continue;
+        same = count >= 0 && done + count <= rebuilt.size()
+            && std::memcmp(part.constData(), rebuilt.constData() + done, size_t(count)) == 0;
+        if (count <= 0)
+            break;
+        done += count;
+    }
+    close(fd);
+    return same && done == rebuilt.size();
 }
 
 // Rebuilds one checked file: the clean stream goes into a hidden file in the
@@ -79,7 +110,9 @@ public:
     {
     }
 
-    int run(uint8_t *bytes, qint64 length)
+    // Frees the file's bytes once the rebuilt stream is written, so that
+    // reading it back for the check costs no second copy of a large file.
+    int run(QByteArray &input)
     {
         if (isFilePlaying(path) || isFilePlaying(target))
             return fail("File is playing, not rebuilt");
@@ -94,12 +127,21 @@ public:
         Mp3Output output;
         output.fd = rebuilt.fd;
         Mp3ScanState state;
-        if (!seamLets(Mp3FixStep::Write) || scanMp3Stream(bytes, length, state, nullptr, name, true, &output) < 0) {
+        const int written = scanMp3Stream(reinterpret_cast<uint8_t *>(input.data()), input.size(), state, nullptr, name,
+                                          true, &output);
+        unmapInputFile(input);
+        if (!seamLets(Mp3FixStep::Write) || written < 0) {
             qCDebug(lcMp3) << "Error writing to temporary file";
             return fail("Error writing the rebuilt file (disk full?), not rebuilt");
         }
-        if (!seamLets(Mp3FixStep::Verify) || !walksClean(rebuilt, output.position, name))
+        QByteArray rebuiltBytes = readBack(rebuilt, output.position);
+        if (!seamLets(Mp3FixStep::Verify) || !walksClean(rebuiltBytes, name))
             return fail("The rebuilt file holds no clean MPEG stream, not rebuilt");
+        if (sameAsFile(rebuiltBytes, targetName)) {
+            qCDebug(lcMp3) << "Nothing a rebuild changes";
+            return 0;
+        }
+        rebuiltBytes.clear();
         if (!store(rebuilt))
             return fail("Cannot store the rebuilt file, not rebuilt");
         if (!seamLets(Mp3FixStep::Unchanged) || !fileStateUnchanged(target, original))
@@ -214,7 +256,7 @@ int checkAndFixMp3File(const QString &path, int, unsigned options, QTextStream *
     reportMp3Findings(report, name, state, options & Mp3Quiet);
     int result = 0;
     if ((options & Mp3Rebuild) && state.problemCount > 0)
-        result = Rebuild(path, name, original, options, report).run(bytes, buffer.size());
+        result = Rebuild(path, name, original, options, report).run(buffer);
     qCDebug(lcMp3) << "Done!";
     return result;
 }

@@ -28,7 +28,9 @@ enum Mp3FixOption : unsigned {
 // place in one rename, the file as it was kept under its name followed by
 // ".org" (an existing ".org", the first original, is kept as it is). A
 // playing or write-protected file, a file changed meanwhile, or a rebuilt
-// stream that holds no clean frame is left as it is. Returns 1 when the
+// stream that holds no clean frame is left as it is, and so is a file the
+// rebuild would not change (Layer I or II frames, several APEv2 tags: the
+// report says so, and the result is 0). Returns 1 when the
 // file was rebuilt, -1 when a rebuild was due but failed (an ERROR line says
 // why; the file is as it was), else 0. Holds `tagWriteLock` throughout.
 int checkAndFixMp3File(const QString &path, int number, unsigned options, QTextStream *report);

@@ -163,6 +163,7 @@ private:
             readVbrHeader();
         }
         framesSeen = true;
+        ++acceptedFrames;
         lastFrameStart = position;
         lastFrameLength = frameLength;
         position += frameLength;
@@ -279,7 +280,9 @@ private:
     {
         if (!state.vbrHeaderPresent || xingCountsAt < 0)
             return true;
-        const int walked = state.totalFrames();
+        // Frames written, not headers counted: a header refused after its
+        // kind was counted is garbage that never reaches the output.
+        const int walked = acceptedFrames;
         if (!state.vbrHeaderIsXing) {
             return writeCount(firstFrameOutput + 46, quint32(state.mpegByteCount))
                 && writeCount(firstFrameOutput + 50, quint32(walked - state.droppedFrames));
@@ -316,6 +319,7 @@ private:
     Mp3Output *const output;
     qint64 position = 0;
     bool framesSeen = false;
+    int acceptedFrames = 0;
     qint64 lastFrameStart = 0;
     qint64 lastFrameLength = 0;
     qint64 droppedBytes = 0;

@@ -139,6 +139,8 @@ private slots:
     void infoFrameTakenBack();
     void noFrameNoRebuild();
     void tagBeforeStrayBytesStays();
+    void nothingToChange();
+    void refusedHeadersAreNoFrames();
     void failedStepKeepsTheFile_data();
     void failedStepKeepsTheFile();
     void fullDisk();
@@ -384,6 +386,40 @@ void Mp3FixTest::tagBeforeStrayBytesStays()
     const QString path = place(QStringLiteral("ape.mp3"), clean + "xy");
     QCOMPARE(checkAndFix(path, Mp3Rebuild).result, 1);
     QCOMPARE(readFile(path), clean);
+}
+
+// What the findings count but a rebuild keeps (Layer II frames, two APEv2
+// tags) is reported, and the file is not "rebuilt" into itself.
+void Mp3FixTest::nothingToChange()
+{
+    Frame layer2;
+    layer2.layer = 2;
+    layer2.bitrateIndex = 10;
+    const QByteArray bytes = frames(layer2, 20) + apeTag(10) + frames(layer2, 20) + apeTag(20);
+    const QString path = place(QStringLiteral("layer2.mp3"), bytes);
+    const Outcome outcome = checkAndFix(path, Mp3Rebuild | Mp3RestoreTimes);
+    QCOMPARE(outcome.result, 0);
+    QVERIFY(outcome.report.contains(QStringLiteral("Non-layer-III frame encountered")));
+    QVERIFY(outcome.report.contains(QStringLiteral("Several APEv2 tags in one file")));
+    QVERIFY(!outcome.report.contains(QStringLiteral("FIXED")));
+    QCOMPARE(readFile(path), bytes);
+    QCOMPARE(entriesOf(QFileInfo(path).absolutePath()), QStringList{QStringLiteral("layer2.mp3")});
+}
+
+// Headers refused for their bitrate are garbage, not frames: the rebuilt
+// Xing header counts the frames the file holds, so a second check finds
+// nothing.
+void Mp3FixTest::refusedHeadersAreNoFrames()
+{
+    QByteArray damaged = vbr;
+    const std::vector<qint64> starts = frameStarts(vbr);
+    for (const size_t frame : {30, 31, 60, 90})
+        damaged[starts[frame] + 2] = char(damaged[starts[frame] + 2] | 0xF0);
+    const QString path = place(QStringLiteral("headers.mp3"), damaged);
+    QCOMPARE(checkAndFix(path, Mp3Rebuild).result, 1);
+    const Mp3ScanState state = scanOf(readFile(path));
+    QCOMPARE(state.vbrFrames, state.totalFrames());     // lame's count no longer tells its way: its frame counts
+    QCOMPARE(checkAndFix(path, Mp3Rebuild).result, 0);
 }
 
 void Mp3FixTest::failedStepKeepsTheFile_data()
