@@ -442,6 +442,21 @@ void TestQueueDrop::filesAndFolders()
     QCOMPARE(queue->rowCount(), 6);
     QCOMPARE(queue->item(5, NTableWidget::IconColumn)->data(Qt::UserRole).toInt(), NTableWidget::videoMark);
 
+    // A folder without audio, and more URLs than the table takes at once.
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("texts")));
+    QFile(folder.filePath(QStringLiteral("05 notes.txt"))).copy(folder.filePath(QStringLiteral("texts/a.txt")));
+    auto *noAudio = new QMimeData;
+    noAudio->setUrls({QUrl::fromLocalFile(folder.filePath(QStringLiteral("texts")))});
+    drop(*queue, noAudio, 0);
+    QCOMPARE(queue->rowCount(), 6);
+    queue->maxEntries = 8;
+    auto *many = new QMimeData;
+    many->setUrls(QList<QUrl>(10, QUrl::fromLocalFile(tango)));
+    drop(*queue, many, 0);
+    QCOMPARE(queue->rowCount(), 14);
+    queue->maxEntries = -1;
+    queue->Undo();
+
     queue->Undo();
     queue->Undo();
     QCOMPARE(titles(*queue), QStringLiteral("A"));
@@ -595,6 +610,10 @@ void TestQueueDrop::dropIndicatorAndScrolling()
     QCOMPARE(queue->dropIndicator, QRect(0, rowC.top(), viewport->width(), 5));
     QVERIFY(!queue->dropBelow);
     QVERIFY(!queue->autoScrolling);
+    queue->setDropLineColor(QColor(255, 0, 255));
+    const QImage drawn = viewport->grab().toImage();
+    QCOMPARE(drawn.pixelColor(viewport->width() / 2, rowC.top()), QColor(255, 0, 255));
+    QVERIFY(drawn.pixelColor(viewport->width() / 2, rowC.top() + 3) != QColor(255, 0, 255));
 
     // Near the bottom: one step down, then the timer goes on.
     QVERIFY(bar.isVisible());
