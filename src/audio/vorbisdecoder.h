@@ -2,10 +2,17 @@
 
 #include "audio/decoder.h"
 
+#include <QFile>
+
 #include <vorbis/vorbisfile.h>
 
 // Ogg Vorbis through libvorbisfile; the length is the stream's exact PCM
-// length.
+// length. libvorbisfile sees a file up to where its pages stop being intact
+// (a cut, junk at the end), and there it seeks and gives the length. A file
+// damaged before its end is seen whole (libvorbisfile crashes seeking in
+// some, and counts the samples of lost pages): it is counted at open by
+// decoding it, and a seek decodes up to the place, from the start again when
+// it lies behind.
 class VorbisDecoder : public Decoder
 {
 public:
@@ -16,9 +23,22 @@ public:
     bool seek(qint64 frame) override;
 
 private:
-    VorbisDecoder() = default;
+    explicit VorbisDecoder(const QString &path);
+    bool openFile();
+    bool reopen();
+    bool moveTo(qint64 frame);
+    bool decodeTo(qint64 frame);
+    qint64 countedLength();
 
+    static size_t readSource(void *into, size_t size, size_t count, void *self);
+    static int seekSource(void *self, ogg_int64_t offset, int whence);
+    static long tellSource(void *self);
+
+    QFile source;
+    qint64 sourceLength = 0; // the bytes libvorbisfile sees
     OggVorbis_File file{};
     bool opened = false;
+    bool intact = false;
     bool ended = false;
+    qint64 position = 0; // the frame read() gives next
 };

@@ -2,6 +2,7 @@
 #include "enginetesting.h"
 
 #include "audio/decoder.h"
+#include "audio/oggpages.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,6 +49,25 @@ private:
     {
         return writeFile(QStringLiteral("twice-") + name, fixtureBytes(name).repeated(2));
     }
+
+    // One byte changed in the middle of the file: the page holding it fails
+    // its checksum.
+    QString damagedFixture(const QString &name)
+    {
+        QByteArray bytes = fixtureBytes(name);
+        bytes[bytes.size() / 2] = char(~quint8(bytes[bytes.size() / 2]));
+        return writeFile(QStringLiteral("damaged-") + name, bytes);
+    }
+
+    QString withJunkAfter(const QString &name)
+    {
+        return writeFile(QStringLiteral("junk-") + name, fixtureBytes(name) + QByteArray(300, 'x'));
+    }
+
+    // Two Ogg Vorbis files cut inside their pages and spliced into each
+    // other, as a fuzzer made it: libvorbisfile reported samples in it, but
+    // none decode, and its own seek to the start crashed in libogg.
+    static QString splicedOgg() { return QStringLiteral(CORVESSA_AUDIO_TEST_DATA "/spliced-links.ogg"); }
 
     // A streaming encoder cannot go back to write the total into the
     // STREAMINFO block: its 36 bits (bytes 21 to 25 of the file) stay 0.
@@ -127,6 +147,10 @@ private slots:
         QTest::newRow("24-bit mono FLAC without a total") << flacWithoutTotal(QStringLiteral("mono24.flac"))
                                                           << qint64(132000) << 2750 << 2750;
         QTest::newRow("GSM 6.10 WAV") << path(gsmWav) << qint64(16000) << 2000 << 2000;
+        QTest::newRow("Ogg Vorbis cut at 60 %") << cutFixture(QStringLiteral("milonga.ogg"), 60) << qint64(-1) << 1000
+                                                << 2000;
+        QTest::newRow("Ogg Vorbis with a damaged page") << damagedFixture(QStringLiteral("milonga.ogg")) << qint64(-1)
+                                                        << 1500 << 2750;
     }
     void lengthIsWhatPlays()
     {
@@ -153,6 +177,7 @@ private slots:
         QTest::newRow("MP3, 44.1 kHz stereo") << QStringLiteral("tango.mp3") << 60;
         QTest::newRow("MP3, 22.05 kHz mono") << AudioFixtures::mono22Mp3 << 50;
         QTest::newRow("FLAC") << QStringLiteral("vals.flac") << 60;
+        QTest::newRow("Ogg Vorbis") << QStringLiteral("milonga.ogg") << 60;
     }
     void cutFilePlaysLikeTheWhole()
     {
@@ -179,6 +204,9 @@ private slots:
         QTest::newRow("FLAC without a total") << flacWithoutTotal(QStringLiteral("vals.flac"));
         QTest::newRow("Ogg Vorbis") << path(QStringLiteral("milonga.ogg"));
         QTest::newRow("chained Ogg changing its layout") << path(rateChangeOgg);
+        QTest::newRow("Ogg Vorbis cut at 60 %") << cutFixture(QStringLiteral("milonga.ogg"), 60);
+        QTest::newRow("Ogg Vorbis with a damaged page") << damagedFixture(QStringLiteral("milonga.ogg"));
+        QTest::newRow("Ogg Vorbis with junk after its last page") << withJunkAfter(QStringLiteral("milonga.ogg"));
         QTest::newRow("WAV") << path(QStringLiteral("cortina.wav"));
         QTest::newRow("GSM 6.10 WAV") << path(gsmWav);
     }
@@ -214,6 +242,39 @@ private slots:
         QVERIFY(largestDifference(all, after, size_t(kept + window) * channels, after.size()) < 1e-3);
         QVERIFY(decoder->seek(length));
         QCOMPARE(readFrames(*decoder, window).size(), size_t(0));
+    }
+
+    void splicedOggIsRefused() { QVERIFY(!Decoder::open(splicedOgg())); }
+
+    // libvorbisfile sees an Ogg file up to where its pages stop being
+    // intact, or the whole file when damage comes before its end (-1).
+    void oggIntactLength_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("least");
+        QTest::addColumn<qint64>("most");
+        using namespace AudioFixtures;
+        const qint64 whole = fixtureBytes(QStringLiteral("milonga.ogg")).size();
+        const qint64 cut = whole * 60 / 100;
+        QTest::newRow("Ogg Vorbis") << path(QStringLiteral("milonga.ogg")) << whole << whole;
+        QTest::newRow("chained Ogg") << path(rateChangeOgg) << qint64(fixtureBytes(rateChangeOgg).size())
+                                     << qint64(fixtureBytes(rateChangeOgg).size());
+        QTest::newRow("cut at 60 %: its whole pages") << cutFixture(QStringLiteral("milonga.ogg"), 60) << cut - 8192
+                                                      << cut - 1;
+        QTest::newRow("junk after the last page") << withJunkAfter(QStringLiteral("milonga.ogg")) << whole << whole;
+        QTest::newRow("a damaged page") << damagedFixture(QStringLiteral("milonga.ogg")) << qint64(-1) << qint64(-1);
+        QTest::newRow("one serial number twice") << joinedFixture(QStringLiteral("milonga.ogg")) << qint64(-1)
+                                                 << qint64(-1);
+        QTest::newRow("spliced from two damaged files") << splicedOgg() << qint64(-1) << qint64(-1);
+        QTest::newRow("no Ogg file") << path(QStringLiteral("cortina.wav")) << qint64(-1) << qint64(-1);
+    }
+    void oggIntactLength()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, least);
+        QFETCH(qint64, most);
+        const qint64 intact = ::oggIntactLength(path);
+        QVERIFY2(intact >= least && intact <= most, qPrintable(QString::number(intact)));
     }
 
     // Every section of the joined MP3 plays in one stereo layout, mono on

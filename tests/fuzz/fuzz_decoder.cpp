@@ -9,7 +9,13 @@
 #include "audio/vorbisdecoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <vector>
+
+#if defined(FUZZ_DECODER_vorbis)
+#include <ogg/ogg.h>
+#endif
 
 namespace {
 
@@ -22,9 +28,55 @@ std::unique_ptr<Decoder> openDecoder(const QString &path) { return FlacDecoder::
 #elif defined(FUZZ_DECODER_vorbis)
 const QString fileName = QStringLiteral("input.ogg");
 std::unique_ptr<Decoder> openDecoder(const QString &path) { return VorbisDecoder::open(path); }
+
+// Mutated bytes almost never leave a page with a good checksum, and files
+// whose pages all check out are sought by libvorbisfile itself. So an input
+// whose last byte is odd gets the checksum of every audio page that parses
+// set right: files with mutated page numbers, serial numbers, flags and
+// granule positions then reach that seek too. Pages holding the Vorbis
+// headers keep their checksums: libvorbis 1.3.7 divides by zero decoding
+// audio after a setup header with a broken codebook, which only a crafted
+// file with good checksums reaches.
+bool holdsVorbisHeader(const ogg_page &page)
+{
+    const auto *body = reinterpret_cast<const char *>(page.body);
+    return std::string_view(body, size_t(page.body_len)).find("vorbis") != std::string_view::npos;
+}
+
+std::vector<uint8_t> fuzzInput(const uint8_t *data, size_t size)
+{
+    std::vector<uint8_t> bytes(data, data + size);
+    if (size == 0 || (data[size - 1] & 1) == 0)
+        return bytes;
+    size_t at = 0;
+    while (at + 27 <= size) {
+        uint8_t *const header = bytes.data() + at;
+        const size_t headerLength = 27 + size_t(header[26]);
+        if (std::memcmp(header, "OggS", 4) != 0 || at + headerLength > size) {
+            ++at;
+            continue;
+        }
+        size_t bodyLength = 0;
+        for (size_t i = 27; i < headerLength; ++i)
+            bodyLength += header[i];
+        if (at + headerLength + bodyLength > size) {
+            ++at;
+            continue;
+        }
+        ogg_page page{header, long(headerLength), header + headerLength, long(bodyLength)};
+        if (!holdsVorbisHeader(page))
+            ogg_page_checksum_set(&page);
+        at += headerLength + bodyLength;
+    }
+    return bytes;
+}
 #elif defined(FUZZ_DECODER_sndfile)
 const QString fileName = QStringLiteral("input.wav");
 std::unique_ptr<Decoder> openDecoder(const QString &path) { return SndfileDecoder::open(path); }
+#endif
+
+#if !defined(FUZZ_DECODER_vorbis)
+std::vector<uint8_t> fuzzInput(const uint8_t *data, size_t size) { return {data, data + size}; }
 #endif
 
 // A bound on the work per input, so that a tiny file claiming hours of
@@ -52,7 +104,8 @@ qint64 seekTarget(const uint8_t *bytes, qint64 length)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::unique_ptr<Decoder> decoder = openDecoder(writeFuzzInput(data, size, fileName));
+    const std::vector<uint8_t> input = fuzzInput(data, size);
+    const std::unique_ptr<Decoder> decoder = openDecoder(writeFuzzInput(input.data(), input.size(), fileName));
     if (!decoder)
         return 0;
     std::vector<float> buffer(size_t(chunkFrames) * size_t(decoder->channels()));

@@ -53,11 +53,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# The Ogg Vorbis target is left out of the default run: it finds a crash inside
-# libogg (a negative memmove in ogg_stream_pagein, reached through ov_pcm_seek
-# on a damaged file) that is not mended yet. Name it in CORVESSA_FUZZ_TARGETS
-# to run it.
-read -r -a targets <<<"${CORVESSA_FUZZ_TARGETS:-fuzz_mp3decoder fuzz_flacdecoder fuzz_sndfiledecoder fuzz_tagreader fuzz_mp3scan}"
+# CORVESSA_FUZZ_TARGETS names the targets to run when not all of them.
+read -r -a targets <<<"${CORVESSA_FUZZ_TARGETS:-fuzz_mp3decoder fuzz_flacdecoder fuzz_vorbisdecoder fuzz_sndfiledecoder fuzz_tagreader fuzz_mp3scan}"
 mkdir -p "$build/findings" "$build/logs"
 pids=()
 for target in "${targets[@]}"; do
