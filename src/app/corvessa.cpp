@@ -103,6 +103,7 @@ Corvessa::Corvessa(QWidget *parent, Qt::WindowFlags flags)
 {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     trackPropertyDlg = new TrackPropertyDlg(this);
+    TrackPropertyDlg::setProgramPopup(trackPropertyDlg);
     darkBkgndColorText = QStringLiteral("rgb(0,0,0)");
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
                                          QStringLiteral("/org/freedesktop/login1"),

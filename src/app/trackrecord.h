@@ -12,7 +12,10 @@ class QSqlRecord;
 // 7 songlen, 12 filepath, 15 replaygain.
 namespace TrackRecord {
 
-enum Column : int { Id = 1, Title = 2, Artist = 3, Genre = 5, SongLength = 7, FilePath = 12, ReplayGain = 15 };
+enum Column : int {
+    Id = 1, Title, Artist, Comment, Genre, Rating, SongLength, PlayCount, Album, Year, Composer, FilePath,
+    LastPlayed, Bitrate, ReplayGain, Flags, Performer
+};
 
 // "dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,
 // composer,filepath,lastplayed,bitrate,replaygain,flags,performer"

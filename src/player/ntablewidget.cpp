@@ -11,6 +11,7 @@
 #include "library/librarytables.h"
 #include "library/playlistfile.h"
 #include "library/tags/id3access.h"
+#include "library/tags/trackpropertydlg.h"
 
 #include <QCursor>
 #include <QDataStream>
@@ -1048,6 +1049,8 @@ void NTableWidget::mousePressEvent(QMouseEvent *event)
         QTableWidget::mousePressEvent(event);
         break;
     default: {
+        const QPoint global = event->globalPosition().toPoint();
+        showTrackProperties(cell, global.x(), global.y());
         const QList<int> before = selectionRows();
         QTableWidget::mousePressEvent(event);
         captureSelection();
@@ -1876,6 +1879,13 @@ int NTableWidget::copyRowItems(int row, QList<QTableWidgetItem *> &items) const
         items.append(cell ? cell->clone() : newCell());
     }
     return int(items.size());
+}
+
+void NTableWidget::showTrackProperties(QTableWidgetItem *item, int x, int y)
+{
+    TrackPropertyDlg *popup = TrackPropertyDlg::programPopup();
+    if (item && popup && popup->isVisible())
+        popup->showTrackById(trackIdAt(item->row()), QPoint(x, y));
 }
 
 // ---- Pre-listening ------------------------------------------------------------------

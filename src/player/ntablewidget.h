@@ -109,6 +109,9 @@ public:
     // The library records of the ids, read with `columns` (the track read
     // list when empty); ids not in the library are left out.
     int fetchTrackRecords(const QList<int> &ids, QList<QSqlRecord> &records, const QString &columns = QString()) const;
+    // While the track popup is open, it shows the track of the item's row
+    // at (x, y) on the screen.
+    void showTrackProperties(QTableWidgetItem *item, int x, int y);
 
     void appendTrack(const TrackItem &track);
     void setStopMarker(int row);

@@ -6,8 +6,10 @@
 #include "player/ntablewidget.h"
 #include "player/skipsbox.h"
 #include "player/waittimedsbox.h"
+#include "library/tags/trackpropertydlg.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -33,6 +35,7 @@ private slots:
     void selectAllOnALongQueue();
     void shiftedSelectionDeletesTheIntendedTracks();
     void quickCollectionWithAFileOutsideTheLibrary();
+    void clickShowsTheTrackInAnOpenPopup();
 
 private:
     QString titles() const;
@@ -395,6 +398,28 @@ void TestQueueSelection::quickCollectionWithAFileOutsideTheLibrary()
     QCOMPARE(queue->fetchTrackRecords({}, none), 0);
     QCOMPARE(queue->fetchTrackRecords({5, 999}, none), 1);
     QCOMPARE(none.first().count(), 18);
+}
+
+// The popup follows the clicked row only while it is open.
+void TestQueueSelection::clickShowsTheTrackInAnOpenPopup()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (id, title) VALUES (2, 'Bahía Blanca')"));
+    window->resize(1000, 800);
+    auto *popup = new TrackPropertyDlg(window.get());
+    TrackPropertyDlg::setProgramPopup(popup);
+    QLabel *title = popup->findChild<QLabel *>(QStringLiteral("label_title"));
+
+    click(1);
+    QVERIFY(popup->isHidden());
+    popup->showTrack(QSqlRecord(), QPoint());
+    click(0);   // track 1 is not in the library: the popup keeps what it shows
+    QCOMPARE(title->text(), QStringLiteral("Title:\t\tn/a"));
+    click(1);
+    QCOMPARE(title->text(), QStringLiteral("Title:\t Bahía Blanca"));
+    QCOMPARE(popup->lastGlobalPos, queue->viewport()->mapToGlobal(cellCentre(1, NTableWidget::TitleColumn)));
+    TrackPropertyDlg::setProgramPopup(nullptr);
 }
 
 QTEST_MAIN(TestQueueSelection)

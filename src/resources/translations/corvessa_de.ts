@@ -680,4 +680,135 @@ und prüfen oder importieren Sie sie von Hand neu!</translation>
  Die Originaldateien wurden mit der Endung &apos;.org&apos; aufbewahrt</translation>
     </message>
 </context>
+<context>
+    <name>TrackPropertyDlg</name>
+    <message>
+        <source>Rating:</source>
+        <translation>Bewertung:</translation>
+    </message>
+    <message>
+        <source>Title:	 </source>
+        <translation>Titel:	 </translation>
+    </message>
+    <message>
+        <source>Title:		n/a</source>
+        <translation>Titel:		k. A.</translation>
+    </message>
+    <message>
+        <source>Artist:	 </source>
+        <translation>Interpret:	 </translation>
+    </message>
+    <message>
+        <source>Artist:		n/a</source>
+        <translation>Interpret:		k. A.</translation>
+    </message>
+    <message>
+        <source>Album:	 </source>
+        <translation>Album:	 </translation>
+    </message>
+    <message>
+        <source>Album:		n/a</source>
+        <translation>Album:		k. A.</translation>
+    </message>
+    <message>
+        <source>Composer:	 </source>
+        <translation>Komponist:	 </translation>
+    </message>
+    <message>
+        <source>Composer:		n/a</source>
+        <translation>Komponist:		k. A.</translation>
+    </message>
+    <message>
+        <source>Performer:	 </source>
+        <translation>Ausführende:	 </translation>
+    </message>
+    <message>
+        <source>Performer:		n/a</source>
+        <translation>Ausführende:		k. A.</translation>
+    </message>
+    <message>
+        <source>Genre:	 </source>
+        <translation>Genre:	 </translation>
+    </message>
+    <message>
+        <source>Genre:		n/a</source>
+        <translation>Genre:		k. A.</translation>
+    </message>
+    <message>
+        <source>Song Length: </source>
+        <translation>Länge: </translation>
+    </message>
+    <message>
+        <source>Song Length: 	n/a</source>
+        <translation>Länge: 	k. A.</translation>
+    </message>
+    <message>
+        <source>Bitrate:		n/a</source>
+        <translation>Bitrate:		k. A.</translation>
+    </message>
+    <message>
+        <source>Bitrate: </source>
+        <translation>Bitrate: </translation>
+    </message>
+    <message>
+        <source>ReplayGain:	 </source>
+        <translation>ReplayGain:	 </translation>
+    </message>
+    <message>
+        <source>ReplayGain:		n/a</source>
+        <translation>ReplayGain:		k. A.</translation>
+    </message>
+    <message>
+        <source>File does not exist !</source>
+        <translation>Datei existiert nicht !</translation>
+    </message>
+    <message>
+        <source>Playcount:	 </source>
+        <translation>Gespielt:	 </translation>
+    </message>
+    <message>
+        <source>Playcount:		n/a</source>
+        <translation>Gespielt:		k. A.</translation>
+    </message>
+    <message>
+        <source>Filepath:</source>
+        <translation>Dateipfad:</translation>
+    </message>
+    <message>
+        <source>Filepath:		n/a</source>
+        <translation>Dateipfad:		k. A.</translation>
+    </message>
+    <message>
+        <source>Year: </source>
+        <translation>Jahr: </translation>
+    </message>
+    <message>
+        <source>Year:		n/a</source>
+        <translation>Jahr:		k. A.</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Kommentar:</translation>
+    </message>
+    <message>
+        <source>Comment:		n/a</source>
+        <translation>Kommentar:		k. A.</translation>
+    </message>
+    <message>
+        <source>Database ID:   </source>
+        <translation>Datenbank-ID:   </translation>
+    </message>
+    <message>
+        <source>Database ID:   n/a</source>
+        <translation>Datenbank-ID:   k. A.</translation>
+    </message>
+    <message>
+        <source>Last time played: </source>
+        <translation>Zuletzt gespielt: </translation>
+    </message>
+    <message>
+        <source>Last time played:		n/a</source>
+        <translation>Zuletzt gespielt:		k. A.</translation>
+    </message>
+</context>
 </TS>

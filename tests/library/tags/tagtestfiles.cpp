@@ -1,8 +1,10 @@
 #include "tagtestfiles.h"
 
+#include "app/trackrecord.h"
 #include "library/tags/id3access.h"
 
 #include <QFile>
+#include <QSqlField>
 
 #include <taglib/flacfile.h>
 #include <taglib/mp4file.h>
@@ -186,6 +188,18 @@ UnprivilegedFileAccess::~UnprivilegedFileAccess()
         return;
     setfsuid(0);
     setfsgid(0);
+}
+
+QSqlRecord trackRecord(const QMap<int, QVariant> &values)
+{
+    QSqlRecord record;
+    const QStringList names = TrackRecord::readColumns.split(QLatin1Char(','));
+    for (int column = 0; column < names.size(); ++column) {
+        QSqlField field(names[column], QMetaType::fromType<QString>());
+        field.setValue(values.value(column, QVariant(QMetaType::fromType<QString>())));
+        record.append(field);
+    }
+    return record;
 }
 
 } // namespace TagTestFiles

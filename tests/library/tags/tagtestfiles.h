@@ -3,7 +3,10 @@
 #include "audiofixtures.h"
 #include "library/tags/tracktags.h"
 
+#include <QMap>
+#include <QSqlRecord>
 #include <QString>
+#include <QVariant>
 
 #include <taglib/id3v2tag.h>
 
@@ -41,6 +44,10 @@ TagLib::String toTagText(const QString &text);
 TrackTags tagsOf(const QString &path);
 
 QByteArray bytesOf(const QString &path);
+
+// A row of "tracks" as the lists read it (TrackRecord::readColumns), the
+// values by column number; the columns not given are NULL.
+QSqlRecord trackRecord(const QMap<int, QVariant> &values);
 
 // Reads and writes files as an unprivileged user and group on this thread
 // only, so that file permissions hold when the tests run as root.
