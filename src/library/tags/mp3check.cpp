@@ -198,7 +198,9 @@ private:
             return S_ISREG(existing.st_mode) && seamLets(Mp3FixStep::Original) ? Copy::Kept : Copy::Failed;
         if (!seamLets(Mp3FixStep::Original))
             return Copy::Failed;
-        if (link(targetName.constData(), copyName.constData()) == 0)
+        const bool linked = seamLets(Mp3FixStep::Link) ? link(targetName.constData(), copyName.constData()) == 0
+                                                       : (errno = EPERM, false);
+        if (linked)
             return Copy::Made;
         if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
             return Copy::Failed;

@@ -35,8 +35,9 @@ enum Mp3FixOption : unsigned {
 // why; the file is as it was), else 0. Holds `tagWriteLock` throughout.
 int checkAndFixMp3File(const QString &path, int number, unsigned options, QTextStream *report);
 
-// The steps of a rebuild that can fail, for tests.
-enum class Mp3FixStep { Temporary, Write, Verify, Store, Unchanged, Original, Replace };
+// The steps of a rebuild that can fail, for tests. A failed Link is a file
+// system without links (FAT): the ".org" becomes a copy.
+enum class Mp3FixStep { Temporary, Write, Verify, Store, Unchanged, Original, Link, Replace };
 
 // For tests: asked before each step; false makes the step fail as a real
 // fault there would.

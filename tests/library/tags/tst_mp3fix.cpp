@@ -148,6 +148,7 @@ private slots:
     void protectedFilesAndFolders();
     void originalThatIsAFolder();
     void hardLinks();
+    void originalCopiedWithoutLinks();
     void vanishingFile();
     void mutatedFilesRepairOrStay();
     void resultDialog();
@@ -553,6 +554,26 @@ void Mp3FixTest::hardLinks()
     QCOMPARE(scanOf(readFile(path)).problemCount, 0);
     QCOMPARE(readFile(other), damaged);
     QCOMPARE(readFile(path + QStringLiteral(".org")), damaged);
+}
+
+// On a disk without links (a FAT stick) the ".org" is a synced copy with the
+// file's permissions and times.
+void Mp3FixTest::originalCopiedWithoutLinks()
+{
+    const QByteArray damaged = withGarbage(vbr, 30);
+    const QString path = place(QStringLiteral("stick.mp3"), damaged);
+    const struct stat before = statusOf(path);
+    mp3FixFaultSeam = [](Mp3FixStep step) { return step != Mp3FixStep::Link; };
+    QCOMPARE(checkAndFix(path, Mp3Rebuild).result, 1);
+    const QString copy = path + QStringLiteral(".org");
+    QCOMPARE(readFile(copy), damaged);
+    const struct stat kept = statusOf(copy);
+    QVERIFY(kept.st_ino != before.st_ino);
+    QCOMPARE(kept.st_nlink, nlink_t(1));
+    QCOMPARE(kept.st_mode, before.st_mode);
+    QCOMPARE(kept.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(entriesOf(QFileInfo(path).absolutePath()),
+             QStringList({QStringLiteral("stick.mp3"), QStringLiteral("stick.mp3.org")}));
 }
 
 // The file goes away between the check and the exchange: nothing takes its
