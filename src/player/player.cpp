@@ -2,7 +2,9 @@
 
 #include "historytable.h"
 #include "ntablewidget.h"
+#include "nwidget.h"
 #include "playtabline.h"
+#include "qdropframe.h"
 
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
@@ -37,7 +39,7 @@ Player::Player(QWidget *parent)
     setObjectName(QStringLiteral("Player1"));
     setWindowTitle(tr("Player"));
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    auto *content = new QWidget(this);
+    auto *content = new NWidget(this);
     content->setObjectName(QStringLiteral("dockWidgetArea"));
     content->setMinimumSize(400, 500);
     auto *splitter = new QSplitter(Qt::Vertical, content);
@@ -69,9 +71,19 @@ Player::Player(QWidget *parent)
         table->setShowGrid(false);
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
+    // The strip of the control buttons; a drop on it, or on the panel below
+    // the queue, appends to the queue.
+    auto *ctrlFrame = new QDropFrame(content);
+    ctrlFrame->setObjectName(QStringLiteral("ctrlFrame"));
+    ctrlFrame->setFixedHeight(33);
+    ctrlFrame->setDropTarget(twQueued);
+    content->setDropTarget(twQueued);
+    setAcceptDrops(true);
+
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
+    layout->addWidget(ctrlFrame);
     setWidget(content);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }

@@ -305,3 +305,9 @@ void PlayTabLine::resizeEvent(QResizeEvent *event)
 {
     QTableWidget::resizeEvent(event);
 }
+
+// One row has no place between rows: no drop line.
+void PlayTabLine::paintEvent(QPaintEvent *event)
+{
+    QTableWidget::paintEvent(event);
+}

@@ -5,12 +5,15 @@
 #include "app/musicinfopayload.h"
 #include "player/historytable.h"
 #include "player/ntablewidget.h"
+#include "player/nwidget.h"
 #include "player/playtabline.h"
+#include "player/qdropframe.h"
 #include "player/player.h"
 
 #include "modalanswer.h"
 
 #include <QFile>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QSplitter>
@@ -26,6 +29,7 @@ private slots:
     void init();
     void cleanup();
     void tablesAreSetUp();
+    void dropAreasAppendToTheQueue();
     void fileFromTheCommandLineIsQueued();
     void queuedPayloadIsAppended();
     void styleSheetsChangeTheListIcons();
@@ -79,6 +83,40 @@ void TestPlayerPanel::tablesAreSetUp()
     QVERIFY(player->twDone->fillToHeight);
     QVERIFY(player->twDone->isEmpty());
     QVERIFY(!player->twDone->cellEditing);
+    QVERIFY(qobject_cast<PlayTabLine *>(player->twPlay));
+    QCOMPARE(player->twPlay->rowCount(), 1);
+}
+
+// A track list dropped on the strip of the control buttons, or on the panel
+// below the queue, is appended to the queue.
+void TestPlayerPanel::dropAreasAppendToTheQueue()
+{
+    auto *panel = player->findChild<NWidget *>(QStringLiteral("dockWidgetArea"));
+    auto *strip = player->findChild<QDropFrame *>(QStringLiteral("ctrlFrame"));
+    QVERIFY(panel);
+    QVERIFY(strip);
+    QCOMPARE(player->widget(), panel);
+    QCOMPARE(strip->height(), 33);
+    QVERIFY(player->acceptDrops());
+    MusicInfoPayload payload;
+    TrackItem track;
+    track.title = QStringLiteral("Dropped");
+    track.trackId = 77;
+    payload.append(track);
+    QMimeData mime;
+    mime.setData(MusicInfoPayload::mimeType, payload.toBytes());
+    const int before = player->twQueued->rowCount();
+    for (QWidget *area : {static_cast<QWidget *>(strip), static_cast<QWidget *>(panel)}) {
+        const QPoint below = area == strip ? QPoint(5, 5) : QPoint(5, panel->height() - 5);
+        QDragEnterEvent enter(below, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(below, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &drop);
+        QVERIFY(drop.isAccepted());
+    }
+    QCOMPARE(player->twQueued->rowCount(), before + 2);
+    QCOMPARE(player->twQueued->item(before + 1, NTableWidget::TitleColumn)->text(), QStringLiteral("Dropped"));
 }
 
 // "corvessa tango.mp3": the file shows in the queue.

@@ -1,9 +1,11 @@
 #include "app/globals.h"
+#include "app/musicinfopayload.h"
 #include "player/playstate.h"
 #include "player/playtabline.h"
 #include "player/skipsbox.h"
 #include "player/waittimedsbox.h"
 
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +29,8 @@ private slots:
     void gainFactor();
     void waitIsAlwaysCleared();
     void rowDroppedOntoAnOccupiedLine();
+    void queueRowDragged_data();
+    void queueRowDragged();
     void takeRowAndLineItems();
     void waitAndSkipOpenNoEditor();
 
@@ -304,6 +308,56 @@ void TestPlayTabLine::rowDroppedOntoAnOccupiedLine()
     QCOMPARE(title, QStringLiteral("Poema"));
     line->insertRowItems(0, {});
     QVERIFY(line->titleText(title));
+}
+
+void TestPlayTabLine::queueRowDragged_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("seen");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("onto the stopped line") << int(STATE_STOPPED) << QStringList{"removed Poema", "added Milonga"}
+                                          << QStringLiteral("Milonga");
+    QTest::newRow("onto the playing line") << int(STATE_PLAYING) << QStringList() << QStringLiteral("Poema");
+}
+
+// A queue row dragged onto the line, through the drop handling: stopped, the
+// row replaces the track, the player hearing of the old one leaving first;
+// playing, the line takes nothing and the queue keeps its row.
+void TestPlayTabLine::queueRowDragged()
+{
+    QFETCH(int, state);
+    QFETCH(QStringList, seen);
+    QFETCH(QString, title);
+
+    const TrackItem poema = track(QStringLiteral("Poema"));
+    line->setRow(0, &poema);
+    line->setState(state);
+    NTableWidget queue;
+    queue.appendTrack(track(QStringLiteral("Milonga"), 9));
+    MusicInfoPayload payload;
+    payload.setSource(&queue);
+    payload.append(track(QStringLiteral("Milonga"), 9), 0);
+    QMimeData mime;
+    mime.setData(MusicInfoPayload::mimeType, payload.toBytes());
+
+    QStringList signals_;
+    const auto shown = [this] {
+        QString text;
+        line->titleText(text);
+        return text;
+    };
+    connect(line.get(), &PlayTabLine::signal_playitemremoved, this, [&] { signals_ << "removed " + shown(); });
+    connect(line.get(), &PlayTabLine::signal_playitemadded, this, [&] { signals_ << "added " + shown(); });
+    const QPoint onTheLine(20, 10);
+    QDragEnterEvent enter(onTheLine, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(line->viewport(), &enter);
+    QDropEvent drop(onTheLine, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(line->viewport(), &drop);
+    QCOMPARE(signals_, seen);
+    QCOMPARE(shown(), title);
+    QCOMPARE(queue.rowCount(), title == QLatin1String("Milonga") ? 0 : 1);
+    QCOMPARE(line->rowCount(), 1);
 }
 
 void TestPlayTabLine::takeRowAndLineItems()
