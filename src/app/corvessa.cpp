@@ -136,7 +136,7 @@ bool Corvessa::init(const QString &libraryArgument)
 
     setUpdatesEnabled(false);
     createViews();
-    preListenPlayer->connectToPlayer(player);
+    connectPreListenPlayer();
     loadSettings();
     player->show();
     preListenPlayer->loadSettings();
@@ -229,6 +229,18 @@ void Corvessa::createViews()
 
     quickQueryView->restoreSettings();
     quickQueryView->raise();
+}
+
+// The pre-listen player queues to the player, passes the keys it does not
+// use to the navigator and leaves the keyboard alone while a list is busy.
+void Corvessa::connectPreListenPlayer()
+{
+    preListenPlayer->connectToPlayer(player);
+    preListenPlayer->setUnhandledKeyReceiver([this](QKeyEvent *event) { return musicTree->keyPressed(event); });
+    preListenPlayer->setBusyCheck([this] { return isAnyViewBusy(); });
+    preListenPlayer->serveList(cortinaPanel);
+    connect(this, &Corvessa::signal_styleSheetLoaded, preListenPlayer,
+            [this] { preListenPlayer->setStyleColors(defaultTextColor, lightBkgndColor); });
 }
 
 // A track list along the bottom, with the settings it kept from the last run.
@@ -734,6 +746,8 @@ void Corvessa::closeEvent(QCloseEvent *event)
 // cut off. The players must have let go of their files before this.
 void Corvessa::finishTagWrites()
 {
+    if (preListenPlayer)
+        preListenPlayer->on_pbClose_clicked();
     const QStringList notWritten = UpdateTagThread::finishPendingWrites();
     if (!notWritten.isEmpty())
         TagWriteWarning::showCloseWarning(this, notWritten);

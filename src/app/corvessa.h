@@ -116,6 +116,7 @@ private:
     template <typename View>
     View *createListView(const QString &splashText, const QString &objectName);
     void connectNavigator();
+    void connectPreListenPlayer();
     void connectNavigatorToViews();
     void connectTableBroadcasts(QueryTableWidget *table);
     // The table of every view, the extra collection views last.

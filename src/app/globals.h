@@ -52,6 +52,10 @@ extern WId lumavoWindow;                   // the now-playing display's window, 
 extern bool speedControlEnabled;
 extern bool ownGenresOnly;
 extern bool preListenEnabled;
+extern bool preListenStopAtEnd;             // "microplayer/stoppl": no next track after the end
+extern int preListenButtonSize;             // the pre-listen window's buttons, from the screen's dpi
+extern int preListenLargeButtonSize;
+extern bool preListenWasStopped;            // the pre-listen player's last report was a stop; all tables share it
 extern bool editEnabled;
 extern int fontMultiplier;
 extern bool resizeGuard;                    // keeps the main window's resize handling from re-entering

@@ -10,15 +10,35 @@ const QString TrackRecord::readColumns = QStringLiteral(
     "dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,composer,filepath,"
     "lastplayed,bitrate,replaygain,flags,performer");
 
+namespace {
+
+bool readFirst(QSqlQuery &query, QSqlRecord &record)
+{
+    if (!query.exec() || !query.next())
+        return false;
+    record = query.record();
+    return true;
+}
+
+} // namespace
+
 bool TrackRecord::readById(int id, QSqlRecord &record)
 {
     QSqlQuery query(databaseConnection);
     query.prepare(QStringLiteral("SELECT %1 FROM tracks WHERE id=?").arg(readColumns));
     query.addBindValue(id);
-    if (!query.exec() || !query.next())
-        return false;
-    record = query.record();
-    return true;
+    return readFirst(query, record);
+}
+
+// The case-insensitive compare lets the index narrow; the exact one decides.
+bool TrackRecord::readByPath(const QString &path, QSqlRecord &record)
+{
+    QSqlQuery query(databaseConnection);
+    query.prepare(QStringLiteral("SELECT %1 FROM tracks WHERE filepath = ? COLLATE NOCASE AND filepath = ? LIMIT 1")
+                      .arg(readColumns));
+    query.addBindValue(path);
+    query.addBindValue(path);
+    return readFirst(query, record);
 }
 
 namespace {

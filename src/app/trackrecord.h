@@ -24,6 +24,9 @@ extern const QString readColumns;
 // Reads the track with that id on the library's default connection, the id
 // bound; false when there is no such track or the query fails.
 bool readById(int id, QSqlRecord &record);
+// The same by the file's path, compared exactly (bound); false also when the
+// file is not in the library.
+bool readByPath(const QString &path, QSqlRecord &record);
 
 // The track of a record in that column order. A track without a title is
 // named after its file; library NULLs stay null strings, a NULL gain is 0.

@@ -1,5 +1,6 @@
 #include "ntablewidget.h"
 
+#include "microplayer.h"
 #include "skipsbox.h"
 #include "waittimedsbox.h"
 
@@ -799,6 +800,8 @@ void NTableWidget::initTable(QScrollBar *bar)
     header->resizeSection(WaitColumn, narrowColumnWidth);
     header->resizeSection(SkipColumn, narrowColumnWidth);
     header->setStretchLastSection(true);
+    if (microplayer *preListen = microplayer::programPlayer())
+        preListen->serveList(this);
     updateColors();
 }
 

@@ -6,6 +6,9 @@
 #include "app/qnsettings.h"
 #include "library/tags/id3access.h"
 #include "library/tags/updatetagthread.h"
+#include "player/microplayer.h"
+#include "player/ntablewidget.h"
+#include "player/player.h"
 
 #include "mainwindowfixture.h"
 #include "modalanswer.h"
@@ -30,6 +33,7 @@ private slots:
     void closePaths_data();
     void closePaths();
     void warningNamesWhatStillPlays();
+    void preListenedFileIsWrittenAtTheClose();
 
 private:
     // A file whose title edit waits in the queue while it plays, then stops.
@@ -119,6 +123,28 @@ void CloseTagWritesTest::warningNamesWhatStillPlays()
     QVERIFY(fixture.window()->close());
     QVERIFY(warning.contains(QStringLiteral("sigue sonando.mp3")));
     QCOMPARE(thread->queuedCount(), 1);
+}
+
+// The queue asks the pre-listen player through the connections the table
+// made at start; the file it holds is let go before the waiting tags are
+// written.
+void CloseTagWritesTest::preListenedFileIsWrittenAtTheClose()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    const QString path = music.filePath(QStringLiteral("vorhören \"live\".mp3"));
+    QVERIFY(TagTestFiles::copyFixture(QStringLiteral("tango.mp3"), path));
+    NTableWidget *queue = fixture.window()->player->twQueued;
+    emit queue->signal_showAndPlay(path, queue, 0, QPoint(10, 10));
+    QVERIFY(fixture.window()->preListenPlayer->hasSound());
+    QVERIFY(fixture.window()->isFilePlaying(path));
+    Id3Access::writeTitle(path, QStringLiteral("Escuchado"));
+    QCOMPARE(thread->queuedCount(), 1);
+
+    ModalAnswer::press(QMessageBox::Yes);
+    QVERIFY(fixture.window()->close());
+    QVERIFY(!fixture.window()->isFilePlaying(path));
+    QCOMPARE(TagTestFiles::tagsOf(path).title, QStringLiteral("Escuchado"));
 }
 
 QTEST_MAIN(CloseTagWritesTest)

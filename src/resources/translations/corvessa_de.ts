@@ -811,4 +811,20 @@ und prüfen oder importieren Sie sie von Hand neu!</translation>
         <translation>Zuletzt gespielt:		k. A.</translation>
     </message>
 </context>
+<context>
+    <name>microplayer</name>
+    <message>
+        <source>The audio interface is not set up correctly
+Please check your configuration</source>
+        <translation>Die Audioschnittstelle ist nicht richtig eingerichtet
+Bitte überprüfen Sie Ihre Konfiguration</translation>
+    </message>
+</context>
+<context>
+    <name>miniplayerClass</name>
+    <message>
+        <source>PreListen Player</source>
+        <translation>Vorhör-Player</translation>
+    </message>
+</context>
 </TS>
