@@ -8,6 +8,7 @@
 #include "app/musicinfopayload.h"
 #include "app/sortintlist.h"
 #include "app/trackrecord.h"
+#include "app/videolauncher.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/playlistfile.h"
@@ -1049,6 +1050,7 @@ void NTableWidget::mousePressEvent(QMouseEvent *event)
         QTableWidget::mousePressEvent(event);
         break;
     case IconColumn:
+        iconColumnClicked(cell);
         QTableWidget::mousePressEvent(event);
         break;
     default: {
@@ -1064,8 +1066,11 @@ void NTableWidget::mousePressEvent(QMouseEvent *event)
     }
 }
 
-void NTableWidget::mouseDoubleClickEvent(QMouseEvent *)
+// A double click anywhere on a row pre-listens it, as its icon does.
+void NTableWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    if (const QTableWidgetItem *cell = itemAt(event->position().toPoint()))
+        iconColumnClicked(item(cell->row(), IconColumn));
 }
 
 void NTableWidget::keyPressEvent(QKeyEvent *event)
@@ -1899,4 +1904,200 @@ void NTableWidget::stopPreListenAtRow(int row)
         return;
     emit signal_hideAndStop();
     preListenItem = nullptr;
+}
+
+bool NTableWidget::isVideoRow(const QTableWidgetItem *iconCell) const
+{
+    return iconCell && iconCell->data(Qt::UserRole).toInt() == videoMark;
+}
+
+// Compared by address only: a table cleared while it pre-listened has
+// deleted the cell, which must not be touched.
+int NTableWidget::preListenRow() const
+{
+    if (!preListenItem)
+        return -1;
+    for (int row = 0; row < rowCount(); ++row)
+        if (item(row, IconColumn) == preListenItem)
+            return row;
+    return -1;
+}
+
+// Beside the row, in the coordinates of the pre-listen player's window,
+// also while this table floats in a dock of its own.
+QPoint NTableWidget::preListenPopupPos(const QTableWidgetItem *cell) const
+{
+    const QRect rect = visualItemRect(cell).translated(verticalHeader()->width() + 30, visualItemRect(cell).height());
+    const QPoint global = viewport()->mapToGlobal(rect.topLeft());
+    const microplayer *preListen = microplayer::programPlayer();
+    const QWidget *frame = preListen && preListen->parentWidget() ? preListen->parentWidget() : window();
+    return frame->mapFromGlobal(global);
+}
+
+// The library's path of the row's track, which also goes into the row; the
+// row's own path for a file outside the library.
+QString NTableWidget::preListenPath(int row)
+{
+    QSqlRecord record;
+    bool isNumber = false;
+    const int id = cellText(row, IdColumn).toInt(&isNumber);
+    if (isNumber && id >= 0 && TrackRecord::readById(id, record)) {
+        const QString libraryPath = record.value(TrackRecord::FilePath).toString();
+        if (!libraryPath.isEmpty()) {
+            if (QTableWidgetItem *pathCell = item(row, PathColumn))
+                pathCell->setText(libraryPath);
+            return libraryPath;
+        }
+    }
+    return cellText(row, PathColumn);
+}
+
+void NTableWidget::iconColumnClicked(QTableWidgetItem *iconCell)
+{
+    if (!preListenEnabled || !iconCell)
+        return;
+    const int row = iconCell->row();
+    if (isVideoRow(iconCell)) {
+        if (!videoApp.isEmpty())
+            VideoLauncher::start(preListenPath(row), this);
+        return;
+    }
+    if (iconCell == preListenItem) {
+        emit signal_hideAndStop();
+        iconCell->setIcon(play);
+        preListenItem = nullptr;
+        return;
+    }
+    if (preListenRow() >= 0)
+        preListenItem->setIcon(play);
+    if (cellText(row, PathColumn).isEmpty())
+        return;
+    preListenItem = iconCell;
+    iconCell->setIcon(stop);
+    const QString path = preListenPath(row);
+    emit signal_showAndPlay(path, this, uint(row), preListenPopupPos(iconCell));
+}
+
+void NTableWidget::startPreListen(QTableWidgetItem *iconCell, bool stopOnly)
+{
+    if (!preListenEnabled || !iconCell)
+        return;
+    if (iconCell == preListenItem) {
+        preListenItem = nullptr;
+        emit signal_hideAndStop();
+        return;
+    }
+    if (preListenRow() >= 0)
+        preListenItem->setIcon(play);
+    preListenItem = iconCell;
+    iconCell->setIcon(stop);
+    const int row = iconCell->row();
+    if (!item(row, PathColumn))
+        return;
+    const QString path = cellText(row, PathColumn);
+    if (stopOnly)
+        emit signal_showAndStop(path, this, uint(row), preListenPopupPos(iconCell));
+    else
+        emit signal_showAndPlay(path, this, uint(row), preListenPopupPos(iconCell));
+}
+
+// The row shown again, loaded but not playing.
+void NTableWidget::reloadPreListenedRow(QTableWidgetItem *iconCell)
+{
+    iconCell->setIcon(play);
+    preListenItem = nullptr;
+    startPreListen(iconCell, true);
+}
+
+void NTableWidget::preListenRowAt(int row, bool stopOnly)
+{
+    QTableWidgetItem *iconCell = item(row, IconColumn);
+    if (!iconCell)
+        return;
+    scrollToItem(iconCell);
+    startPreListen(iconCell, stopOnly);
+    unselectAll();
+    selectRow(row);
+    captureSelection();
+}
+
+void NTableWidget::notifyStatus(int code)
+{
+    const int row = preListenRow();
+    if (row < 0) {
+        preListenItem = nullptr;
+        return;
+    }
+    QTableWidgetItem *iconCell = preListenItem;
+    switch (code) {
+    case microplayer::StatusStopped:
+        iconCell->setIcon(play);
+        preListenWasStopped = true;
+        break;
+    case microplayer::StatusNotRequester:
+    case microplayer::StatusClosed:
+    case microplayer::StatusFileMissing:
+        iconCell->setIcon(play);
+        preListenItem = nullptr;
+        break;
+    case microplayer::StatusPrevious:
+        preListenPrevious(row);
+        break;
+    case microplayer::StatusNext:
+        preListenNext(row);
+        break;
+    case microplayer::StatusPlaying:
+        iconCell->setIcon(stop);
+        break;
+    default:
+        break;
+    }
+}
+
+void NTableWidget::preListenPrevious(int row)
+{
+    if (row == 0) {
+        reloadPreListenedRow(preListenItem);
+        return;
+    }
+    int above = row - 1;
+    while (above >= 0 && isStopMarkerRow(above))
+        --above;
+    if (above >= 0)
+        preListenRowAt(above, false);
+}
+
+// A stop marker passed over after the track ended by itself stops the
+// pre-listening as well: the row after it is loaded, not played.
+void NTableWidget::preListenNext(int row)
+{
+    int below = row + 1;
+    while (below < rowCount() && isStopMarkerRow(below))
+        ++below;
+    if (below >= rowCount()) {
+        reloadPreListenedRow(preListenItem);
+        preListenWasStopped = false;
+        return;
+    }
+    preListenItem->setIcon(play);
+    const bool markerPassed = below > row + 1;
+    preListenRowAt(below, markerPassed && preListenWasStopped);
+    preListenWasStopped = false;
+}
+
+void NTableWidget::showInList(int trackId, int)
+{
+    unselectAll();
+    if (trackId == OutsideLibraryId || trackId == StopMarkerId)
+        return;
+    const QString id = QString::number(trackId);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (cellText(row, IdColumn) != id)
+            continue;
+        if (QTableWidgetItem *cell = item(row, IconColumn))
+            scrollToItem(cell);
+        selectRow(row);
+        captureSelection();
+        return;
+    }
 }

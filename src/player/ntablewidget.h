@@ -158,6 +158,13 @@ public:
 
     // Ends pre-listening when that row is the one pre-listened.
     void stopPreListenAtRow(int row);
+    // A click on a row's icon: pre-listens the row, ends it when the row is
+    // the one pre-listened, or starts the video program for a video row.
+    void iconColumnClicked(QTableWidgetItem *iconCell);
+    // Asks the pre-listen player for the row (only loaded when stopOnly).
+    void startPreListen(QTableWidgetItem *iconCell, bool stopOnly);
+    QPoint preListenPopupPos(const QTableWidgetItem *cell) const;
+    bool isVideoRow(const QTableWidgetItem *iconCell) const;
 
     // The icons a row can show; one object each, so a cell's icon can be
     // compared with them.
@@ -217,6 +224,11 @@ public slots:
     void updateColors(QColor *bk1 = nullptr, QColor *bk2 = nullptr, QColor *text = nullptr);
     virtual void vScrollValueChanged(int value);
     void scrollTimerUpdate();
+    // The pre-listen player's reports while this table asked it last.
+    void notifyStatus(int code);
+    // Selects the first row of the track; a track outside the library only
+    // clears the selection.
+    void showInList(int trackId, int row);
 
 signals:
     void signal_showAndPlay(const QString &path, QWidget *list, uint row, QPoint pos);
@@ -316,6 +328,12 @@ private:
     void setRowBackground(int row, const QBrush &brush);
     QColor genreColour(const QString &genre) const;
     void reIconRows();
+    int preListenRow() const;
+    QString preListenPath(int row);
+    void reloadPreListenedRow(QTableWidgetItem *iconCell);
+    void preListenRowAt(int row, bool stopOnly);
+    void preListenPrevious(int row);
+    void preListenNext(int row);
     void setStatusIcon(int row);
     int fontIconHeight() const;
 

@@ -827,4 +827,11 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
         <translation>Vorhör-Player</translation>
     </message>
 </context>
+<context>
+    <name>VideoLauncher</name>
+    <message>
+        <source>The video program %1 could not be started.</source>
+        <translation>Das Videoprogramm %1 konnte nicht gestartet werden.</translation>
+    </message>
+</context>
 </TS>

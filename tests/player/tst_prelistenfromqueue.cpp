@@ -1,0 +1,53 @@
+#include "audiofixtures.h"
+#include "mainwindowfixture.h"
+
+#include "app/globals.h"
+#include "player/microplayer.h"
+#include "player/ntablewidget.h"
+#include "player/player.h"
+
+#include <QTest>
+
+// In the running program: a queue row's icon starts the pre-listen player on
+// the null output, and the row follows its reports.
+class TestPreListenFromQueue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void iconStartsThePreListenPlayer()
+    {
+        MainWindowFixture fixture;
+        QVERIFY(fixture.start());
+        NTableWidget *queue = fixture.window()->player->twQueued;
+        microplayer *preListen = fixture.window()->preListenPlayer;
+        QVERIFY(preListen->isDeviceReady());
+        TrackItem track;
+        track.title = QStringLiteral("Poema");
+        track.filePath = AudioFixtures::path(QStringLiteral("tango.mp3"));
+        track.length = QStringLiteral("4");
+        queue->appendTrack(track);
+        queue->appendTrack(track);
+        QTableWidgetItem *icon = queue->item(1, NTableWidget::IconColumn);
+
+        QTest::mouseClick(queue->viewport(), Qt::LeftButton, Qt::NoModifier, queue->visualItemRect(icon).center());
+        QVERIFY(preListen->hasSound());
+        QVERIFY(preListen->isVisible());
+        QCOMPARE(preListen->loadedRow(), 1);
+        QCOMPARE(preListen->currentRequester(), queue);
+        QCOMPARE(icon->icon().cacheKey(), queue->stopIcon().cacheKey());
+        QVERIFY(fixture.window()->isFilePlaying(track.filePath));
+
+        preListen->on_pbStop_clicked();
+        QCOMPARE(icon->icon().cacheKey(), queue->playIcon().cacheKey());
+        preListen->on_pbPrev_clicked();
+        QCOMPARE(preListen->loadedRow(), 0);
+        QCOMPARE(queue->preListenItem, queue->item(0, NTableWidget::IconColumn));
+        preListen->on_pbClose_clicked();
+        QVERIFY(!queue->preListenItem);
+        QVERIFY(!preListen->hasSound());
+    }
+};
+
+QTEST_MAIN(TestPreListenFromQueue)
+#include "tst_prelistenfromqueue.moc"
