@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -738,12 +739,21 @@ void MusicTree::loadImports()
     const QStringList dropped = tablesQueuedForDropping();
     QList<QTreeWidgetItem *> imports;
     QList<QPair<QTreeWidgetItem *, QTreeWidgetItem *>> made;
-    QHash<QString, QTreeWidgetItem *> directories;
+    // Every directory's entry by its path, with the import that made it and
+    // whether a row of an import has listed it (given it its number) yet.
+    struct Directory
+    {
+        QTreeWidgetItem *entry = nullptr;
+        qsizetype import = 0;
+        bool listed = false;
+    };
+    QHash<QString, Directory> directories;
     QSet<QTreeWidgetItem *> sharedParents;
     for (const QString &table : tableNames(QStringLiteral("import_*"), QStringLiteral(" ORDER BY name DESC"))) {
         if (dropped.contains(table))
             continue;
         QSqlQuery root(databaseConnection);
+        root.setForwardOnly(true);
         if (!root.exec(QStringLiteral("SELECT dirid,pdirid,name FROM %1 WHERE pdirid=-1").arg(quotedTableName(table)))
             || !root.next())
             continue;
@@ -754,30 +764,36 @@ void MusicTree::loadImports()
         QTreeWidgetItem *importItem = newImportItem(rootText, table);
         importItem->setData(0, Qt::UserRole, rootPath);
         importItem->setData(0, TreeWidget::DirectoryIdRole, importBaseNumber(table));
+        const qsizetype import = imports.size();
         imports << importItem;
 
         QSqlQuery rows(databaseConnection);
+        rows.setForwardOnly(true);
         if (!rows.exec(QStringLiteral("SELECT dirid,pdirid,name FROM %1 WHERE pdirid!=-1 ORDER BY name DESC")
                            .arg(quotedTableName(table))))
             continue;
         // A directory's entry hangs below its parent's, made on the way when
-        // the parent's own row comes later.
-        QSet<QTreeWidgetItem *> madeHere;
-        const std::function<QTreeWidgetItem *(const QString &)> entryFor = [&](const QString &path) {
+        // the parent's own row comes later; an entry made by an earlier
+        // import is shared.
+        std::function<Directory(const QString &, std::optional<int>)> newDirectory;
+        const auto parentOf = [&](const QString &path) {
             if (path == rootPath)
-                return importItem;
-            if (QTreeWidgetItem *known = directories.value(path))
-                return known;
+                return Directory{importItem, import, true};
+            const auto known = directories.constFind(path);
+            return known != directories.cend() ? *known : newDirectory(path, std::nullopt);
+        };
+        newDirectory = [&](const QString &path, std::optional<int> directoryId) {
             const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            QTreeWidgetItem *entry = newImportItem(path.mid(slash + 1), table);
-            entry->setData(0, Qt::UserRole, path);
-            directories.insert(path, entry);
-            madeHere.insert(entry);
-            QTreeWidgetItem *parent = entryFor(path.left(slash));
-            if (parent != importItem && !madeHere.contains(parent))
-                sharedParents.insert(parent);
-            made.append(qMakePair(parent, entry));
-            return entry;
+            const Directory directory{newImportItem(path.mid(slash + 1), table), import, directoryId.has_value()};
+            directory.entry->setData(0, Qt::UserRole, path);
+            if (directoryId)
+                directory.entry->setData(0, TreeWidget::DirectoryIdRole, *directoryId);
+            directories.insert(path, directory);
+            const Directory parent = parentOf(path.left(slash));
+            if (parent.import != import)
+                sharedParents.insert(parent.entry);
+            made.append(qMakePair(parent.entry, directory.entry));
+            return directory;
         };
         const QString rootPrefix = rootPath + QLatin1Char('/');
         while (rows.next()) {
@@ -785,12 +801,13 @@ void MusicTree::loadImports()
             if (!path.startsWith(rootPrefix))
                 continue;
             // A directory an import listed earlier keeps its entry as it is.
-            QTreeWidgetItem *entry = directories.value(path);
-            if (entry && entry->data(0, TreeWidget::DirectoryIdRole).isValid())
-                continue;
-            if (!entry)
-                entry = entryFor(path);
-            entry->setData(0, TreeWidget::DirectoryIdRole, rows.value(0).toInt());
+            const auto known = directories.find(path);
+            if (known == directories.end()) {
+                newDirectory(path, rows.value(0).toInt());
+            } else if (!known->listed) {
+                known->listed = true;
+                known->entry->setData(0, TreeWidget::DirectoryIdRole, rows.value(0).toInt());
+            }
         }
     }
     attachInReverse(made, sharedParents);
