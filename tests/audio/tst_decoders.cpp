@@ -199,6 +199,7 @@ private slots:
         using namespace AudioFixtures;
         QTest::newRow("MP3 with Info header") << path(QStringLiteral("tango.mp3"));
         QTest::newRow("MP3 changing layout") << path(layoutChangeMp3);
+        QTest::newRow("MP3 with garbage over its middle") << path(damagedMp3);
         QTest::newRow("MP3 changing its sample rate") << path(rateChangeMp3);
         QTest::newRow("FLAC cut at 60 %") << cutFixture(QStringLiteral("vals.flac"), 60);
         QTest::newRow("FLAC without a total") << flacWithoutTotal(QStringLiteral("vals.flac"));
