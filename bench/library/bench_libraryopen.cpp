@@ -114,12 +114,7 @@ qint64 oneTrackScanNs(QSqlDatabase db)
     return clock.nsecsElapsed();
 }
 
-struct Best
-{
-    qint64 ns = std::numeric_limits<qint64>::max();
-    void take(qint64 value) { ns = std::min(ns, value); }
-    double ms() const { return double(ns) / 1e6; }
-};
+using BenchCorpus::Best;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "library/trackcolumntable.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 
@@ -94,6 +95,14 @@ QStringList makeAudioFiles(const QString &folder, int count, int perFolder)
         files << file;
     }
     return files;
+}
+
+qint64 timed(const std::function<void()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed();
 }
 
 long peakMemoryKiB()

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+
 // What the library benchmarks generate for themselves.
 namespace BenchCorpus {
 
@@ -18,5 +22,16 @@ QStringList makeAudioFiles(const QString &folder, int count, int perFolder);
 
 // Peak resident memory of this process so far.
 long peakMemoryKiB();
+
+// The shortest of several timings.
+struct Best
+{
+    qint64 ns = std::numeric_limits<qint64>::max();
+    void take(qint64 value) { ns = std::min(ns, value); }
+    double ms() const { return double(ns) / 1e6; }
+};
+
+// How long `work` took, in nanoseconds.
+qint64 timed(const std::function<void()> &work);
 
 } // namespace BenchCorpus

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSqlError>
@@ -25,6 +26,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -531,12 +533,34 @@ bool DbAccess::relocateCollections(const QString &oldRoot, const QString &newRoo
 
 bool DbAccess::moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot)
 {
-    return PathRelocation(databaseConnection, driveLayout).moveImport(importTable, oldRoot, newRoot);
+    return whileEventsGoOn([&](const QSqlDatabase &db) {
+        return PathRelocation(db, driveLayout).moveImport(importTable, oldRoot, newRoot);
+    });
 }
 
 bool DbAccess::moveFolderEverywhere(const QString &oldFolder, const QString &newFolder)
 {
-    return PathRelocation(databaseConnection, driveLayout).moveFolderEverywhere(oldFolder, newFolder);
+    return whileEventsGoOn([&](const QSqlDatabase &db) {
+        return PathRelocation(db, driveLayout).moveFolderEverywhere(oldFolder, newFolder);
+    });
+}
+
+// Rewriting the paths of a whole library takes about a second; the player's
+// timer must not wait for it. The user's clicks and keys wait instead, so
+// nothing starts a second change meanwhile.
+bool DbAccess::whileEventsGoOn(const std::function<bool(const QSqlDatabase &)> &work) const
+{
+    std::atomic<bool> done{false};
+    const std::unique_ptr<QThread> worker(QThread::create([this, &work, &done] {
+        const WorkerConnection connection(openedFile);
+        done.store(connection.isOpen() && work(connection.database()), std::memory_order_release);
+    }));
+    QEventLoop loop;
+    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    return done.load(std::memory_order_acquire);
 }
 
 void DbAccess::relocateCollectionFiles(const QString &table, QStringList &files)

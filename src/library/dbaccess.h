@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "library/importer.h"
@@ -104,7 +105,9 @@ public:
     // in the table. When none is found, the user is told which are missing.
     void relocateCollectionFiles(const QString &table, QStringList &files);
     // The path remap: an import's root, or a folder everywhere in the
-    // library, moved. Written whole or, when a statement fails, not at all.
+    // library, moved. Written whole or, when a statement fails, not at all,
+    // on a connection and thread of its own; until it is done this thread
+    // handles its events, apart from the user's input.
     bool moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot);
     bool moveFolderEverywhere(const QString &oldFolder, const QString &newFolder);
 
@@ -121,6 +124,7 @@ signals:
 
 private:
     static QString libraryFilePath(const QString &libraryArgument);
+    bool whileEventsGoOn(const std::function<bool(const QSqlDatabase &)> &work) const;
     bool openConnection(const QString &file);
     void createTables();
     void createDefaultIndexes();

@@ -12,13 +12,15 @@ const QString collectionPrefix = QStringLiteral("coll_");
 const QString tracksTable = QStringLiteral("tracks");
 const QString cortinasTable = QStringLiteral("cortinas");
 
-QString importRoot(const QSqlDatabase &db, const QString &importTable)
+// Finished before it returns: a move may follow on the same connection.
+QString importRoot(QSqlQuery &query, const QString &importTable)
 {
-    QSqlQuery query(db);
+    QString root;
     if (query.exec(QStringLiteral("SELECT name FROM %1 WHERE pdirid=-1").arg(quotedTableName(importTable)))
         && query.next())
-        return query.value(0).toString();
-    return QString();
+        root = query.value(0).toString();
+    query.finish();
+    return root;
 }
 
 } // namespace
@@ -49,8 +51,9 @@ bool PathRelocation::inOneTransaction(Work work)
 
 void PathRelocation::relocateImportRoots()
 {
+    QSqlQuery roots(db);
     for (const QString &table : tableNamesWithPrefix(db, importPrefix)) {
-        const QString oldRoot = importRoot(db, table);
+        const QString oldRoot = importRoot(roots, table);
         if (oldRoot.isEmpty() || QFileInfo(oldRoot).isDir())
             continue;
         const QString newRoot = movedFolder(oldRoot);

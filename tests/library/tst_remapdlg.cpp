@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -77,6 +78,7 @@ private slots:
     void failedRemapChangesNothing_data();
     void failedRemapChangesNothing();
     void closingChangesNothing();
+    void timersRunDuringTheRemap();
     void browseTakesTheChosenFolderAsNamed();
     void cancelledBrowseEmptiesTheNewPath();
     void germanTexts();
@@ -303,6 +305,31 @@ void TestRemapDlg::closingChangesNothing()
     });
     QCOMPARE(dialog.exec(), 0);
     QCOMPARE(storedPaths(collection), before);
+}
+
+void TestRemapDlg::timersRunDuringTheRemap()
+{
+    constexpr int trackCount = 20000;
+    TestLibrary::run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                    "INSERT INTO tracks (filepath, path, diridx) "
+                                    "SELECT '/m/Latin/' || i || '.mp3', '/m/Latin', 10 FROM n"),
+                     {trackCount});
+    LibraryRows::addImport(QStringLiteral("import_1"), 10, QStringLiteral("/m/Latin"));
+    RemapDlg dialog;
+    dialog.setTable(RemapDlg::globalReplace);
+    type(dialog, "leOldPath", QStringLiteral("/m"));
+    type(dialog, "leNewPath", QStringLiteral("/n"));
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(1);
+
+    QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
+
+    QVERIFY(ticks > 0);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path = '/n/Latin'")).toInt(),
+             trackCount);
 }
 
 void TestRemapDlg::browseTakesTheChosenFolderAsNamed()
