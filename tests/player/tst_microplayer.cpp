@@ -17,7 +17,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -330,12 +329,28 @@ void TestMicroplayer::oddPathsPlayAndFindTheirTitle()
 
 void TestMicroplayer::seekOnAThreeMinuteTrack()
 {
-    const QString path = library->folder() + QStringLiteral("/three minutes.flac");
-    QCOMPARE(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
-                                                       QStringLiteral("44100"), QStringLiteral("-c"),
-                                                       QStringLiteral("2"), path, QStringLiteral("trim"),
-                                                       QStringLiteral("0"), QStringLiteral("180")}),
-             0);
+    // Three minutes of 8 kHz 8-bit mono silence: small, and written here.
+    const QString path = library->folder() + QStringLiteral("/three minutes.wav");
+    constexpr quint32 dataBytes = 180 * 8000;
+    QByteArray wav("RIFF");
+    const auto put32 = [&wav](quint32 value) { wav.append(reinterpret_cast<const char *>(&value), 4); };
+    const auto put16 = [&wav](quint16 value) { wav.append(reinterpret_cast<const char *>(&value), 2); };
+    put32(36 + dataBytes);
+    wav.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(8000);
+    put32(8000);
+    put16(1);
+    put16(8);
+    wav.append("data");
+    put32(dataBytes);
+    wav.append(QByteArray(dataBytes, char(128)));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(wav), qint64(wav.size()));
+    file.close();
     pre->showAndStop(path, listA, 0, QPoint(5, 5));
     auto *bar = pre->findChild<ActiveProgressBar *>(QStringLiteral("progressBar"));
     QCOMPARE(pre->currentSound()->length(), 180000);
