@@ -1,6 +1,7 @@
 #include "corvessa.h"
 
 #include "globals.h"
+#include "keycontrol.h"
 #include "playingfiles.h"
 #include "qnsettings.h"
 #include "splashmessage.h"
@@ -179,6 +180,12 @@ void Corvessa::createViews()
     QueryTableWidget::setQueueCheck([queue = QPointer<Player>(player)](int trackId) {
         return queue && queue->isTrackQueued(trackId);
     });
+    KeyControl::setPlayer(
+        [keys = QPointer<Player>(player)](bool on) {
+            if (keys)
+                keys->enableKeyControl(on);
+        },
+        [keys = QPointer<Player>(player)] { return keys && keys->keysEnabled; });
 
     showSplashMessage(tr("..Archive"));
     archiveView = new NQueryView(this, &databaseConnection, QStringLiteral("Archive_Viewer"));

@@ -126,6 +126,12 @@ void Player::init()
     showPreListenIcons(preListenEnabled);
 }
 
+bool Player::enableKeyControl(bool on)
+{
+    keyControlActive = on;
+    return keysEnabled;
+}
+
 void Player::restoreSettings()
 {
     separateWaitDuration = appSettings->value(separateWaitKey, false).toBool();

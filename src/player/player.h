@@ -48,6 +48,10 @@ public:
 
     // The DJ's choice of key control (the use-keys button).
     bool keysEnabled = false;
+    // Key control switched on or off for now, the DJ's choice kept: dialogs
+    // that take typing switch it off while they are open. Returns keysEnabled.
+    bool enableKeyControl(bool on);
+    bool isKeyControlActive() const { return keyControlActive; }
 
 public slots:
     void queueTrack(const QByteArray &payload);
@@ -58,6 +62,7 @@ signals:
 
 private:
     QList<NTableWidget *> tables() const;
+    bool keyControlActive = false;
     void setUpTableHeaders(NTableWidget *table);
 
     QScrollBar *verticalScrollBar = nullptr;

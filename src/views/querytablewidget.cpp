@@ -6,6 +6,7 @@
 #include "app/trackitem.h"
 #include "app/trackrecord.h"
 #include "library/dbaccess.h"
+#include "library/tags/tracktags.h"
 #include "library/trackcolumntable.h"
 
 #include <QAbstractButton>
@@ -80,21 +81,6 @@ QColor withAlpha(QColor colour, int alpha)
 {
     colour.setAlpha(alpha);
     return colour;
-}
-
-// The stars a rating shows: the program's own values 0, 1, 64, 128, 204 and
-// 255 land on 0 to 5; others round down into the band they fall in.
-int displayStars(int rating)
-{
-    if (rating <= 0 || rating >= 256)
-        return 0;
-    if (rating < 64)
-        return 1;
-    if (rating < 128)
-        return 2;
-    if (rating < 204)
-        return 3;
-    return rating == 204 ? 4 : 5;
 }
 
 QString lengthText(int seconds)

@@ -4,9 +4,11 @@
 #include "app/corvessa.h"
 #include "app/doctitlebar.h"
 #include "app/globals.h"
+#include "app/keycontrol.h"
 #include "app/qnsettings.h"
 #include "browser/cortinadlg.h"
 #include "browser/musictree.h"
+#include "library/tags/trackpropertydlg.h"
 #include "player/microplayer.h"
 #include "player/player.h"
 #include "views/collectionview.h"
@@ -118,6 +120,17 @@ void TestMainWindow::panels()
     QVERIFY(window->preListenPlayer);
     QVERIFY(!window->preListenPlayer->isVisible());
     QVERIFY(window->trackPropertyDlg);
+    QCOMPARE(TrackPropertyDlg::programPopup(), window->trackPropertyDlg);
+    // A dialog that takes typing switches the player's key control off and
+    // gives it back as the DJ chose it.
+    window->player->keysEnabled = true;
+    KeyControl::suspend();
+    QVERIFY(!window->player->isKeyControlActive());
+    KeyControl::restore();
+    QVERIFY(window->player->isKeyControlActive());
+    window->player->keysEnabled = false;
+    KeyControl::restore();
+    QVERIFY(!window->player->isKeyControlActive());
 }
 
 void TestMainWindow::archiveListsWholeLibrary()

@@ -54,6 +54,10 @@ public:
     static bool writeYear(const QString &path, int year);
     static bool writeRating(const QString &path, int rating);
 
+    // Whether the writers write files of that kind (MP3, FLAC and MP4; not
+    // Ogg Vorbis, WAV or ".fla").
+    static bool canWriteTags(const QString &path);
+
     // Every field of `tags` in one rewrite.
     static void writeTags(const QString &path, const TrackTags &tags);
 

@@ -207,6 +207,11 @@ bool Id3Access::writeRating(const QString &path, int rating)
     return writeNumber(Code::Rating, path, rating);
 }
 
+bool Id3Access::canWriteTags(const QString &path)
+{
+    return writtenKind(path).has_value();
+}
+
 void Id3Access::writeTags(const QString &path, const TrackTags &tags)
 {
     if (!mayTouch(path))

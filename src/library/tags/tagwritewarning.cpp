@@ -27,9 +27,16 @@ void TagWriteWarning::collect(const QString &path, const QString &reason)
         burst.start();
 }
 
+void TagWriteWarning::hold(bool on)
+{
+    held = on;
+    if (!held && !failures.isEmpty() && !burst.isActive())
+        burst.start();
+}
+
 void TagWriteWarning::showBox()
 {
-    if (failures.isEmpty())
+    if (held || failures.isEmpty())
         return;
     const QString first = QFileInfo(failures.first().first).fileName();
     const QString reason = failures.first().second;

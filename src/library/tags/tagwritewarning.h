@@ -27,6 +27,10 @@ public:
 
     static constexpr int burstMs = 300;
 
+    // While held, failures gather; the release shows them in one box. An
+    // edit of many tracks that runs longer than a burst reports once.
+    void hold(bool on);
+
 public slots:
     void collect(const QString &path, const QString &reason);
 
@@ -35,4 +39,5 @@ private:
 
     QList<QPair<QString, QString>> failures;   // path, reason
     QTimer burst;
+    bool held = false;
 };

@@ -189,6 +189,12 @@ void UpdateTagThread::reportFailure(const QString &path, const QString &reason)
         emit updateTagThread->signal_writeFailed(path, reason);
 }
 
+void UpdateTagThread::holdFailureReports(bool hold)
+{
+    if (updateTagThread)
+        updateTagThread->warning.hold(hold);
+}
+
 QStringList UpdateTagThread::finishPendingWrites(int timeLimitMs)
 {
     UpdateTagThread *thread = updateTagThread;

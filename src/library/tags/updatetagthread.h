@@ -48,6 +48,8 @@ public:
 
     // A write that failed, on either thread: the DJ sees it in a red box.
     static void reportFailure(const QString &path, const QString &reason);
+    // GUI thread: failures while held are shown together at the release.
+    static void holdFailureReports(bool hold);
 
     int queuedCount() const;
     QList<PendingTagUpdate> queued() const;

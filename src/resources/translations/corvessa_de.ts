@@ -834,4 +834,59 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
         <translation>Das Videoprogramm %1 konnte nicht gestartet werden.</translation>
     </message>
 </context>
+<context>
+    <name>ID3MultEditDlg</name>
+    <message>
+        <source>Edit Multiple ID3 Tags</source>
+        <translation>Mehrere ID3-Tags bearbeiten</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>Genre</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Komponist</translation>
+    </message>
+    <message>
+        <source>Performer</source>
+        <translation>Ausführende</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Rating</source>
+        <translation>Bewertung</translation>
+    </message>
+    <message>
+        <source> Set in Database only</source>
+        <translation> Nur in der Datenbank setzen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+</context>
 </TS>
