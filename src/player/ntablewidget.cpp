@@ -220,14 +220,35 @@ void NTableWidget::removeRow(int row)
 {
     if (takeCopies || row < 0 || row >= rowCount())
         return;
+    releaseRow(row);
+    QTableWidget::removeRow(row);
+    if (!bulkEdit)
+        renumberRows();
+}
+
+void NTableWidget::releaseRow(int row)
+{
     stopPreListenAtRow(row);
     closeEditorsOfRow(row);
     TrackItem track;
     trackItemAt(row, track);
-    QTableWidget::removeRow(row);
-    if (!bulkEdit)
-        renumberRows();
     undoHandler.addEntry(UndoItem::RowRemoved, row, track);
+}
+
+// Each removal or insertion of rows walks the table's index bookkeeping once
+// (and that grows with every selection the table ever held): a run of
+// neighbouring rows goes in one step.
+void NTableWidget::removeRowsDescending(const QList<int> &rows)
+{
+    for (qsizetype first = 0; first < rows.size();) {
+        qsizetype last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] - 1)
+            ++last;
+        for (qsizetype i = first; i <= last; ++i)
+            releaseRow(rows[i]);
+        model()->removeRows(rows[last], int(last - first + 1));
+        first = last + 1;
+    }
 }
 
 QList<QTableWidgetItem *> NTableWidget::takeRow(int row)
@@ -456,6 +477,11 @@ void NTableWidget::appendTrack(const TrackItem &track)
 void NTableWidget::insertTrack(int row, const TrackItem &track)
 {
     insertRow(row);
+    fillRow(row, track);
+}
+
+void NTableWidget::fillRow(int row, const TrackItem &track)
+{
     if (track.trackId == StopMarkerId)
         setStopMarker(row);
     else
@@ -909,8 +935,19 @@ void NTableWidget::Undo()
 void NTableWidget::reverse(const UndoItem &entry)
 {
     if (entry.isGroup()) {
-        for (auto member = entry.members.crbegin(); member != entry.members.crend(); ++member)
-            reverse(*member);
+        const QList<UndoItem> &members = entry.members;
+        for (qsizetype newest = members.size() - 1; newest >= 0;) {
+            qsizetype oldest = newest;
+            while (oldest > 0 && members[oldest].type == UndoItem::RowRemoved
+                   && members[oldest - 1].type == UndoItem::RowRemoved
+                   && members[oldest - 1].row == members[oldest].row + 1)
+                --oldest;
+            if (oldest < newest)
+                reinsertRows(members, newest, oldest);
+            else
+                reverse(members[newest]);
+            newest = oldest - 1;
+        }
         return;
     }
     switch (entry.type) {
@@ -925,6 +962,18 @@ void NTableWidget::reverse(const UndoItem &entry)
         removeRow(entry.row);
         break;
     }
+}
+
+// Removed rows, each right below the one removed after it, come back in one
+// insertion (see removeRowsDescending); a row beyond the table now comes back
+// at the end.
+void NTableWidget::reinsertRows(const QList<UndoItem> &members, qsizetype newest, qsizetype oldest)
+{
+    const int at = std::min(members[newest].row, rowCount());
+    const int count = int(newest - oldest + 1);
+    model()->insertRows(at, count);
+    for (int i = 0; i < count; ++i)
+        fillRow(at + i, members[newest - i].track);
 }
 
 // The row goes back with its own cells, so a stop marker stays one and an
@@ -1111,8 +1160,7 @@ void NTableWidget::deleteSelectedItems(QWidget *sender)
     beginUndoGroup();
     {
         const BulkEdit bulk(this);
-        for (int row : std::as_const(rows))
-            removeRow(row);
+        removeRowsDescending(rows);
     }
     addUndoEntry(UndoItem::RowsDeleted, 0, int(rows.size()));
     renumberRows();

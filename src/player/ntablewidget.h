@@ -320,6 +320,12 @@ private:
     void closeEditorsOfRow(int row);
     void toggleRowSelection(int row);
     void reverse(const UndoItem &entry);
+    void reinsertRows(const QList<UndoItem> &members, qsizetype newest, qsizetype oldest);
+    // Ends what the row holds (pre-listening, an editor) and records its
+    // removal for undo.
+    void releaseRow(int row);
+    void removeRowsDescending(const QList<int> &rows);
+    void fillRow(int row, const TrackItem &track);
     void reverseMove(const UndoItem &move);
     void numberRow(int row);
     void colourRow(int row);

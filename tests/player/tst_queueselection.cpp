@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@ private slots:
     void selection_data();
     void selection();
     void deleteUndoneByOneCtrlZ();
+    void neighbouringRowsGoAndComeBackTogether();
     void deleteInACopyingTableDoesNothing();
     void waitEditor();
     void skipEditor();
@@ -153,6 +155,33 @@ void TestQueueSelection::deleteUndoneByOneCtrlZ()
     // Nothing selected: nothing goes.
     QTest::keyClick(queue, Qt::Key_Delete);
     QCOMPARE(titles(), QStringLiteral("ABCDE"));
+}
+
+// Runs of neighbouring rows, a stop marker and the pre-listened track among
+// them: Delete ends the pre-listening, Ctrl+Z brings every row back in its
+// place, the marker still a marker.
+void TestQueueSelection::neighbouringRowsGoAndComeBackTogether()
+{
+    queue->appendTrack(TrackItem::stopMarker(NTableWidget::StopMarkerId));
+    queue->appendTrack(track(QStringLiteral("F"), 6));
+    for (int row : {1, 2, 3, 5, 6})
+        click(row, Qt::LeftButton, Qt::ControlModifier);
+    queue->preListenItem = queue->item(2, NTableWidget::IconColumn);
+    const qsizetype entries = queue->undoHandler.size();
+    QSignalSpy hidden(queue, &NTableWidget::signal_hideAndStop);
+    QTest::keyClick(queue, Qt::Key_Delete);
+    QCOMPARE(titles(), QStringLiteral("AE"));
+    QCOMPARE(hidden.count(), 1);
+    QVERIFY(!queue->preListenItem);
+    QCOMPARE(queue->item(1, NTableWidget::IconColumn)->text(), QStringLiteral("2"));
+
+    QTest::keyClick(queue, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(titles(), QStringLiteral("ABCDE") + stopMarkerTitle() + QStringLiteral("F"));
+    QCOMPARE(queue->trackIdAt(5), int(NTableWidget::StopMarkerId));
+    QCOMPARE(queue->trackIdAt(6), 6);
+    for (int row = 0; row < queue->rowCount(); ++row)
+        QCOMPARE(queue->item(row, NTableWidget::IconColumn)->text(), QString::number(row + 1));
+    QCOMPARE(queue->undoHandler.size(), entries);
 }
 
 void TestQueueSelection::deleteInACopyingTableDoesNothing()
