@@ -889,4 +889,67 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
         <translation>Übernehmen</translation>
     </message>
 </context>
+<context>
+    <name>tagupdatedlg</name>
+    <message>
+        <source>Read Tags from all files into Database</source>
+        <translation>Tags aller Dateien in die Datenbank einlesen</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Komponist</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Rating</source>
+        <translation>Bewertung</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>Genre</translation>
+    </message>
+    <message>
+        <source>Songlength</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <source>Bitrate</source>
+        <translation>Bitrate</translation>
+    </message>
+    <message>
+        <source>Replay Gain (Reset)</source>
+        <translation>Replay Gain (zurücksetzen)</translation>
+    </message>
+    <message>
+        <source>Performer</source>
+        <translation>Ausführende</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Update Tags</source>
+        <translation>Tags einlesen</translation>
+    </message>
+</context>
 </TS>
