@@ -7,6 +7,7 @@
 #include "singleinstanceguard.h"
 #include "startpaths.h"
 #include "library/dbaccess.h"
+#include "library/upgrade.h"
 #include "library/tags/updatetagthread.h"
 #include "player/nglwidget.h"
 
@@ -35,12 +36,6 @@ void applyCrashDumpType()
     const int dumpType = appSettings->value(QStringLiteral("main/dumptype"), -1).toInt();
     if (dumpType != -1)
         installCrashHandler(dumpType);
-}
-
-// The version of the program that last ran, compared at the next start.
-void storeProgramVersion()
-{
-    appSettings->setValue(QStringLiteral("main/version"), versionText());
 }
 
 } // namespace
@@ -78,7 +73,7 @@ int main(int argc, char **argv)
     QTranslator appTranslator;
     installTranslations(qtTranslator, appTranslator);
 
-    storeProgramVersion();
+    upgradeLibraryAfterVersionChange(paths.libraryPath, paths.libraryArgument);
 
     // Destroyed before the application object: a running QThread must not
     // outlive it.

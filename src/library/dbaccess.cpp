@@ -45,12 +45,6 @@ const QString laterTableStatements[] = {
     QStringLiteral("create table currqueue (id integer primary key,content TEXT)"),
 };
 
-// The import's own index: finding a file already in the library must not
-// cost a scan of every track. Not of the "i_<column>" form, which the
-// options page creates and drops.
-const QString trackFileIndexStatement =
-    QStringLiteral("create index i_trackfile on tracks (filepath COLLATE NOCASE)");
-
 
 void closeDefaultConnection()
 {
@@ -111,17 +105,14 @@ QString DbAccess::columnLabel(int column)
 
 QString DbAccess::libraryFilePath(const QString &libraryArgument)
 {
-    QString name;
-    if (libraryArgument.isEmpty()) {
-        name = appSettings->value(QStringLiteral("main/dbname"), QStringLiteral("archive.db3")).toString();
-    } else {
-        const QFileInfo library(libraryArgument);
-        name = library.fileName();
-        dataDirectory = library.absolutePath();
-    }
-    if (dataDirectory.isEmpty())
+    const QFileInfo library(libraryArgument);
+    const QString folder = libraryArgument.isEmpty() ? dataDirectory : library.absolutePath();
+    const QString name = libraryArgument.isEmpty()
+        ? appSettings->value(QStringLiteral("main/dbname"), QStringLiteral("archive.db3")).toString()
+        : library.fileName();
+    if (folder.isEmpty())
         return name;
-    QString path = dataDirectory + QLatin1Char('/') + name;
+    QString path = folder + QLatin1Char('/') + name;
     path.replace(QLatin1String("//"), QLatin1String("/"));
     return path;
 }
@@ -129,6 +120,8 @@ QString DbAccess::libraryFilePath(const QString &libraryArgument)
 bool DbAccess::open(const QString &libraryArgument)
 {
     loadGenreColors();
+    if (!libraryArgument.isEmpty())
+        dataDirectory = QFileInfo(libraryArgument).absolutePath();
     const QString file = libraryFilePath(libraryArgument);
     if (!openConnection(file))
         return false;
@@ -147,7 +140,7 @@ bool DbAccess::open(const QString &libraryArgument)
 
     showSplashMessage(tr("Create Indexes"));
     createDefaultIndexes();
-    execIgnoringFailure(databaseConnection, trackFileIndexStatement);
+    execIgnoringFailure(databaseConnection, trackFileIndexStatement());
 
     showSplashMessage(tr("Process delayed actions"));
     runDelayedActions();
@@ -271,14 +264,6 @@ void DbAccess::dropEmptyTables(const QString &namePrefix)
         execIgnoringFailure(databaseConnection, QStringLiteral("DROP TABLE ") + quotedTableName(name));
 }
 
-bool DbAccess::queueValue(QSqlDatabase db, const QString &statement, const QString &value)
-{
-    QSqlQuery query(db);
-    query.prepare(statement);
-    query.addBindValue(value);
-    return query.exec();
-}
-
 bool DbAccess::queueTableDrop(const QString &table)
 {
     return ::queueTableDrop(databaseConnection, table);
@@ -286,7 +271,7 @@ bool DbAccess::queueTableDrop(const QString &table)
 
 bool DbAccess::queueDelayedAction(const QString &sql)
 {
-    return queueValue(databaseConnection, QStringLiteral("INSERT INTO delaction (action) VALUES (?)"), sql);
+    return ::queueDelayedAction(databaseConnection, sql);
 }
 
 void DbAccess::loadGenres()

@@ -40,6 +40,10 @@ public:
     // library cannot be opened and written.
     bool open(const QString &libraryArgument);
 
+    // The library file that opening with this "-d" argument (or none) uses:
+    // the argument, or "main/dbname" in dataDirectory.
+    static QString libraryFilePath(const QString &libraryArgument);
+
     // The translated header label of a TrackColumnTable row (0 to 19).
     static QString columnLabel(int column);
 
@@ -123,13 +127,11 @@ signals:
     void signal_dbchanged();
 
 private:
-    static QString libraryFilePath(const QString &libraryArgument);
     bool whileEventsGoOn(const std::function<bool(const QSqlDatabase &)> &work) const;
     bool openConnection(const QString &file);
     void createTables();
     void createDefaultIndexes();
     void dropEmptyTables(const QString &namePattern);
-    static bool queueValue(QSqlDatabase db, const QString &statement, const QString &value);
 
     void importWithProgress();
 

@@ -48,10 +48,24 @@ QStringList tableNamesWithPrefix(const QSqlDatabase &db, const QString &prefix)
     return names;
 }
 
-bool queueTableDrop(const QSqlDatabase &db, const QString &table)
+namespace {
+
+bool insertValue(const QSqlDatabase &db, const QString &statement, const QString &value)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)"));
-    query.addBindValue(table);
+    query.prepare(statement);
+    query.addBindValue(value);
     return query.exec();
+}
+
+} // namespace
+
+bool queueTableDrop(const QSqlDatabase &db, const QString &table)
+{
+    return insertValue(db, QStringLiteral("INSERT INTO deldelay (deltablename) VALUES (?)"), table);
+}
+
+bool queueDelayedAction(const QSqlDatabase &db, const QString &statement)
+{
+    return insertValue(db, QStringLiteral("INSERT INTO delaction (action) VALUES (?)"), statement);
 }

@@ -34,3 +34,6 @@ QStringList tableNamesWithPrefix(const QSqlDatabase &db, const QString &prefix);
 
 // Queues a table to be dropped at the next start, when nothing holds it.
 bool queueTableDrop(const QSqlDatabase &db, const QString &table);
+
+// Queues a statement to be run at the next opening of the library.
+bool queueDelayedAction(const QSqlDatabase &db, const QString &statement);

@@ -44,3 +44,8 @@ QStringList defaultIndexStatements()
     }
     return statements;
 }
+
+QString trackFileIndexStatement()
+{
+    return QStringLiteral("create index i_trackfile on tracks (filepath COLLATE NOCASE)");
+}

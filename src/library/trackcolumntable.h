@@ -36,3 +36,8 @@ QString tracksTableStatement();
 // "create index i_<name> on tracks (<name> COLLATE NOCASE ASC)" for every
 // column marked for a default index, in table order.
 QStringList defaultIndexStatements();
+
+// The index that finds a track by its file: the import's "already in the
+// library" check and every lookup by path. Not of the "i_<column>" form,
+// which the options page creates and drops.
+QString trackFileIndexStatement();

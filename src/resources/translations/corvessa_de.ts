@@ -952,4 +952,23 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
         <translation>Tags einlesen</translation>
     </message>
 </context>
+<context>
+    <name>LibraryUpgrade</name>
+    <message>
+        <source>No backup copy of the library could be made:</source>
+        <translation>Es konnte keine Sicherungskopie der Bibliothek angelegt werden:</translation>
+    </message>
+    <message>
+        <source>Library upgrade</source>
+        <translation>Aktualisierung der Bibliothek</translation>
+    </message>
+    <message>
+        <source>The library could not be upgraded to this version of Corvessa.</source>
+        <translation>Die Bibliothek konnte nicht auf diese Version von Corvessa aktualisiert werden.</translation>
+    </message>
+    <message>
+        <source>The library is unchanged. The upgrade is tried again at the next start.</source>
+        <translation>Die Bibliothek ist unverändert. Die Aktualisierung wird beim nächsten Start erneut versucht.</translation>
+    </message>
+</context>
 </TS>
