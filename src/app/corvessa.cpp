@@ -755,6 +755,8 @@ void Corvessa::finishTagWrites()
 {
     if (preListenPlayer)
         preListenPlayer->on_pbClose_clicked();
+    if (player)
+        player->releaseSounds();
     const QStringList notWritten = UpdateTagThread::finishPendingWrites();
     if (!notWritten.isEmpty())
         TagWriteWarning::showCloseWarning(this, notWritten);

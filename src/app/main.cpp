@@ -10,6 +10,7 @@
 #include "library/upgrade.h"
 #include "library/tags/updatetagthread.h"
 #include "player/nglwidget.h"
+#include "player/player.h"
 
 #include <QDir>
 #include <QPixmap>
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
     if (!window->init(paths.libraryArgument))
         return -1;
     updateCrashDumpFolder();
+    application.setPlayerLookup([] { return mainWindow ? static_cast<const NowPlayingSource *>(mainWindow->player) : nullptr; });
     application.startNowPlayingServer();
     window->show();
 

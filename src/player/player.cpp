@@ -1,23 +1,59 @@
 #include "player.h"
 
+#include "dialknob.h"
 #include "historytable.h"
 #include "ntablewidget.h"
 #include "nwidget.h"
 #include "playtabline.h"
 #include "qdropframe.h"
+#include "preloadthread.h"
 
+#include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
+#include "app/playingfiles.h"
 #include "app/qnsettings.h"
+#include "audio/audiodevices.h"
+#include "audio/soundengine.h"
+#include "library/tags/updatetagthread.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 const QString separateWaitKey = QStringLiteral("main/separateWaitDuration");
+const QString deviceKey = QStringLiteral("Player1/deviceinfo");
+const QString pauseKey = QStringLiteral("Player1/itpause");
+const QString volumeKey = QStringLiteral("Player1/volume");
+const QString continuousKey = QStringLiteral("Player1/continous");
+const QString blendKey = QStringLiteral("Player1/blendNext");
+const QString calcSkipKey = QStringLiteral("Player1/calcSkip");
+const QString storeAgcKey = QStringLiteral("main/compressor/storeAGC");
+
+constexpr quint32 playedThresholdTicks = 150;
+// A fading sound this quiet is gone.
+constexpr float fadedVolume = 0.005f;
+// A blend ends at the latest after this many ticks (30 s).
+constexpr quint32 longestBlendTicks = 300;
+// Files in a row that did not open before the player gives up.
+constexpr int unplayableLimit = 3;
+constexpr int knobStepMs = 10;
+
+// "m:ss:hh" of milliseconds.
+QString timeText(qint64 ms)
+{
+    const qint64 seconds = ms / 1000;
+    return QString::asprintf("%d:%.2d:%.2d", int(seconds / 60), int(seconds % 60), int(ms % 1000 / 10));
+}
 
 // A table with its outside scroll bar on the right.
 QWidget *withScrollBar(NTableWidget *table, QScrollBar *bar, QWidget *parent)
@@ -33,9 +69,15 @@ QWidget *withScrollBar(NTableWidget *table, QScrollBar *bar, QWidget *parent)
 
 } // namespace
 
+Player::EngineFactory Player::engineFactory = [](const QString &deviceId) {
+    return SoundEngine::create(deviceId);
+};
+
 Player::Player(QWidget *parent)
     : QDockWidget(parent)
 {
+    currentSlot = &playSlots[0];
+    spareSlot = &playSlots[1];
     setObjectName(QStringLiteral("Player1"));
     setWindowTitle(tr("Player"));
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
@@ -82,10 +124,80 @@ Player::Player(QWidget *parent)
 
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
+    addControls(ctrlFrame);
     layout->addWidget(splitter);
     layout->addWidget(ctrlFrame);
     setWidget(content);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    connect(twPlay, &PlayTabLine::signal_playitemadded, this, &Player::playItemAdded);
+    connect(twPlay, &PlayTabLine::signal_playitemremoved, this, &Player::playItemRemoved);
+    connect(twQueued, &NTableWidget::signal_prescanNextTrack, this, &Player::prescanNextTrack);
+
+    // The knob turns without a drawn panel too: its step runs from here, so
+    // volume and blends work while the panel is hidden.
+    volumeKnob = new DialKnob;
+    volumeKnob->setParent(this);
+    connect(volumeKnob, &DialKnob::signal_dialValueChanged, this, &Player::dial_valueChanged);
+    auto *knobTimer = new QTimer(this);
+    connect(knobTimer, &QTimer::timeout, volumeKnob, &DialKnob::animate);
+    knobTimer->start(knobStepMs);
+
+    playTimer = new QTimer(this);
+    playTimer->setInterval(100);
+    connect(playTimer, &QTimer::timeout, this, &Player::timetick);
+    playTimer->start();
+}
+
+Player::~Player()
+{
+    releaseSounds();
+}
+
+void Player::releaseSounds()
+{
+    if (preloadThread)
+        preloadThread->wait();
+    ++preloadRequest;
+    endBlend();
+    for (PlayTrack &slot : playSlots) {
+        if (const SoundPtr sound = slot.sound())
+            sound->setStopReceiver(nullptr);
+        slot.dropSound();
+    }
+    publishPlayingFiles();
+    setState(twPlay->isEmpty() ? STATE_EMPTY : STATE_STOPPED);
+}
+
+void Player::addControls(QWidget *box)
+{
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(2, 2, 2, 2);
+    auto button = [box, row](const char *name, const QString &text) {
+        auto *pushButton = new QPushButton(text, box);
+        pushButton->setObjectName(QLatin1String(name));
+        row->addWidget(pushButton);
+        return pushButton;
+    };
+    pbPlay = button("pbPlay", tr("Play"));
+    pbStop = button("pbStop", tr("Stop"));
+    pbNext = button("pbNext", tr("Next"));
+    pbCont = button("pbCont", tr("Cont"));
+    pbCont->setCheckable(true);
+    connect(pbPlay, &QPushButton::clicked, this, &Player::on_pbPlay_clicked);
+    connect(pbStop, &QPushButton::clicked, this, &Player::on_pbStop_clicked);
+    connect(pbNext, &QPushButton::clicked, this, &Player::on_pbNext_clicked);
+    connect(pbCont, &QPushButton::clicked, this, &Player::on_pbCont_clicked);
+    lbPlayTime = new QLabel(box);
+    lbPlayTime->setObjectName(QStringLiteral("lbPlayTime"));
+    lbRemTime = new QLabel(box);
+    lbRemTime->setObjectName(QStringLiteral("lbRemTime"));
+    lb_marker2 = new QLabel(box);
+    lb_marker2->setObjectName(QStringLiteral("lb_marker2"));
+    lb_marker2->setFixedSize(8, 8);
+    row->addWidget(lbPlayTime);
+    row->addWidget(lbRemTime);
+    row->addWidget(lb_marker2);
 }
 
 QList<NTableWidget *> Player::tables() const
@@ -107,6 +219,7 @@ void Player::init()
     twQueued->setNumberingMode(1);
     twQueued->applyRowHeight(-1);
     twQueued->pauseTenths = &pauseTenths;
+    setAudioDevice(deviceDescription);
     twQueued->keysEnabled = &keysEnabled;
     connect(twQueued, &QTableWidget::currentItemChanged, twQueued, &NTableWidget::itemChanged);
 
@@ -135,11 +248,28 @@ bool Player::enableKeyControl(bool on)
 void Player::restoreSettings()
 {
     separateWaitDuration = appSettings->value(separateWaitKey, false).toBool();
+    deviceDescription = appSettings->value(deviceKey, AudioDevices::defaultDescription()).toString();
+    pauseTenths = std::clamp(appSettings->value(pauseKey, 25).toInt(), 0, 50);
+    knobValue = float(std::clamp(appSettings->value(volumeKey, 1.0).toDouble(), 0.0, 1.0));
+    for (PlayTrack &slot : playSlots)
+        slot.volume = knobValue;
+    volumeKnob->setValue(knobValue);
+    continuous = appSettings->value(continuousKey, true).toBool();
+    pbCont->setChecked(!continuous);
+    pbCont->setText(continuous ? tr("Cont") : tr("Single"));
+    blendNext = appSettings->value(blendKey, false).toBool();
+    calcSkip = appSettings->value(calcSkipKey, 0).toInt();
+    storeAgc = appSettings->value(storeAgcKey, false).toBool();
 }
 
 void Player::saveSettings()
 {
     appSettings->setValue(separateWaitKey, separateWaitDuration);
+    appSettings->setValue(deviceKey, deviceDescription);
+    appSettings->setValue(pauseKey, pauseTenths);
+    appSettings->setValue(volumeKey, double(currentSlot->volume));
+    appSettings->setValue(continuousKey, continuous);
+    appSettings->setValue(blendKey, blendNext);
     twQueued->saveQueue();
 }
 
@@ -148,10 +278,12 @@ void Player::queueFile(const QString &path)
     twQueued->appendTrack(NTableWidget::fileTrack(path));
 }
 
+// The gain stored with a play is the track's own, never one that the
+// compressor's base gain has raised: that would grow with every play.
 void Player::recordPlayInDatabase(int trackId, int seconds)
 {
     if (historyEnabled)
-        twQueued->updatePlayCount(trackId, seconds, NTableWidget::noGain);
+        twQueued->updatePlayCount(trackId, seconds, storeAgc ? currentSlot->gainDb : NTableWidget::noGain);
 }
 
 void Player::setLockingEnabled(bool on)
@@ -207,4 +339,571 @@ void Player::enableSpeedCtrl()
 bool Player::isTrackQueued(int trackId) const
 {
     return twPlay->containsId(trackId) || twQueued->containsId(trackId);
+}
+
+// ---- Device and engine ----------------------------------------------------------------
+
+bool Player::setAudioDevice(const QString &description)
+{
+    deviceDescription = description;
+    if (engine && engineDescription == description)
+        return true;
+    if (currentSlot->hasSound()) {
+        currentSlot->dropSound();
+        updateTimeDisplay(false);
+        showPlayButton(false);
+        endBlend();
+        setState(STATE_STOPPED);
+    }
+    dropEngine();
+    for (const AudioDevice &device : AudioDevices::list()) {
+        if (device.description != description)
+            continue;
+        engine = engineFactory(device.id);
+        if (engine)
+            engineDescription = description;
+        return engine != nullptr;
+    }
+    return false;
+}
+
+// No sound may outlive the engine that made it, and the preload's hold on
+// the engine ends with its open.
+void Player::dropEngine()
+{
+    if (preloadThread)
+        preloadThread->wait();
+    ++preloadRequest;
+    spareSlot->reset();
+    currentSlot->dropSound();
+    publishPlayingFiles();
+    engine.reset();
+    engineDescription.clear();
+}
+
+bool Player::checkAudioDevice()
+{
+    if (engine)
+        return true;
+    QMessageBox::warning(window(), tr("Player"),
+                         tr("The audio interface is not set up correctly\nPlease check your configuration"));
+    return setAudioDevice(deviceDescription);
+}
+
+// ---- Opening and starting -----------------------------------------------------------
+
+SoundPtr Player::openSound(const QString &path)
+{
+    if (!engine)
+        return nullptr;
+    ++preloadRequest;
+    spareSlot->reset();
+    SoundPtr sound = engine->openSound(path, !speedControlEnabled);
+    if (sound) {
+        currentSlot->path = path;
+        currentSlot->setLength(sound->length());
+        currentSlot->volume = knobValue;
+        if (currentSlot->skipStartMs >= 1)
+            sound->setPosition(currentSlot->skipStartMs);
+    }
+    currentSlot->setSound(sound);
+    publishPlayingFiles();
+    return sound;
+}
+
+bool Player::startPlaying()
+{
+    // Without an engine nothing can open: the queue stays as it is.
+    if (!engine)
+        return false;
+    SoundPtr sound;
+    while (true) {
+        currentSlot->path = twPlay->filePathAt(0);
+        if (currentSlot->path.isEmpty())
+            return false;
+        sound = currentSlot->sound();
+        if (!sound)
+            sound = openSound(currentSlot->path);
+        if (sound)
+            break;
+        nameUnplayable(currentSlot->path);
+        // A vanished drive fails every file: stop before the queue empties.
+        if (++failedStarts >= unplayableLimit)
+            return false;
+        putNextTrack(0);
+    }
+    failedStarts = 0;
+    int lineDb = 0;
+    const float lineFactor = twPlay->gainFactor(&lineDb);
+    if (lineDb != 0) {
+        currentSlot->gainDb = lineDb;
+        currentSlot->gainFactor = lineFactor;
+    }
+    applyVolume(sound, currentSlot->volume);
+    currentSlot->setLength(sound->length());
+    currentLengthSeconds = int(currentSlot->length() / 1000);
+    setStartPosition(sound);
+    updateTimeDisplay(true);
+    if (playTimer->isActive())
+        playTimer->start();
+    playedTicks = 0;
+    resumeSound(sound);
+    return true;
+}
+
+void Player::applyVolume(const SoundPtr &sound, double volume) const
+{
+    sound->setVolume(float(volume * currentSlot->gainFactor));
+}
+
+void Player::setStartPosition(const SoundPtr &sound) const
+{
+    const qint64 cell = qint64(twPlay->startSecondsAt(0)) * 1000;
+    const qint64 later = std::max<qint64>(cell, currentSlot->skipStartMs);
+    const bool skipLeadIn = (calcSkip & 1) && currentSlot->skipStartMs >= 1;
+    sound->setPosition(skipLeadIn || cell >= 1 ? later : 0);
+}
+
+// The receiver and the state come first: a sound that ends at once (a start
+// at its very end, a cut file) must still finish the track.
+void Player::resumeSound(const SoundPtr &sound)
+{
+    installStopReceiver(sound);
+    setState(STATE_PLAYING);
+    showPlayButton(true);
+    sound->setPaused(false);
+}
+
+void Player::installStopReceiver(const SoundPtr &sound)
+{
+    sound->setStopReceiver([this] { state.store(STATE_FINISHED); });
+}
+
+void Player::pauseSound(const SoundPtr &sound)
+{
+    sound->setStopReceiver(nullptr);
+    sound->setPaused(true);
+}
+
+void Player::nameUnplayable(const QString &path)
+{
+    auto *box = new FlashMessageBox(tr("Cannot play %1").arg(path), window());
+    box->show();
+}
+
+bool Player::isPlaying() const
+{
+    const SoundPtr sound = currentSlot->sound();
+    return sound && !sound->isPaused() && !sound->isFinished();
+}
+
+bool Player::isPlayingFile(const QString &path) const
+{
+    return currentSlot->hasSound() && currentSlot->path == path;
+}
+
+void Player::publishPlayingFiles() const
+{
+    playingFiles.setFile(PlayingFiles::MainPlayer, currentSlot->hasSound() ? currentSlot->path : QString());
+    playingFiles.setFile(PlayingFiles::PreloadedTrack, spareSlot->hasSound() ? spareSlot->path : QString());
+}
+
+// ---- Preloading -----------------------------------------------------------------------
+
+void Player::preloadNext()
+{
+    const QString next = twQueued->filePathAt(0);
+    if (next.isEmpty() || !engine || (spareSlot->hasSound() && spareSlot->path == next))
+        return;
+    if (preloadThread && preloadThread->isBusy())
+        return;
+    if (!preloadThread) {
+        preloadThread = new PreloadThread(this);
+        connect(preloadThread, &PreloadThread::signal_preloaded, this, &Player::preloaded);
+    }
+    spareSlot->reset();
+    spareSlot->path = next;
+    spareSlot->id = twQueued->trackIdAt(0);
+    preloadPath = next;
+    preloadThread->preload(engine, next, ++preloadRequest);
+    publishPlayingFiles();
+}
+
+void Player::preloaded(quint64 request, const QString &path, SoundPtr sound)
+{
+    if (request != preloadRequest || path != preloadPath || !sound)
+        return;
+    spareSlot->setSound(sound);
+    spareSlot->path = path;
+    spareSlot->setLength(sound->length());
+    spareSlot->volume = knobValue;
+    publishPlayingFiles();
+}
+
+void Player::prescanNextTrack()
+{
+    ++preloadRequest;
+    spareSlot->reset();
+    publishPlayingFiles();
+    preloadNext();
+}
+
+// ---- Hand-over ------------------------------------------------------------------------
+
+bool Player::putNextTrack(int row)
+{
+    currentSlot->isVideo = false;
+    twPlay->stopPreListenAtRow(0);
+    const QList<QTableWidgetItem *> old = twPlay->takeRow(0);
+    if (!old.isEmpty() && playedTicks > playedThresholdTicks) {
+        twDone->addRow(old);
+        twDone->scrollToEnd();
+    } else {
+        qDeleteAll(old);
+    }
+    twQueued->stopPreListenAtRow(row);
+    QList<QTableWidgetItem *> taken = row < twQueued->rowCount() ? twQueued->takeRow(row) : QList<QTableWidgetItem *>();
+    twQueued->shiftUndoRows();
+    if (taken.isEmpty())
+        return false;
+    // The stored queue never still holds the track that left it.
+    twQueued->saveQueue();
+    NTableWidget::resetItemColors(taken);
+    twPlay->setLineItems(taken);
+    const QString path = twPlay->filePathAt(0);
+    if (!path.isEmpty()) {
+        if (spareSlot->path == path && spareSlot->hasSound()) {
+            std::swap(currentSlot, spareSlot);
+        } else {
+            currentSlot->reset();
+            openSound(path);
+        }
+        currentSlot->id = twPlay->trackIdAt(0);
+    }
+    publishPlayingFiles();
+    return currentSlot->hasSound();
+}
+
+void Player::playItemAdded()
+{
+    setState(STATE_STOPPED);
+}
+
+void Player::playItemRemoved()
+{
+    if (currentSlot->hasSound()) {
+        endBlend();
+        setState(STATE_EMPTY);
+        currentSlot->dropSound();
+        publishPlayingFiles();
+    }
+    showPlayButton(false);
+    updateTimeDisplay(false);
+}
+
+// The row that played leaves the line; a played one goes to the history and
+// counts in the library with the length of what played (the row's length
+// cell when the slot knows none).
+void Player::takeFinishedLine()
+{
+    twPlay->setState(STATE_STOPPED);
+    const int id = twPlay->trackIdAt(0);
+    int seconds = int(currentSlot->length() / 1000);
+    if (seconds == 0 && twPlay->item(0, NTableWidget::LengthColumn))
+        NTableWidget::readLength(twPlay->item(0, NTableWidget::LengthColumn)->text(), seconds);
+    const bool played = playedTicks > playedThresholdTicks;
+    playedTicks = 0;
+    const QList<QTableWidgetItem *> row = twPlay->takeRow(0);
+    if (row.isEmpty() || !played) {
+        qDeleteAll(row);
+        return;
+    }
+    twDone->addRow(row);
+    emit signal_dbHistoryChanged(id, seconds);
+    twDone->scrollToEnd();
+}
+
+// ---- The tick -------------------------------------------------------------------------
+
+void Player::setState(int newState)
+{
+    if (state.load() != newState)
+        twPlay->setState(newState);
+    state.store(newState);
+}
+
+// A modal box opened inside a tick spins the event loop; the tick must not
+// run again inside itself.
+void Player::timetick()
+{
+    if (inTick)
+        return;
+    inTick = true;
+    ++timerTicks;
+    if (timerTicks % 10 == 0 && !twQueued->isEmpty())
+        preloadNext();
+    switch (state.load()) {
+    case STATE_STOPPED:
+        showPlayButton(false);
+        updateTimeDisplay(false);
+        break;
+    case STATE_WAITING:
+        if (--waitTicksLeft < 1) {
+            setMarker2(0);
+            setState(continuous ? STATE_STARTNEXTTRACK : STATE_STOPPED);
+        }
+        break;
+    case STATE_STARTNEXTTRACK:
+        playedTicks = 0;
+        startNextAtOnce();
+        break;
+    case STATE_PLAYING: {
+        ++playedTicks;
+        updateTimeDisplay(true);
+        const SoundPtr sound = currentSlot->sound();
+        // A sound that ended while its end was not heard (or no sound at
+        // all) finishes the track instead of playing silence for ever.
+        const bool ended = !sound || sound->isFinished();
+        const bool atTail = sound && (calcSkip & 2) && currentSlot->skipEndMs > 0
+                            && sound->position() >= currentSlot->skipEndMs;
+        if (ended || atTail)
+            setState(STATE_FINISHED);
+        if (!currentSlot->scanOk) {
+            currentSlot->scanOk = true;
+            (new FlashMessageBox(currentSlot->message, window()))->show();
+        }
+        break;
+    }
+    case STATE_FINISHED:
+        endBlend();
+        handOver(true);
+        break;
+    case STATE_STARTNEXTWOWAIT:
+        handOver(false);
+        break;
+    case STATE_STARTNEXTBLEND:
+        volumeKnob->setFadeActive(true);
+        blendStartTick = timerTicks;
+        setState(STATE_WAITBLENDEDOFF);
+        break;
+    case STATE_WAITBLENDEDOFF: {
+        const SoundPtr sound = currentSlot->sound();
+        const bool faded = !sound || sound->isFinished() || sound->volume() < fadedVolume
+                           || timerTicks - blendStartTick >= longestBlendTicks;
+        if (faded) {
+            currentSlot->dropSound();
+            publishPlayingFiles();
+            UpdateTagThread::wake();
+            setState(STATE_STARTNEXTWOWAIT);
+        } else {
+            volumeKnob->setFadeActive(true);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    inTick = false;
+}
+
+void Player::handOver(bool withPause)
+{
+    currentSlot->dropSound();
+    publishPlayingFiles();
+    UpdateTagThread::wake();
+    showPlayButton(false);
+    takeFinishedLine();
+    updateTimeDisplay(false);
+    if (!withPause || continuous) {
+        waitTicksLeft = withPause ? waitTicks() : 0;
+        // A file that did not open stays in the line: the start skips it.
+        putNextTrack(0);
+        if (twPlay->filePathAt(0).isEmpty()) {
+            setState(STATE_EMPTY);
+        } else if (waitTicksLeft != 0) {
+            setState(STATE_WAITING);
+            setMarker2(4);
+        } else {
+            startNextAtOnce();
+        }
+    } else {
+        setState(STATE_EMPTY);
+    }
+    twQueued->saveQueue();
+    if (!withPause)
+        endBlend();
+}
+
+void Player::startNextAtOnce()
+{
+    if (startPlaying()) {
+        updateTimeDisplay(true);
+    } else {
+        setState(STATE_ERROR);
+        updateTimeDisplay(false);
+    }
+}
+
+// Whatever way a blend ends, the knob comes back to where it stood, or the
+// next track would play at the faded volume.
+void Player::endBlend()
+{
+    if (noBlendRunning)
+        return;
+    noBlendRunning = true;
+    volumeKnob->setFadeActive(false);
+}
+
+int Player::waitTicks() const
+{
+    if (separateWaitDuration) {
+        if (const QTableWidgetItem *cell = twQueued->item(0, NTableWidget::WaitColumn); cell && !cell->text().isEmpty())
+            return int(cell->text().toDouble() * 10);
+    }
+    return pauseTenths;
+}
+
+int Player::totalRemainingSeconds() const
+{
+    const int current = currentSlot->hasSound() ? int(currentSlot->remaining() / 1000) : twPlay->totalSeconds();
+    return current + twQueued->totalSeconds() + twQueued->rowCount() * waitTicks() / 10;
+}
+
+void Player::updateTimeDisplay(bool withTrack)
+{
+    if (!withTrack || !currentSlot->hasSound()) {
+        lbPlayTime->clear();
+        lbRemTime->clear();
+        return;
+    }
+    const qint64 remaining = currentSlot->remaining();
+    const bool red = remaining <= 15000;
+    if (red != remainingRed) {
+        remainingRed = red;
+        lbRemTime->setStyleSheet(red ? QStringLiteral("color: red") : QString());
+    }
+    lbRemTime->setText(timeText(remaining));
+    lbPlayTime->setText(timeText(currentSlot->position()));
+}
+
+void Player::showPlayButton(bool playing)
+{
+    pbPlay->setText(playing ? tr("Pause") : tr("Play"));
+}
+
+void Player::setMarker2(uint flags)
+{
+    QString colour = QStringLiteral("rgb(0,0,0)");
+    if (flags & 1)
+        colour = QStringLiteral("rgb(0, 255, 0)");
+    else if (flags & 2)
+        colour = QStringLiteral("rgb(255, 255, 0)");
+    else if (flags & 4)
+        colour = QStringLiteral("rgb(255, 255, 255)");
+    lb_marker2->setStyleSheet(QStringLiteral("background-color: ") + colour);
+}
+
+// ---- Volume ---------------------------------------------------------------------------
+
+void Player::dial_valueChanged(float value)
+{
+    knobValue = value;
+    for (PlayTrack &slot : playSlots)
+        slot.volume = value;
+    if (const SoundPtr sound = currentSlot->sound())
+        applyVolume(sound, std::min(1.0, std::pow(double(value), 1.0 / 0.67)));
+}
+
+// ---- Transport ------------------------------------------------------------------------
+
+void Player::on_pbPlay_clicked()
+{
+    if (!checkAudioDevice())
+        return;
+    const SoundPtr sound = currentSlot->sound();
+    if (!sound) {
+        failedStarts = 0;
+        // An empty line, or the stop marker: the next queued track.
+        if (twPlay->filePathAt(0).isEmpty())
+            putNextTrack(0);
+        if (!startPlaying() && !twPlay->isEmpty())
+            setState(STATE_ERROR);
+        twQueued->saveQueue();
+        return;
+    }
+    if (!sound->isPaused()) {
+        showPlayButton(false);
+        pauseSound(sound);
+        setState(STATE_PAUSED);
+        return;
+    }
+    applyVolume(sound, currentSlot->volume);
+    if (sound->position() == 0 && (calcSkip & 1))
+        sound->setPosition(std::max<qint64>(qint64(twPlay->startSecondsAt(0)) * 1000, currentSlot->skipStartMs));
+    resumeSound(sound);
+}
+
+void Player::on_pbStop_clicked()
+{
+    endBlend();
+    twPlay->setState(STATE_STOPPED);
+    if (const SoundPtr sound = currentSlot->sound()) {
+        pauseSound(sound);
+        sound->setPosition(0);
+        updateTimeDisplay(false);
+        showPlayButton(false);
+        setState(STATE_STOPPED);
+    } else if (twPlay->isEmpty()) {
+        showPlayButton(false);
+        setState(STATE_EMPTY);
+    }
+}
+
+void Player::on_pbNext_clicked()
+{
+    const bool loaded = currentSlot->hasSound();
+    if (blendNext && loaded) {
+        if (state.load() == STATE_WAITBLENDEDOFF) {
+            if (!twQueued->isEmpty())
+                twQueued->removeRow(0);
+            return;
+        }
+        noBlendRunning = false;
+        setState(STATE_STARTNEXTBLEND);
+        return;
+    }
+    endBlend();
+    if (loaded) {
+        currentSlot->dropSound();
+        publishPlayingFiles();
+        UpdateTagThread::wake();
+    }
+    setState(STATE_STARTNEXTWOWAIT);
+}
+
+void Player::on_pbCont_clicked()
+{
+    continuous = !pbCont->isChecked();
+    pbCont->setText(continuous ? tr("Cont") : tr("Single"));
+}
+
+// ---- What the outside display asks ----------------------------------------------------
+
+int Player::queueLength() const
+{
+    return twQueued->rowCount() + (isPlaying() ? 1 : 0);
+}
+
+bool Player::filePathAtIndex(QString &path, int index) const
+{
+    if (index < 0)
+        return false;
+    if (index == 0)
+        return twPlay->getFilePath(path, 0);
+    return twQueued->getFilePath(path, index - 1);
+}
+
+bool Player::currentTitle(QString &title) const
+{
+    return twPlay->titleText(title);
 }

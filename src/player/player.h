@@ -1,24 +1,48 @@
 #pragma once
 
+#include "playstate.h"
+#include "playtrack.h"
+
+#include "app/nowplayingsource.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDockWidget>
 #include <QString>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class DialKnob;
 class HistoryTable;
 class NTableWidget;
 class PlayTabLine;
+class PreloadThread;
+class QLabel;
+class QPushButton;
 class QScrollBar;
+class QTimer;
+class SoundEngine;
 
 // The main playback dock. It plays the queue through the evening; the main
 // window creates it first of all panels and reaches it through its member.
-class Player : public QDockWidget
+//
+// A 100 ms timer drives its state machine: every hand-over, pause, fade and
+// count happens in a tick on the GUI thread. The sound engine's stop event
+// only stores STATE_FINISHED; the next tick does the rest.
+class Player : public QDockWidget, public NowPlayingSource
 {
     Q_OBJECT
     Q_PROPERTY(QColor dropLineColor READ dropLineColor WRITE setDropLineColor)
 
 public:
+    // Makes the engine of a device id; tests hand in a stepped or failing one.
+    using EngineFactory = std::function<std::shared_ptr<SoundEngine>(const QString &deviceId)>;
+    static EngineFactory engineFactory;
+
     explicit Player(QWidget *parent);
+    ~Player() override;
 
     // Late set-up, run once right after construction.
     void init();
@@ -29,6 +53,57 @@ public:
     // The track is in the queue or on the play line.
     bool isTrackQueued(int trackId) const;
     void recordPlayInDatabase(int trackId, int seconds);
+
+    // The output device by its description; true only with an engine. The
+    // description is kept for the settings even when the device is missing.
+    bool setAudioDevice(const QString &description);
+    // True with an engine; else tells the DJ and offers the audio options.
+    bool checkAudioDevice();
+    bool hasEngine() const { return engine != nullptr; }
+    QString deviceDescription;
+
+    // Opens a file paused into the current slot; null when it cannot.
+    SoundPtr openSound(const QString &path);
+    // Starts the play line's track, passing over files that do not open.
+    bool startPlaying();
+    // Takes a queue row into the play line (the old line row leaves first).
+    bool putNextTrack(int row = 0);
+    void preloadNext();
+    bool isPlaying() const;
+    // Stops and lets go of both sounds (the program closes).
+    void releaseSounds();
+    bool isPlayingFile(const QString &path) const;
+
+    int playbackState() const override { return state.load(); }
+    int queueLength() const override;
+    bool filePathAtIndex(QString &path, int index) const override;
+    bool currentTitle(QString &title) const override;
+
+    // Stores the state and tells the play line; GUI thread.
+    void setState(int newState);
+    // The pause before the next track, in ticks.
+    int waitTicks() const;
+    int totalRemainingSeconds() const;
+
+    PlayTrack *currentSlot = nullptr;
+    PlayTrack *spareSlot = nullptr;
+    QTimer *playTimer = nullptr;
+    DialKnob *volumeKnob = nullptr;
+    quint32 timerTicks = 0;
+    quint32 playedTicks = 0;
+    int waitTicksLeft = 0;
+    bool continuous = true;
+    bool blendNext = false;
+    bool noBlendRunning = true;
+    bool storeAgc = false;
+    int calcSkip = 0;
+    int currentLengthSeconds = 0;
+    // Files that did not open, one after the other.
+    int failedStarts = 0;
+    // The knob's value 0..1 as last reported.
+    float knobValue = 1.0f;
+    // The blend began at this tick.
+    quint32 blendStartTick = 0;
 
     void setLockingEnabled(bool on);
     void setTablesFont(const QFont &font);
@@ -56,6 +131,16 @@ public:
 public slots:
     void queueTrack(const QByteArray &payload);
     void enableSpeedCtrl();
+    void timetick();
+    void playItemAdded();
+    void playItemRemoved();
+    void dial_valueChanged(float value);
+    void on_pbPlay_clicked();
+    void on_pbStop_clicked();
+    void on_pbNext_clicked();
+    void on_pbCont_clicked();
+    void setMarker2(uint flags);
+    void prescanNextTrack();
 
 signals:
     void signal_dbHistoryChanged(int trackId, int seconds);
@@ -63,6 +148,39 @@ signals:
 private:
     QList<NTableWidget *> tables() const;
     bool keyControlActive = false;
+    void addControls(QWidget *box);
+    void dropEngine();
+    void applyVolume(const SoundPtr &sound, double volume) const;
+    void setStartPosition(const SoundPtr &sound) const;
+    void resumeSound(const SoundPtr &sound);
+    void installStopReceiver(const SoundPtr &sound);
+    void pauseSound(const SoundPtr &sound);
+    void endBlend();
+    void handOver(bool withPause);
+    void startNextAtOnce();
+    void takeFinishedLine();
+    void publishPlayingFiles() const;
+    void showPlayButton(bool playing);
+    void updateTimeDisplay(bool withTrack);
+    void preloaded(quint64 request, const QString &path, SoundPtr sound);
+    void nameUnplayable(const QString &path);
+
+    std::shared_ptr<SoundEngine> engine;
+    QString engineDescription;
+    PlayTrack playSlots[2];
+    std::atomic<int> state{STATE_EMPTY};
+    PreloadThread *preloadThread = nullptr;
+    quint64 preloadRequest = 0;
+    QString preloadPath;
+    bool inTick = false;
+    bool remainingRed = false;
+    QPushButton *pbPlay = nullptr;
+    QPushButton *pbStop = nullptr;
+    QPushButton *pbNext = nullptr;
+    QPushButton *pbCont = nullptr;
+    QLabel *lbPlayTime = nullptr;
+    QLabel *lbRemTime = nullptr;
+    QLabel *lb_marker2 = nullptr;
     void setUpTableHeaders(NTableWidget *table);
 
     QScrollBar *verticalScrollBar = nullptr;

@@ -291,6 +291,40 @@ und prüfen oder importieren Sie sie von Hand neu!</translation>
 <context>
     <name>Player</name>
     <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Cont</source>
+        <translation>Fortl.</translation>
+    </message>
+    <message>
+        <source>Single</source>
+        <translation>Einzeln</translation>
+    </message>
+    <message>
+        <source>The audio interface is not set up correctly
+Please check your configuration</source>
+        <translation>Die Audioschnittstelle ist nicht richtig eingerichtet
+Bitte prüfen Sie Ihre Einstellungen</translation>
+    </message>
+    <message>
+        <source>Cannot play %1</source>
+        <translation>%1 kann nicht abgespielt werden</translation>
+    </message>
+    <message>
         <source>Player</source>
         <translation>Player</translation>
     </message>

@@ -1,0 +1,50 @@
+#include "playtrack.h"
+
+#include <algorithm>
+
+void PlayTrack::reset()
+{
+    dropSound();
+    lengthMs = 0;
+    skipStartMs = -1;
+    skipEndMs = -1;
+    gainDb = 0;
+    gainFactor = 1.0;
+    volume = 0.5;
+    scanOk = true;
+    isVideo = false;
+    message.clear();
+}
+
+SoundPtr PlayTrack::sound() const
+{
+    std::lock_guard guard(lock);
+    return heldSound;
+}
+
+void PlayTrack::setSound(SoundPtr newSound)
+{
+    SoundPtr old;
+    {
+        std::lock_guard guard(lock);
+        old = std::exchange(heldSound, std::move(newSound));
+    }
+    if (old)
+        old->stop();
+}
+
+void PlayTrack::dropSound()
+{
+    setSound(nullptr);
+}
+
+qint64 PlayTrack::position() const
+{
+    const SoundPtr current = sound();
+    return current ? current->position() : 0;
+}
+
+qint64 PlayTrack::remaining() const
+{
+    return std::max<qint64>(0, lengthMs - position());
+}

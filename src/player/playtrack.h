@@ -1,0 +1,48 @@
+#pragma once
+
+#include "audio/sound.h"
+
+#include <QString>
+
+#include <mutex>
+
+// One playback slot of the player: the track of the play line, or the next
+// queued track opened ahead of time. The GUI thread owns the slot's fields;
+// the sound itself is held under the slot's own lock, so the engine's threads
+// and the tag writer's questions never see it half replaced.
+class PlayTrack
+{
+public:
+    // Drops the sound (stopped first: a slot never leaves a sound playing
+    // that nobody controls) and returns the fields a new track starts from.
+    void reset();
+
+    SoundPtr sound() const;
+    bool hasSound() const { return sound() != nullptr; }
+    void setSound(SoundPtr newSound);
+    // Stops and lets go of the sound; the other fields stay.
+    void dropSound();
+
+    qint64 length() const { return lengthMs; }
+    void setLength(qint64 ms) { lengthMs = ms; }
+    // The sound's play position, 0 without a sound.
+    qint64 position() const;
+    // What is left to play, never below 0.
+    qint64 remaining() const;
+
+    int id = -1;
+    QString path;
+    int skipStartMs = -1;   // end of the silent lead-in; -1 not known
+    int skipEndMs = -1;     // start of the silent tail; -1 not known
+    int gainDb = 0;
+    double gainFactor = 1.0;
+    double volume = 0.5;
+    bool scanOk = true;
+    bool isVideo = false;
+    QString message;
+
+private:
+    mutable std::mutex lock;
+    SoundPtr heldSound;
+    qint64 lengthMs = 0;
+};

@@ -1,0 +1,547 @@
+#include "testlibrary.h"
+
+#include "app/globals.h"
+#include "app/playingfiles.h"
+#include "app/qnsettings.h"
+#include "app/trackitem.h"
+#include "audio/audiodevices.h"
+#include "audio/nulloutput.h"
+#include "audio/soundengine.h"
+#include "library/dbaccess.h"
+#include "library/librarytables.h"
+#include "player/dialknob.h"
+#include "player/historytable.h"
+#include "player/ntablewidget.h"
+#include "player/player.h"
+#include "player/playtabline.h"
+#include "player/preloadthread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cmath>
+
+// The player running the evening on a stepped null output: the test says how
+// far the sound plays and steps the 100 ms tick itself.
+class TestPlayback : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void deviceChoice_data();
+    void deviceChoice();
+    void noEngineKeepsTheQueue();
+    void playedThreshold_data();
+    void playedThreshold();
+    void handOver_data();
+    void handOver();
+    void startPosition_data();
+    void startPosition();
+    void gainCell_data();
+    void gainCell();
+    void preloadSwapsWithoutASecondOpen();
+    void abandonedBlendGivesTheKnobBack_data();
+    void abandonedBlendGivesTheKnobBack();
+    void blendHandsOver();
+    void soundEndingAtOnceFinishes();
+    void unplayableFilesSkippedThenError();
+    void eveningOnRealTimeOutput();
+
+private:
+    QString wave(const QString &name, int ms);
+    void makePlayer();
+    int addTrack(const QString &path, int lengthSeconds);
+    void queue(const QString &path, int id = -1, int startSeconds = 0, int gainDb = 0);
+    void playToEnd();
+    void tick(int times = 1);
+
+    QTemporaryDir files;
+    std::unique_ptr<TestLibrary> library;
+    Player *player = nullptr;
+    NullOutput *output = nullptr;
+    int enginesMade = 0;
+    bool engineFails = false;
+    bool realTime = false;
+};
+
+void TestPlayback::initTestCase()
+{
+    QVERIFY(files.isValid());
+}
+
+// 16-bit stereo PCM at 44.1 kHz: a 440 Hz tone of the given length.
+QString TestPlayback::wave(const QString &name, int ms)
+{
+    const QString path = files.filePath(name);
+    if (QFile::exists(path))
+        return path;
+    const int frames = 44100 * ms / 1000;
+    QByteArray pcm(frames * 4, Qt::Uninitialized);
+    auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+    for (int i = 0; i < frames; ++i)
+        samples[2 * i] = samples[2 * i + 1] = qint16(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+    QByteArray header;
+    auto put32 = [&header](quint32 v) { header.append(reinterpret_cast<const char *>(&v), 4); };
+    auto put16 = [&header](quint16 v) { header.append(reinterpret_cast<const char *>(&v), 2); };
+    header.append("RIFF");
+    put32(quint32(36 + pcm.size()));
+    header.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(2);
+    put32(44100);
+    put32(44100 * 4);
+    put16(4);
+    put16(16);
+    header.append("data");
+    put32(quint32(pcm.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(header + pcm);
+    return path;
+}
+
+void TestPlayback::init()
+{
+    library = std::make_unique<TestLibrary>();
+    QVERIFY(library->open());
+    enginesMade = 0;
+    engineFails = false;
+    realTime = false;
+    historyEnabled = true;
+    Player::engineFactory = [this](const QString &) -> std::shared_ptr<SoundEngine> {
+        ++enginesMade;
+        if (engineFails)
+            return nullptr;
+        auto made = std::make_unique<NullOutput>(realTime ? NullOutput::Clock::RealTime : NullOutput::Clock::Stepped);
+        output = made.get();
+        return SoundEngine::create(std::move(made));
+    };
+    appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
+    blendType = 1;
+    blendSpeed = 2;
+}
+
+void TestPlayback::makePlayer()
+{
+    player = new Player(nullptr);
+    player->init();
+    player->playTimer->stop();
+}
+
+void TestPlayback::cleanup()
+{
+    delete player;
+    player = nullptr;
+    output = nullptr;
+    Player::engineFactory = [](const QString &id) { return SoundEngine::create(id); };
+    library.reset();
+}
+
+int TestPlayback::addTrack(const QString &path, int lengthSeconds)
+{
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (title, playcount, songlen, filepath) VALUES ('t', 2, ?, ?)"),
+                     {lengthSeconds, path});
+    return TestLibrary::scalar(QStringLiteral("SELECT max(id) FROM tracks")).toInt();
+}
+
+void TestPlayback::queue(const QString &path, int id, int startSeconds, int gainDb)
+{
+    TrackItem track;
+    track.title = QFileInfo(path).fileName();
+    track.filePath = path;
+    track.length = QStringLiteral("0");
+    track.trackId = id;
+    track.startOffset = startSeconds;
+    track.gain = gainDb;
+    player->twQueued->appendTrack(track);
+}
+
+// Lets the mixer play past the current sound's end; the next tick sees it.
+void TestPlayback::playToEnd()
+{
+    const SoundPtr sound = player->currentSlot->sound();
+    QVERIFY(sound);
+    output->step(int((sound->length() - sound->position()) * 44100 / 1000) + 4410);
+    QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
+}
+
+void TestPlayback::tick(int times)
+{
+    for (int i = 0; i < times; ++i)
+        player->timetick();
+}
+
+// ---- Device --------------------------------------------------------------------------
+
+void TestPlayback::deviceChoice_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<int>("engines");
+    QTest::newRow("default device") << AudioDevices::defaultDescription() << false << true << 1;
+    QTest::newRow("unknown device") << QStringLiteral("Gone USB interface") << false << false << 0;
+    QTest::newRow("device that does not open") << AudioDevices::defaultDescription() << true << false << 1;
+}
+
+void TestPlayback::deviceChoice()
+{
+    QFETCH(QString, description);
+    QFETCH(bool, fails);
+    QFETCH(bool, chosen);
+    QFETCH(int, engines);
+    appSettings->setValue(QStringLiteral("Player1/deviceinfo"), description);
+    engineFails = fails;
+    makePlayer();
+    QCOMPARE(player->hasEngine(), chosen);
+    QCOMPARE(enginesMade, engines);
+    // The DJ's choice survives a missing device, for the next evening.
+    player->saveSettings();
+    QCOMPARE(appSettings->value(QStringLiteral("Player1/deviceinfo")).toString(), description);
+    // Choosing again: the one in use is kept, a failed one is tried again.
+    engineFails = false;
+    QCOMPARE(player->setAudioDevice(description), description == AudioDevices::defaultDescription());
+    QCOMPARE(enginesMade, engines + (chosen || description != AudioDevices::defaultDescription() ? 0 : 1));
+}
+
+void TestPlayback::noEngineKeepsTheQueue()
+{
+    engineFails = true;
+    makePlayer();
+    for (const char *name : {"a.wav", "b.wav", "c.wav"})
+        queue(wave(QLatin1String(name), 300));
+    player->putNextTrack(0);
+    QCOMPARE(player->twQueued->rowCount(), 2);
+    QVERIFY(!player->startPlaying());
+    player->setState(STATE_STARTNEXTTRACK);
+    tick();
+    QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    QCOMPARE(player->twQueued->rowCount(), 2);
+    QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("a.wav"), 300));
+}
+
+// ---- The tick ------------------------------------------------------------------------
+
+void TestPlayback::playedThreshold_data()
+{
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("150 ticks: not played") << 150 << true << false;
+    QTest::newRow("151 ticks: played") << 151 << true << true;
+    QTest::newRow("151 ticks, history option off") << 151 << false << false;
+}
+
+void TestPlayback::playedThreshold()
+{
+    QFETCH(int, ticks);
+    QFETCH(bool, history);
+    QFETCH(bool, counted);
+    historyEnabled = history;
+    makePlayer();
+    // What the main window does with the signal.
+    connect(player, &Player::signal_dbHistoryChanged, player, &Player::recordPlayInDatabase);
+    QSignalSpy handedOn(player, &Player::signal_dbHistoryChanged);
+    const QString path = wave(QStringLiteral("two.wav"), 2000);
+    const int id = addTrack(path, 99);
+    queue(path, id);
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    // The ticks pass while the stepped output holds the sound still.
+    tick(ticks);
+    playToEnd();
+    tick();
+    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+    QVERIFY(player->twPlay->isEmpty());
+    const bool played = ticks > 150;
+    QCOMPARE(player->twDone->rowCount() > 0 && !player->twDone->isRowEmpty(player->twDone->rowCount() - 1), played);
+    QCOMPARE(handedOn.count(), played ? 1 : 0);
+    if (played)
+        QCOMPARE(handedOn.first(), QVariantList({id, 2}));
+    const QVariant count = TestLibrary::scalar(QStringLiteral("SELECT playcount FROM tracks WHERE id=?"), {id});
+    QCOMPARE(count.toInt(), counted ? 3 : 2);
+    const QVariant length = TestLibrary::scalar(QStringLiteral("SELECT songlen FROM tracks WHERE id=?"), {id});
+    QCOMPARE(length.toInt(), counted ? 2 : 99);
+    const QVariant day = TestLibrary::scalar(
+        QStringLiteral("SELECT count(*) FROM %1 WHERE playid=?").arg(quotedTableName(dbAccess->historyTable)), {id});
+    QCOMPARE(day.toInt(), counted ? 1 : 0);
+    if (counted) {
+        const QVariant last = TestLibrary::scalar(QStringLiteral("SELECT lastplayed FROM tracks WHERE id=?"), {id});
+        QVERIFY(last.toLongLong() > 0);
+    }
+}
+
+void TestPlayback::handOver_data()
+{
+    QTest::addColumn<int>("pause");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<bool>("stopMarker");
+    QTest::addColumn<int>("queued");
+    QTest::addColumn<int>("waitingTicks");
+    QTest::addColumn<int>("finalState");
+    QTest::newRow("pause 25") << 25 << false << false << 1 << 25 << int(STATE_PLAYING);
+    QTest::newRow("pause 0") << 0 << false << false << 1 << 0 << int(STATE_PLAYING);
+    QTest::newRow("single mode") << 0 << true << false << 1 << 0 << int(STATE_EMPTY);
+    QTest::newRow("stop marker") << 0 << false << true << 1 << 0 << int(STATE_EMPTY);
+    QTest::newRow("empty queue") << 0 << false << false << 0 << 0 << int(STATE_EMPTY);
+}
+
+void TestPlayback::handOver()
+{
+    QFETCH(int, pause);
+    QFETCH(bool, single);
+    QFETCH(bool, stopMarker);
+    QFETCH(int, queued);
+    QFETCH(int, waitingTicks);
+    QFETCH(int, finalState);
+    appSettings->setValue(QStringLiteral("Player1/itpause"), pause);
+    makePlayer();
+    queue(wave(QStringLiteral("first.wav"), 300));
+    if (stopMarker)
+        player->twQueued->appendTrack(TrackItem::stopMarker(NTableWidget::StopMarkerId));
+    for (int i = 0; i < queued; ++i)
+        queue(wave(QStringLiteral("next.wav"), 300));
+    player->on_pbPlay_clicked();
+    if (single) {
+        player->findChild<QPushButton *>(QStringLiteral("pbCont"))->click();
+        QVERIFY(!player->continuous);
+    }
+    playToEnd();
+    tick();
+    auto *lamp = player->findChild<QLabel *>(QStringLiteral("lb_marker2"));
+    if (waitingTicks > 0) {
+        QCOMPARE(player->playbackState(), int(STATE_WAITING));
+        QVERIFY(lamp->styleSheet().contains(QStringLiteral("rgb(255, 255, 255)")));
+        tick(waitingTicks - 1);
+        QCOMPARE(player->playbackState(), int(STATE_WAITING));
+        tick();
+        QCOMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
+        QVERIFY(!lamp->styleSheet().contains(QStringLiteral("rgb(255, 255, 255)")));
+        tick();
+    }
+    QCOMPARE(player->playbackState(), finalState);
+    if (finalState == STATE_PLAYING)
+        QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("next.wav"), 300));
+    if (single)
+        QCOMPARE(player->twQueued->rowCount(), 1);
+    if (stopMarker) {
+        QCOMPARE(player->twPlay->trackIdAt(0), int(NTableWidget::StopMarkerId));
+        // Play goes on with the row after the marker.
+        player->on_pbPlay_clicked();
+        QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+        QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("next.wav"), 300));
+    }
+    if (queued == 0 && !stopMarker) {
+        QVERIFY(player->twPlay->isEmpty());
+        QVERIFY(player->findChild<QLabel *>(QStringLiteral("lbRemTime"))->text().isEmpty());
+    }
+}
+
+void TestPlayback::startPosition_data()
+{
+    QTest::addColumn<int>("startCell");
+    QTest::addColumn<int>("leadInMs");
+    QTest::addColumn<int>("calcSkip");
+    QTest::addColumn<int>("positionMs");
+    QTest::newRow("start cell over lead-in") << 3 << 2000 << 1 << 3000;
+    QTest::newRow("lead-in skipped") << 0 << 2000 << 1 << 2000;
+    QTest::newRow("lead-in not skipped") << 0 << 2000 << 0 << 0;
+    QTest::newRow("later lead-in wins over a start cell") << 1 << 2500 << 0 << 2500;
+    QTest::newRow("nothing known") << 0 << -1 << 1 << 0;
+}
+
+void TestPlayback::startPosition()
+{
+    QFETCH(int, startCell);
+    QFETCH(int, leadInMs);
+    QFETCH(int, calcSkip);
+    QFETCH(int, positionMs);
+    makePlayer();
+    player->calcSkip = calcSkip;
+    queue(wave(QStringLiteral("five.wav"), 5000), -1, startCell);
+    player->putNextTrack(0);
+    player->currentSlot->skipStartMs = leadInMs;
+    QVERIFY(player->startPlaying());
+    QCOMPARE(player->currentSlot->position(), qint64(positionMs));
+}
+
+void TestPlayback::gainCell_data()
+{
+    QTest::addColumn<int>("gainDb");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("0 dB keeps the slot's factor") << 0 << 1.0;
+    QTest::newRow("-6 dB") << -6 << 0.501;
+    QTest::newRow("+6 dB is heard louder") << 6 << 1.995;
+}
+
+void TestPlayback::gainCell()
+{
+    QFETCH(int, gainDb);
+    QFETCH(double, factor);
+    makePlayer();
+    queue(wave(QStringLiteral("g.wav"), 500), -1, 0, gainDb);
+    player->putNextTrack(0);
+    QVERIFY(player->startPlaying());
+    QVERIFY(std::abs(player->currentSlot->gainFactor - factor) < 0.001);
+    const SoundPtr sound = player->currentSlot->sound();
+    QVERIFY(std::abs(sound->volume() - float(player->currentSlot->volume * factor)) < 0.001);
+}
+
+void TestPlayback::preloadSwapsWithoutASecondOpen()
+{
+    makePlayer();
+    const QString next = wave(QStringLiteral("pre.wav"), 300);
+    queue(wave(QStringLiteral("now.wav"), 300));
+    queue(next);
+    player->on_pbPlay_clicked();
+    tick(10);
+    auto *preload = player->findChild<PreloadThread *>();
+    QVERIFY(preload);
+    QTRY_VERIFY(player->spareSlot->hasSound());
+    QVERIFY(isFilePlaying(next));
+    const SoundPtr preloaded = player->spareSlot->sound();
+    playToEnd();
+    tick();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->currentSlot->sound(), preloaded);
+    QVERIFY(player->isPlayingFile(next));
+}
+
+// ---- Blend ---------------------------------------------------------------------------
+
+void TestPlayback::abandonedBlendGivesTheKnobBack_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("track ends") << QStringLiteral("end");
+    QTest::newRow("Stop") << QStringLiteral("stop");
+    QTest::newRow("row removed") << QStringLiteral("remove");
+}
+
+void TestPlayback::abandonedBlendGivesTheKnobBack()
+{
+    QFETCH(QString, way);
+    makePlayer();
+    player->blendNext = true;
+    queue(wave(QStringLiteral("b1.wav"), 2000));
+    queue(wave(QStringLiteral("b2.wav"), 2000));
+    player->on_pbPlay_clicked();
+    for (int i = 0; i < 200; ++i)
+        player->volumeKnob->animate();
+    const float before = player->volumeKnob->angle();
+    player->on_pbNext_clicked();
+    tick();
+    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    QCOMPARE(player->volumeKnob->targetAngle(), 35.0f);
+    if (way == QLatin1String("end")) {
+        playToEnd();
+        tick();
+    } else if (way == QLatin1String("stop")) {
+        player->on_pbStop_clicked();
+    } else {
+        player->twPlay->removeRow(0);
+    }
+    QVERIFY(player->noBlendRunning);
+    QCOMPARE(player->volumeKnob->targetAngle(), before);
+}
+
+void TestPlayback::blendHandsOver()
+{
+    makePlayer();
+    player->blendNext = true;
+    queue(wave(QStringLiteral("c1.wav"), 2000));
+    queue(wave(QStringLiteral("c2.wav"), 2000));
+    queue(wave(QStringLiteral("c3.wav"), 2000));
+    player->on_pbPlay_clicked();
+    for (int i = 0; i < 200; ++i)
+        player->volumeKnob->animate();
+    player->on_pbNext_clicked();
+    tick();
+    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    // Next again while it fades takes the first queued row out instead.
+    player->on_pbNext_clicked();
+    QCOMPARE(player->twQueued->rowCount(), 1);
+    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    for (int i = 0; i < 2000 && player->playbackState() == STATE_WAITBLENDEDOFF; ++i) {
+        player->volumeKnob->animate();
+        if (i % 10 == 0)
+            tick();
+    }
+    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
+    tick();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("c3.wav"), 2000));
+    QVERIFY(player->noBlendRunning);
+}
+
+// ---- Bad input -----------------------------------------------------------------------
+
+void TestPlayback::soundEndingAtOnceFinishes()
+{
+    makePlayer();
+    // A start cell past the end: the sound is over as soon as it starts.
+    queue(wave(QStringLiteral("short.wav"), 300), -1, 5);
+    queue(wave(QStringLiteral("after.wav"), 300));
+    player->on_pbPlay_clicked();
+    output->step(4410);
+    QTRY_VERIFY(player->playbackState() == STATE_FINISHED || player->currentSlot->sound()->isFinished());
+    tick(2);
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("after.wav"), 300));
+    QVERIFY(player->findChild<QLabel *>(QStringLiteral("lbRemTime"))->text().startsWith(QStringLiteral("0:00")));
+}
+
+void TestPlayback::unplayableFilesSkippedThenError()
+{
+    makePlayer();
+    QDir(files.path()).mkpath(QStringLiteral("folder \"x\".mp3"));
+    QFile empty(files.filePath(QStringLiteral("leer ñ.mp3")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    queue(files.filePath(QStringLiteral("missing.mp3")));
+    queue(files.filePath(QStringLiteral("leer ñ.mp3")));
+    queue(wave(QStringLiteral("good.wav"), 300));
+    queue(files.filePath(QStringLiteral("missing.mp3")));
+    queue(files.filePath(QStringLiteral("folder \"x\".mp3")));
+    queue(files.filePath(QStringLiteral("leer ñ.mp3")));
+    queue(wave(QStringLiteral("kept.wav"), 300));
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("good.wav"), 300));
+    playToEnd();
+    tick();
+    // Three in a row: the player stops and the rest stays queued.
+    QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    QCOMPARE(player->twQueued->rowCount(), 1);
+    QCOMPARE(player->twQueued->filePathAt(0), wave(QStringLiteral("kept.wav"), 300));
+}
+
+// ---- Real time -----------------------------------------------------------------------
+
+void TestPlayback::eveningOnRealTimeOutput()
+{
+    realTime = true;
+    makePlayer();
+    for (const char *name : {"e1.wav", "e2.wav", "e3.wav"})
+        queue(wave(QLatin1String(name), 1500));
+    QSignalSpy started(player->twPlay, &PlayTabLine::signal_playitemadded);
+    player->playTimer->start();
+    player->on_pbPlay_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == STATE_EMPTY && player->twPlay->isEmpty(), 10000);
+    QVERIFY(player->twQueued->isEmpty());
+    QVERIFY(!isFilePlaying(wave(QStringLiteral("e3.wav"), 1500)));
+}
+
+QTEST_MAIN(TestPlayback)
+#include "tst_playback.moc"
