@@ -297,7 +297,9 @@ void TestImport::folderReachedThroughALinkKeepsItsRows()
 
 void TestImport::escapeStopsTheImportWithoutFreezing()
 {
-    constexpr int perFolder = 60;
+    // Enough files that a worker racing ahead of a starved GUI thread on a
+    // loaded machine is still far from the end when Escape arrives.
+    constexpr int perFolder = 400;
     QVERIFY(buildManyFiles(root, perFolder));
     bool escaped = false;
     ModalAnswer escape([&escaped](QWidget *modal) {
