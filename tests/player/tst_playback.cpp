@@ -50,6 +50,7 @@ private slots:
     void gainCell_data();
     void gainCell();
     void preloadSwapsWithoutASecondOpen();
+    void rowDroppedOnTheStoppedLinePlaysTheNewTrack();
     void abandonedBlendGivesTheKnobBack_data();
     void abandonedBlendGivesTheKnobBack();
     void blendHandsOver();
@@ -417,6 +418,31 @@ void TestPlayback::preloadSwapsWithoutASecondOpen()
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->sound(), preloaded);
     QVERIFY(player->isPlayingFile(next));
+}
+
+// After Stop the line keeps its track with the sound loaded at 0; a queue row
+// dropped onto it must take that sound away, so Play plays the new file and
+// not the old one under the new title.
+void TestPlayback::rowDroppedOnTheStoppedLinePlaysTheNewTrack()
+{
+    makePlayer();
+    const QString before = wave(QStringLiteral("line-old.wav"), 2000);
+    const QString after = wave(QStringLiteral("line-new.wav"), 2000);
+    queue(before);
+    queue(after);
+    player->on_pbPlay_clicked();
+    QVERIFY(player->isPlayingFile(before));
+    player->on_pbStop_clicked();
+    QVERIFY(player->currentSlot->hasSound());
+
+    player->twPlay->insertRowItems(0, player->twQueued->takeRow(0));
+    QVERIFY(!player->currentSlot->hasSound());
+    QVERIFY(!player->isPlayingFile(before));
+
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QVERIFY(player->isPlayingFile(after));
+    QCOMPARE(player->currentSlot->path, after);
 }
 
 // ---- Blend ---------------------------------------------------------------------------
