@@ -32,7 +32,7 @@ private slots:
     void cleanup();
     void closePaths_data();
     void closePaths();
-    void warningNamesWhatStillPlays();
+    void warningNamesWhatCannotBeWritten();
     void preListenedFileIsWrittenAtTheClose();
 
 private:
@@ -100,13 +100,19 @@ void CloseTagWritesTest::closePaths()
     QVERIFY(!thread->isRunning());
 }
 
-// What cannot be written at the close is named in one warning.
-void CloseTagWritesTest::warningNamesWhatStillPlays()
+// The close lets go of the player's file, so its waiting tags are written;
+// what still cannot be written is named in one warning.
+void CloseTagWritesTest::warningNamesWhatCannotBeWritten()
 {
     MainWindowFixture fixture;
     QVERIFY(fixture.start());
-    const QString path = queuedEdit(QStringLiteral("sigue sonando.mp3"), QStringLiteral("Nunca"));
-    playingFiles.setFile(PlayingFiles::MainPlayer, path);
+    const QString playing = queuedEdit(QStringLiteral("sigue sonando.mp3"), QStringLiteral("Al final"));
+    playingFiles.setFile(PlayingFiles::MainPlayer, playing);
+    const QString damaged = queuedEdit(QStringLiteral("dañado.mp3"), QStringLiteral("Nunca"));
+    QFile overwrite(damaged);
+    QVERIFY(overwrite.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    overwrite.write(QByteArray(64, 'x'));
+    overwrite.close();
 
     QString warning;
     auto *watch = new QTimer(qApp);
@@ -121,8 +127,9 @@ void CloseTagWritesTest::warningNamesWhatStillPlays()
     watch->start(20);
     ModalAnswer::press(QMessageBox::Yes);
     QVERIFY(fixture.window()->close());
-    QVERIFY(warning.contains(QStringLiteral("sigue sonando.mp3")));
-    QCOMPARE(thread->queuedCount(), 1);
+    QVERIFY(warning.contains(QStringLiteral("dañado.mp3")));
+    QVERIFY(!warning.contains(QStringLiteral("sigue sonando.mp3")));
+    QCOMPARE(TagTestFiles::tagsOf(playing).title, QStringLiteral("Al final"));
 }
 
 // The queue asks the pre-listen player through the connections the table
