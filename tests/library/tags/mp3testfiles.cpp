@@ -94,15 +94,15 @@ QByteArray frame(const Frame &frame)
     return bytes;
 }
 
-QByteArray frames(const Frame &spec, int count)
+QByteArray frames(const Frame &header, int count)
 {
-    return frame(spec).repeated(count);
+    return frame(header).repeated(count);
 }
 
-QByteArray xingFrame(const Frame &spec, const char *name, qint32 frameCount, qint32 byteCount)
+QByteArray xingFrame(const Frame &header, const char *name, qint32 frameCount, qint32 byteCount)
 {
-    QByteArray bytes = frame(spec);
-    const int at = 4 + sideInfoSize(spec);
+    QByteArray bytes = frame(header);
+    const int at = 4 + sideInfoSize(header);
     bytes.replace(at, 4, name, 4);
     const int flags = (frameCount >= 0 ? 1 : 0) | (byteCount >= 0 ? 2 : 0);
     putBigEndian(bytes, at + 4, quint32(flags));
@@ -116,9 +116,9 @@ QByteArray xingFrame(const Frame &spec, const char *name, qint32 frameCount, qin
     return bytes;
 }
 
-QByteArray vbriFrame(const Frame &spec, qint32 frameCount, qint32 byteCount)
+QByteArray vbriFrame(const Frame &header, qint32 frameCount, qint32 byteCount)
 {
-    QByteArray bytes = frame(spec);
+    QByteArray bytes = frame(header);
     bytes.replace(36, 4, "VBRI", 4);
     putBigEndian(bytes, 36 + 10, quint32(byteCount));
     putBigEndian(bytes, 36 + 14, quint32(frameCount));

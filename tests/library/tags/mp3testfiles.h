@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// Bytes of MP3 files built piece by piece for the MP3 check's tests, and
+// Bytes of MP3 files built frame by frame for the MP3 check's tests, and
 // real encoder files to alter.
 namespace Mp3TestFiles {
 

@@ -261,13 +261,13 @@ void Mp3ScanTest::frameLengths()
     QFETCH(bool, padding);
     QFETCH(int, length);
 
-    Frame spec;
-    spec.version = version;
-    spec.layer = layer;
-    spec.bitrateIndex = bitrateIndex;
-    spec.rateIndex = rateIndex;
-    spec.padding = padding;
-    const Scan scan = scanBytes(frames(spec, 12));
+    Frame header;
+    header.version = version;
+    header.layer = layer;
+    header.bitrateIndex = bitrateIndex;
+    header.rateIndex = rateIndex;
+    header.padding = padding;
+    const Scan scan = scanBytes(frames(header, 12));
     QCOMPARE(scan.state.mpegByteCount, 12 * length);
     QCOMPARE(scan.state.totalFrames(), 12);
     QCOMPARE(scan.state.version, version);
