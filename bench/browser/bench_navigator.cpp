@@ -5,6 +5,7 @@
 // against one with none. Best of five each.
 //
 //   bench_navigator [imports, default 20]
+#include "benchcorpus.h"
 #include "testlibrary.h"
 
 #include "app/globals.h"
@@ -15,19 +16,19 @@
 #include "library/librarytables.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSqlQuery>
 #include <QTreeWidgetItem>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <limits>
 
 namespace {
+
+using BenchCorpus::Best;
+using BenchCorpus::peakMemoryKiB;
+using BenchCorpus::timed;
 
 constexpr int rounds = 5;
 constexpr int artistsPerImport = 25;
@@ -140,28 +141,6 @@ void stepImportStatements(int imports)
         while (query.next())
             query.value(2).toString();
     }
-}
-
-struct Best
-{
-    qint64 ns = std::numeric_limits<qint64>::max();
-    void take(qint64 value) { ns = std::min(ns, value); }
-    double ms() const { return double(ns) / 1e6; }
-};
-
-qint64 timed(const std::function<void()> &work)
-{
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return clock.nsecsElapsed();
-}
-
-long peakMemoryKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 } // namespace
