@@ -4,6 +4,7 @@
 #include "keycontrol.h"
 #include "playingfiles.h"
 #include "qnsettings.h"
+#include "querytype.h"
 #include "splashmessage.h"
 #include "stylesheet.h"
 #include "browser/cortinadlg.h"
@@ -41,8 +42,6 @@
 namespace {
 
 const QString extraViewsGroup = QStringLiteral("xcollections");
-constexpr int noQueryType = 1000;
-constexpr int archiveQueryType = 1006;
 constexpr int layoutVersion = 0;
 constexpr int restoreDelayMs = 500;
 
@@ -192,7 +191,7 @@ void Corvessa::createViews()
     archiveView->setAllowedAreas(Qt::AllDockWidgetAreas);
     archiveView->restoreDockGeometry();
     archiveView->setQuery(tr("Archive"), QStringLiteral("SELECT %1 FROM tracks").arg(QLatin1String(archiveColumns)),
-                          archiveQueryType, -1);
+                          QueryType::Archive, -1);
     addDockWidget(Qt::BottomDockWidgetArea, archiveView);
 
     genreView = createListView<NQueryView>(tr("..Genre"), QStringLiteral("Genres"));
@@ -332,7 +331,7 @@ void Corvessa::restoreExtraCollectionViews()
         CollectionView *view = createExtraCollectionView(number);
         const QString name = view->objectName();
         view->setCollectionList(appSettings->value(name + QStringLiteral("/lastQueryName"), name).toString(),
-                                appSettings->value(name + QStringLiteral("/lastQueryType"), noQueryType).toInt(),
+                                appSettings->value(name + QStringLiteral("/lastQueryType"), QueryType::None).toInt(),
                                 appSettings->value(name + QStringLiteral("/lastQueryId"), -1).toInt());
         view->restoreSettings();
         extraCollectionViews.append(view);

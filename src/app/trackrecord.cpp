@@ -10,6 +10,11 @@ const QString TrackRecord::readColumns = QStringLiteral(
     "dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,composer,filepath,"
     "lastplayed,bitrate,replaygain,flags,performer");
 
+QString TrackRecord::selectWhere(const QString &condition)
+{
+    return QStringLiteral("SELECT %1 FROM tracks WHERE %2").arg(readColumns, condition);
+}
+
 namespace {
 
 bool readFirst(QSqlQuery &query, QSqlRecord &record)

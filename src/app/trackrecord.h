@@ -21,6 +21,10 @@ enum Column : int {
 // composer,filepath,lastplayed,bitrate,replaygain,flags,performer"
 extern const QString readColumns;
 
+// "SELECT <readColumns> FROM tracks WHERE <condition>": the statement of a
+// query view, to which the view adds its own order.
+QString selectWhere(const QString &condition);
+
 // Reads the track with that id on the library's default connection, the id
 // bound; false when there is no such track or the query fails.
 bool readById(int id, QSqlRecord &record);

@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/qnsettings.h"
 #include "app/splashmessage.h"
+#include "app/trackrecord.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
@@ -12,12 +13,15 @@
 #include "library/tags/updatetagthread.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -30,12 +34,6 @@
 
 namespace {
 
-const char *const trackColumns =
-    "dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,composer,"
-    "filepath,lastplayed,bitrate,replaygain,flags,performer";
-
-constexpr int folderQueryType = 1008;
-constexpr int playlistListType = 1001;
 constexpr int treeFlagImports = 1;
 constexpr int treeFlagFilesystem = 2;
 constexpr int treeFlagHistory = 4;
@@ -61,15 +59,9 @@ bool isNotSetGenre(const QString &genre)
     return genre == notSetGenre() || genre == QLatin1String(" NOT SET") || genre == QLatin1String("LEER");
 }
 
-QString sqlLiteral(QString text)
-{
-    text.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
 QString folderQuery(const QString &path)
 {
-    return QStringLiteral("SELECT %1 FROM tracks WHERE path=%2").arg(QLatin1String(trackColumns), sqlLiteral(path));
+    return TrackRecord::selectWhere(QStringLiteral("path=") + sqlTextLiteral(path));
 }
 
 QStringList tableNames(const QString &globPattern, const QString &order)
@@ -185,6 +177,7 @@ MusicTree::MusicTree(QWidget *parent)
     if (dbAccess)
         connect(dbAccess, &DbAccess::signal_dbchanged, this, &MusicTree::dbchanged);
     connect(ui->treeWidget, &QTreeWidget::itemDoubleClicked, this, &MusicTree::treeItemActivated);
+    connect(ui->treeWidget, &TreeWidget::signal_mousePress, this, &MusicTree::treeMousePress);
 }
 
 MusicTree::~MusicTree() = default;
@@ -220,7 +213,7 @@ void MusicTree::loadSettings()
 {
     lastQueryName = setting(QStringLiteral("Querytree/lastQueryName")).toString();
     lastActiveIndex = setting(QStringLiteral("Querytree/lastActiveIndex")).toString();
-    lastQueryType = setting(QStringLiteral("Querytree/lastQueryType"), 1000).toInt();
+    lastQueryType = setting(QStringLiteral("Querytree/lastQueryType"), QueryType::None).toInt();
     if (!lastActiveIndex.isEmpty()) {
         if (QTreeWidgetItem *item = ui->treeWidget->findItemByText(lastActiveIndex, 1))
             ui->treeWidget->setCurrentItem(item, 0, QItemSelectionModel::Select);
@@ -364,7 +357,7 @@ void MusicTree::on_pbQuickSearch_clicked()
 
 QMenu *MusicTree::buildWindowMenu()
 {
-    const bool playlistShown = collection1ListType && collection1ListType() == playlistListType;
+    const bool playlistShown = collection1ListType && collection1ListType() == QueryType::Playlist;
     const QList<QPair<QString, QString>> entries{
         {QStringLiteral("Archive_Viewer"), tr("Archive")},
         {QStringLiteral("Genres"), tr("Genre")},
@@ -928,5 +921,229 @@ void MusicTree::showFolder(const QString &path, int showId)
     const int horizontal = tree->horizontalScrollBar()->value();
     tree->scrollToItem(item, QAbstractItemView::PositionAtCenter);
     tree->horizontalScrollBar()->setValue(horizontal);
-    emit changeQuery(path.section(QLatin1Char('/'), -1), folderQuery(path), folderQueryType, showId);
+    emit changeQuery(path.section(QLatin1Char('/'), -1), folderQuery(path), QueryType::Folder, showId);
+}
+
+void MusicTree::showTrackInTree(int trackId)
+{
+    QSqlQuery query(databaseConnection);
+    query.prepare(QStringLiteral("SELECT path FROM tracks WHERE id=?"));
+    query.addBindValue(trackId);
+    if (!query.exec())
+        return;
+    if (!query.next()) {
+        QMessageBox::information(this, tr("Show track in Tree"), tr("Track not found in database , deleted?"),
+                                 QMessageBox::Ok);
+        return;
+    }
+    showFolder(query.value(0).toString(), trackId);
+}
+
+// ---- Presses on entries -------------------------------------------------------------
+
+namespace {
+
+// A press this close to the tree's left edge collapses the entry's branch.
+constexpr int leftEdgeWidth = 12;
+
+} // namespace
+
+bool MusicTree::isPanelVisible(const QString &objectName) const
+{
+    const QDockWidget *dock = panel(objectName);
+    return dock && dock->isVisible();
+}
+
+void MusicTree::openSearch(const QString &title, const QString &sql, int kind)
+{
+    if (isPanelVisible(QStringLiteral("Query2")))
+        emit changeUserQuery(title, sql, kind);
+    else
+        emit changeQuery(title, sql, kind, -1);
+}
+
+void MusicTree::remember(int kind, const QString &name, const QString &activeIndex)
+{
+    lastQueryType = kind;
+    lastQueryName = name;
+    lastActiveIndex = activeIndex;
+}
+
+void MusicTree::collapseBranch(int branch)
+{
+    ui->treeWidget->topLevelItem(branch)->setExpanded(false);
+    ui->treeWidget->horizontalScrollBar()->setValue(0);
+}
+
+void MusicTree::runAfterPress(std::function<void()> action)
+{
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+void MusicTree::treeMousePress(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    QTreeWidgetItem *entry = ui->treeWidget->itemAt(at);
+    if (!entry || !(entry->flags() & Qt::ItemIsEnabled))
+        return;
+    pressedParent = ui->treeWidget->indexFromItem(entry->parent());
+    if (!entry->parent())
+        return;
+    dispatchPress(entry, at.x() < leftEdgeWidth);
+}
+
+void MusicTree::dispatchPress(QTreeWidgetItem *entry, bool nearLeftEdge)
+{
+    TreeWidget *tree = ui->treeWidget;
+    const QTreeWidgetItem *parent = entry->parent();
+    const auto collapseOr = [&](TreeWidget::Branch branch, auto open) {
+        if (nearLeftEdge)
+            collapseBranch(branch);
+        else
+            open();
+    };
+    if (parent == tree->branch(TreeWidget::Genres)) {
+        collapseOr(TreeWidget::Genres, [&] { openGenre(entry); });
+    } else if (parent == tree->branch(TreeWidget::Searches)) {
+        collapseOr(TreeWidget::Searches, [&] {
+            if (entry != tree->newSearchItem)
+                openSavedSearch(entry);
+        });
+    } else if (parent == tree->branch(TreeWidget::Playlists)) {
+        if (nearLeftEdge)
+            collapseBranch(TreeWidget::Playlists);
+    } else if (parent == tree->branch(TreeWidget::History)) {
+        collapseOr(TreeWidget::History, [&] { openHistoryDay(entry); });
+    } else if (parent == tree->branch(TreeWidget::Collections)) {
+        collapseOr(TreeWidget::Collections, [&] { openCollection(entry); });
+    } else if (entry == tree->addMusicItem) {
+        runAfterPress([this] { on_pbAddMusic_clicked(); });
+        return;
+    } else if (entry->type() == TreeWidget::ImportItem) {
+        collapseOr(TreeWidget::Imports, [&] { openImportFolder(entry); });
+    } else if (entry->type() == TreeWidget::FolderItem) {
+        collapseOr(TreeWidget::Filesystem, [&] { openFolder(entry); });
+    }
+    if (entry->type() == TreeWidget::PlaylistItem && entry->data(0, Qt::UserRole).toInt() != -1)
+        openPlaylist(entry);
+}
+
+// The entry keeps the genre's own name: its label adds blanks and the count,
+// and a name such as "Waltz (1935)" must not lose its year.
+void MusicTree::openGenre(const QTreeWidgetItem *entry)
+{
+    QString genre = entry->data(0, Qt::UserRole).toString();
+    lastQueryName = genre;
+    QString condition;
+    if (isNotSetGenre(genre)) {
+        // The library counts tracks without a genre, NULL or empty, under
+        // this entry; both are listed.
+        genre.clear();
+        condition = QStringLiteral("(genre='' OR genre IS NULL)");
+    } else {
+        condition = QStringLiteral("genre=") + sqlTextLiteral(genre);
+    }
+    emit changeGenreQuery(genre, TrackRecord::selectWhere(condition), QueryType::Genre, -1);
+    lastActiveIndex = genre;
+}
+
+void MusicTree::openSavedSearch(const QTreeWidgetItem *entry)
+{
+    QString statement;
+    QSqlQuery query(databaseConnection);
+    query.prepare(QStringLiteral("SELECT qtext FROM userqueries WHERE id=?"));
+    query.addBindValue(entry->data(0, Qt::UserRole).toInt());
+    if (query.exec() && query.next())
+        statement = query.value(0).toString();
+    emit changeQuery(entry->text(0), statement, QueryType::UserQuery, -1);
+    remember(QueryType::UserQuery, entry->text(0), entry->text(0));
+}
+
+void MusicTree::openHistoryDay(const QTreeWidgetItem *entry)
+{
+    const QString table = entry->data(0, Qt::UserRole).toString();
+    if (isPanelVisible(QStringLiteral("HistoryViewer")))
+        emit openHistoryCollectionList(table, QueryType::History, 0);
+    else
+        emit openCollectionList(table, QueryType::History, 0);
+    remember(QueryType::History, table, entry->text(0));
+}
+
+void MusicTree::openCollection(QTreeWidgetItem *entry)
+{
+    if (entry == ui->treeWidget->newCollectionItem)
+        entry = newCollection();
+    openListInView(entry->data(1, Qt::UserRole).toString(), QueryType::Collection, 0);
+    remember(QueryType::Collection, entry->text(0), entry->text(0));
+}
+
+// A new, empty collection named by the time stamp. A second press within the
+// same second moves on to the next free second, so that two entries never
+// share one table.
+QTreeWidgetItem *MusicTree::newCollection()
+{
+    const QStringList tables = databaseConnection.tables();
+    QDateTime time = QDateTime::currentDateTime();
+    QString stamp = time.toString(QStringLiteral("yyMMddhhmmss"));
+    while (tables.contains(collectionPrefix + stamp)) {
+        time = time.addSecs(1);
+        stamp = time.toString(QStringLiteral("yyMMddhhmmss"));
+    }
+    const QString table = collectionPrefix + stamp;
+    // Making the entry is no rename.
+    const QSignalBlocker blocker(ui->treeWidget);
+    auto *entry = new QTreeWidgetItem(ui->treeWidget->branch(TreeWidget::Collections));
+    entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+    QSqlQuery create(databaseConnection);
+    create.exec(QStringLiteral("CREATE TABLE %1 (id integer primary key, filepath varchar(255), diridx integer, "
+                               "title varchar(255))").arg(quotedTableName(table)));
+    entry->setData(1, Qt::UserRole, table);
+    entry->setText(0, stamp);
+    return entry;
+}
+
+void MusicTree::openPlaylist(const QTreeWidgetItem *entry)
+{
+    const QString name = entry->text(0);
+    openListInView(name, QueryType::Playlist, entry->data(0, Qt::UserRole).toInt());
+    remember(QueryType::Playlist, name, name);
+}
+
+// The first list goes to "Collection2"; while that is shown, each further
+// list replaces the one in "Collection1". A list already shown stays where
+// it is.
+void MusicTree::openListInView(const QString &name, int kind, int id)
+{
+    if (name == collection2List) {
+        emit openCollectionList(name, kind, id);
+    } else if (name == collection1List) {
+        emit openUserCollectionList(name, kind, id);
+    } else if (!isPanelVisible(QStringLiteral("Collection2")) || collection2List.isEmpty()) {
+        collection2List = name;
+        emit openCollectionList(name, kind, id);
+    } else {
+        collection1List = name;
+        emit openUserCollectionList(name, kind, id);
+    }
+}
+
+void MusicTree::openImportFolder(const QTreeWidgetItem *entry)
+{
+    const QString path = entry->data(0, Qt::UserRole).toString();
+    const int directory = entry->data(0, TreeWidget::DirectoryIdRole).toInt();
+    const QString statement = TrackRecord::selectWhere(
+        QStringLiteral("diridx=%1 AND filepath LIKE ").arg(directory) + sqlTextLiteral(path + QLatin1Char('%')));
+    if (isPanelVisible(QStringLiteral("Imports_Viewer")))
+        emit changeImportQuery(entry->text(0), statement, QueryType::ImportFolder, -1);
+    else
+        emit changeQuery(entry->text(0), statement, QueryType::ImportFolder, -1);
+    remember(QueryType::ImportFolder, entry->text(0), entry->text(0));
+}
+
+void MusicTree::openFolder(const QTreeWidgetItem *entry)
+{
+    emit changeQuery(entry->text(0), folderQuery(entry->data(0, Qt::UserRole).toString()), QueryType::Folder, -1);
+    remember(QueryType::Folder, entry->text(0), entry->text(0));
 }

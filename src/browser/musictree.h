@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/querytype.h"
+
 #include <QByteArray>
 #include <QDockWidget>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include <functional>
@@ -9,6 +12,7 @@
 
 class QKeyEvent;
 class QMenu;
+class QMouseEvent;
 class QTreeWidgetItem;
 class TreeWidget;
 
@@ -67,6 +71,10 @@ public:
 
     // Selects the folder in the Filesystem branch and lists it in "Query1".
     void showFolder(const QString &path, int showId);
+    // The same for the folder of a track of the library.
+    void showTrackInTree(int trackId);
+    // A search for "Query2" when that view is shown, else for "Query1".
+    void openSearch(const QString &title, const QString &sql, int kind);
     // The child holding this folder path (not its text: the root shows "/"
     // for the path ""), expanded; null when there is none.
     QTreeWidgetItem *findChildItem(QTreeWidgetItem *parent, const QString &path);
@@ -74,8 +82,11 @@ public:
     // The window menu, built but not run.
     QMenu *buildWindowMenu();
 
+    // The parent of the entry pressed last; a persistent index, because the
+    // branches are rebuilt under it.
+    QPersistentModelIndex pressedParent;
     QString lastQueryName;
-    int lastQueryType = 1000;
+    int lastQueryType = QueryType::None;
     QString lastActiveIndex;
     int treeFlags = 7;
     bool importsLoaded = false;
@@ -99,6 +110,8 @@ public slots:
     void on_pushButton_2_clicked(bool locked);
     void on_pbWinMenu_clicked();
     void on_pbQuickSearch_clicked();
+    // A press on an entry, heard before the tree's own press handling.
+    void treeMousePress(QMouseEvent *event);
 
 signals:
     void changeGenreQuery(const QString &name, const QString &sql, int type, int id);
@@ -122,6 +135,24 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // What a press on an entry opens, by the entry's branch and kind.
+    void dispatchPress(QTreeWidgetItem *entry, bool nearLeftEdge);
+    void collapseBranch(int branch);
+    bool isPanelVisible(const QString &objectName) const;
+    // A modal action runs after the press handler has returned: it may
+    // rebuild the branch that holds the pressed entry.
+    void runAfterPress(std::function<void()> action);
+    void openGenre(const QTreeWidgetItem *entry);
+    void openSavedSearch(const QTreeWidgetItem *entry);
+    void openHistoryDay(const QTreeWidgetItem *entry);
+    void openCollection(QTreeWidgetItem *entry);
+    QTreeWidgetItem *newCollection();
+    void openPlaylist(const QTreeWidgetItem *entry);
+    void openImportFolder(const QTreeWidgetItem *entry);
+    void openFolder(const QTreeWidgetItem *entry);
+    // Shows a playlist or collection in "Collection2" or "Collection1".
+    void openListInView(const QString &name, int kind, int id);
+    void remember(int kind, const QString &name, const QString &activeIndex);
     void setLockButtonStyle(const QString &unlocked, const QString &locked);
     void setBranchShown(int branch, bool show, bool &loaded, void (MusicTree::*load)());
     QTreeWidgetItem *playlistFolderFor(const QString &folder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/querytype.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QPoint>
@@ -21,7 +23,12 @@ public:
     enum Branch { Searches, Collections, Genres, Playlists, History, Imports, Filesystem };
 
     // Item types of the navigator's own entries (values of the query kind).
-    enum ItemType { PlaylistItem = 1001, ImportItem = 1007, FolderItem = 1008, PlaylistFolderItem = 1010 };
+    enum ItemType {
+        PlaylistItem = QueryType::Playlist,
+        ImportItem = QueryType::ImportFolder,
+        FolderItem = QueryType::Folder,
+        PlaylistFolderItem = QueryType::PlaylistFolder
+    };
 
     // Data roles of import directory entries, beside Qt::UserRole (the path).
     static constexpr int DirectoryIdRole = Qt::UserRole + 2;

@@ -13,6 +13,13 @@ QString quotedTableName(const QString &name)
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
+QString sqlTextLiteral(const QString &text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
 QString historyTableName(const QDate &day)
 {
     return QStringLiteral("history_") + day.toString(QStringLiteral("yy_MM_dd"));

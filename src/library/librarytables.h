@@ -6,14 +6,20 @@
 #include <QString>
 #include <QStringList>
 
-// Names of the table families "history_", "import_" and "coll_", and the one
-// way a table name is written into a statement.
+// Names of the table families "history_", "import_" and "coll_", the one way
+// a table name is written into a statement, and the one way a text is.
 
 // A table name as an SQL identifier: in double quotes, inner double quotes
 // doubled. Every statement that names a history, import or collection table
 // goes through here, so a name such as  Rock 'n' Roll "live" [2]  stays one
 // identifier.
 QString quotedTableName(const QString &name);
+
+// A text as an SQL string literal: in single quotes, inner single quotes
+// doubled. Only for statements that are kept or handed on as text (a view's
+// query, a saved search); a statement the program runs itself binds its
+// values instead.
+QString sqlTextLiteral(const QString &text);
 
 // "history_" + the day as yy_MM_dd.
 QString historyTableName(const QDate &day);

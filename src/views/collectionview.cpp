@@ -4,14 +4,11 @@
 #include "app/doctitlebar.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/querytype.h"
 
 #include <QCloseEvent>
 #include <QColor>
 #include <QScrollBar>
-
-namespace {
-constexpr int noQueryType = 1000;
-}
 
 CollectionView::CollectionView(QWidget *parent, QSqlDatabase *db, const QString &objectName)
     : QDockWidget(parent)
@@ -46,7 +43,7 @@ bool CollectionView::setCollectionList(const QString &listName, int listType, in
 void CollectionView::restoreSettings()
 {
     const QString lastName = appSettings->value(key(QStringLiteral("lastQueryName")), tr("Collection")).toString();
-    const int lastType = appSettings->value(key(QStringLiteral("lastQueryType")), noQueryType).toInt();
+    const int lastType = appSettings->value(key(QStringLiteral("lastQueryType")), QueryType::None).toInt();
     const int lastId = appSettings->value(key(QStringLiteral("lastQueryId")), -1).toInt();
     const bool placed = restoreGeometry(appSettings->value(key(QStringLiteral("geometry"))).toByteArray());
     if (!placed || lastName.isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/querytype.h"
+
 #include <QDockWidget>
 #include <QString>
 
@@ -55,6 +57,6 @@ private:
     DocTitleBar *titleBar = nullptr;
     QueryTableWidget *tableView = nullptr;
     QString name;
-    int type = 1000;
+    int type = QueryType::None;
     int id = -1;
 };

@@ -4,13 +4,10 @@
 #include "app/doctitlebar.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/querytype.h"
 
 #include <QColor>
 #include <QScrollBar>
-
-namespace {
-constexpr int noQueryType = 1000;
-}
 
 NQueryView::NQueryView(QWidget *parent, QSqlDatabase *db, const QString &objectName)
     : QDockWidget(parent)
@@ -71,7 +68,7 @@ void NQueryView::restoreSettings()
     }
     setQuery(appSettings->value(key(QStringLiteral("lastQueryName")), QStringLiteral("Queries")).toString(),
              lastSql,
-             appSettings->value(key(QStringLiteral("lastQueryType")), noQueryType).toInt());
+             appSettings->value(key(QStringLiteral("lastQueryType")), QueryType::None).toInt());
 }
 
 void NQueryView::saveSettings()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/querytype.h"
+
 #include <QDockWidget>
 #include <QString>
 
@@ -54,5 +56,5 @@ private:
     QueryTableWidget *tableView = nullptr;
     QString name;
     QString sql;
-    int type = 1000;
+    int type = QueryType::None;
 };

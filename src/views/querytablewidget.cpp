@@ -300,7 +300,7 @@ void QueryTableWidget::init(QSqlDatabase *db, const QString &group, const QStrin
     adjustRowCount();
     resizeEvent(nullptr);
     if (!sql.isEmpty())
-        setQuery(sql, 1000, -1);
+        setQuery(sql, QueryType::None, -1);
 
     disconnect(header, &QHeaderView::sectionPressed, this, &QTableWidget::selectColumn);
     connect(header, &QHeaderView::sectionClicked, this, &QueryTableWidget::on_sectionHeaderClicked);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orderedtrackids.h"
+#include "app/querytype.h"
 
 #include <QBrush>
 #include <QByteArray>
@@ -160,7 +161,7 @@ public:
     QBrush playedBrush{Qt::darkGray};
     QSize headerItemSize;
     int digitWidth = 0;
-    int queryType = 1000;
+    int queryType = QueryType::None;
     int clickCount = 0;
     int fixedTopRows = 0;
     int rowShift = 0;

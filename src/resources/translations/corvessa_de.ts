@@ -415,6 +415,14 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Player</source>
         <translation>Player</translation>
     </message>
+    <message>
+        <source>Show track in Tree</source>
+        <translation>Titel im Baum zeigen</translation>
+    </message>
+    <message>
+        <source>Track not found in database , deleted?</source>
+        <translation>Titel nicht in der Datenbank gefunden, gelöscht?</translation>
+    </message>
 </context>
 <context>
     <name>CortinaDlg</name>
