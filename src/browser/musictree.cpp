@@ -6,6 +6,7 @@
 #include "app/qnsettings.h"
 #include "app/splashmessage.h"
 #include "app/trackrecord.h"
+#include "browser/newquerydlg.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
@@ -1008,7 +1009,9 @@ void MusicTree::dispatchPress(QTreeWidgetItem *entry, bool nearLeftEdge)
         collapseOr(TreeWidget::Genres, [&] { openGenre(entry); });
     } else if (parent == tree->branch(TreeWidget::Searches)) {
         collapseOr(TreeWidget::Searches, [&] {
-            if (entry != tree->newSearchItem)
+            if (entry == tree->newSearchItem)
+                runAfterPress([this] { newSearch(); });
+            else
                 openSavedSearch(entry);
         });
     } else if (parent == tree->branch(TreeWidget::Playlists)) {
@@ -1047,6 +1050,22 @@ void MusicTree::openGenre(const QTreeWidgetItem *entry)
     }
     emit changeGenreQuery(genre, TrackRecord::selectWhere(condition), QueryType::Genre, -1);
     lastActiveIndex = genre;
+}
+
+// Only a search the library has stored joins the branch: the editor stays
+// open while a save fails.
+void MusicTree::newSearch()
+{
+    emit signal_typingDialogOpens();
+    NewQueryDlg editor(this, -1);
+    if (editor.exec() != 1 || editor.queryId <= 0)
+        return;
+    auto *entry = new QTreeWidgetItem(ui->treeWidget->branch(TreeWidget::Searches));
+    entry->setData(0, Qt::UserRole, editor.queryId);
+    entry->setFlags(Qt::ItemIsEnabled);
+    entry->setText(0, editor.queryName);
+    openSearch(editor.queryName, editor.querySql, QueryType::UserQuery);
+    remember(QueryType::UserQuery, editor.queryName, ui->treeWidget->newSearchItem->text(0));
 }
 
 void MusicTree::openSavedSearch(const QTreeWidgetItem *entry)

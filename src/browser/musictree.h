@@ -130,6 +130,9 @@ signals:
     void signal_musicAdded();
     // A double click: the pre-listen player gives up the keyboard.
     void signal_itemActivated();
+    // A dialog that takes typing opens: the pre-listen player gives up the
+    // keyboard as well.
+    void signal_typingDialogOpens();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -142,6 +145,8 @@ private:
     // A modal action runs after the press handler has returned: it may
     // rebuild the branch that holds the pressed entry.
     void runAfterPress(std::function<void()> action);
+    // The search editor on a new search; an accepted one joins Searches and is listed.
+    void newSearch();
     void openGenre(const QTreeWidgetItem *entry);
     void openSavedSearch(const QTreeWidgetItem *entry);
     void openHistoryDay(const QTreeWidgetItem *entry);

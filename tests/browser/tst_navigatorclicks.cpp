@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/querytype.h"
 #include "browser/musictree.h"
+#include "browser/newquerydlg.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
 #include "library/filedialog.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -110,6 +112,8 @@ private slots:
     void lockedSpecialEntriesDoNothing();
     void newCollectionsNeverShareATable();
     void addMusicFromTheTreeSurvivesItsEntry();
+    void newSearchJoinsTheBranchAndIsListed_data();
+    void newSearchJoinsTheBranchAndIsListed();
     void showTrackInTreeListsItsFolder();
     void showTrackInTreeOfAGoneTrackSays();
     void showFolderOfAFolderNotInTheBranchStops();
@@ -457,6 +461,67 @@ void TestNavigatorClicks::addMusicFromTheTreeSurvivesItsEntry()
     QVERIFY(tree->addMusicItem != nullptr);
     QCOMPARE(Fixture::childTexts(tree->branch(TreeWidget::Imports)),
              (QStringList{"Add Music", "music", "Tango"}));
+}
+
+void TestNavigatorClicks::newSearchJoinsTheBranchAndIsListed_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("signal");
+
+    QTest::newRow("Ok, Query2 hidden") << "pbOk" << QStringList{} << "changeQuery";
+    QTest::newRow("Ok, Query2 shown") << "pbOk" << QStringList{"Query2"} << "changeUserQuery";
+    QTest::newRow("Cancel") << "pbCancel" << QStringList{} << "";
+}
+
+void TestNavigatorClicks::newSearchJoinsTheBranchAndIsListed()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, signal);
+
+    addPanels(shown);
+    MusicTree *navigator = startOnLibrary();
+    QVERIFY(navigator);
+    TreeWidget *tree = navigator->tree();
+    ViewStub views(navigator);
+    QSignalSpy keyboard(navigator, &MusicTree::signal_typingDialogOpens);
+    bool answered = false;
+    ModalAnswer fillAndClose([&](QWidget *modal) {
+        auto *editor = qobject_cast<NewQueryDlg *>(modal);
+        if (!editor)
+            return false;
+        editor->findChild<QLineEdit *>(QStringLiteral("leTitle"))->setText(QStringLiteral("Canción"));
+        editor->findChild<QLineEdit *>(QStringLiteral("leQname"))->setText(QStringLiteral("Songs"));
+        editor->findChild<QPushButton *>(button)->click();
+        answered = true;
+        return true;
+    });
+    press(tree, tree->newSearchItem, 40);
+    QVERIFY(!answered);
+    QTRY_VERIFY(answered);
+    QCOMPARE(keyboard.size(), 1);
+    QTreeWidgetItem *searches = tree->branch(TreeWidget::Searches);
+    if (signal.isEmpty()) {
+        QCOMPARE(searches->childCount(), 3);
+        QCOMPARE(views.calls.size(), 0);
+        return;
+    }
+    QCOMPARE(searches->childCount(), 4);
+    QTreeWidgetItem *entry = searches->child(3);
+    QCOMPARE(entry->text(0), QStringLiteral("Songs"));
+    const int id = entry->data(0, Qt::UserRole).toInt();
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT name FROM userqueries WHERE id=?"), {id}).toString(),
+             QStringLiteral("Songs"));
+    QCOMPARE(entry->flags(), Qt::ItemIsEnabled);
+    QCOMPARE(views.calls.size(), 1);
+    QCOMPARE(views.calls.first().signal, signal);
+    QCOMPARE(views.calls.first().arguments.at(0).toString(), QStringLiteral("Songs"));
+    QCOMPARE(rowCount(views.calls.first().arguments.at(1).toString()), 0);
+    QCOMPARE(views.calls.first().arguments.at(2).toInt(), QueryType::UserQuery);
+    QCOMPARE(navigator->lastQueryType, QueryType::UserQuery);
+    QCOMPARE(navigator->lastQueryName, QStringLiteral("Songs"));
+    QCOMPARE(navigator->lastActiveIndex, QStringLiteral("New Search"));
 }
 
 void TestNavigatorClicks::showTrackInTreeListsItsFolder()

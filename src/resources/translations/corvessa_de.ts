@@ -1013,4 +1013,201 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
         <translation>Die Bibliothek ist unverändert. Die Aktualisierung wird beim nächsten Start erneut versucht.</translation>
     </message>
 </context>
+<context>
+    <name>NewQueryDlg</name>
+    <message>
+        <source>New Query</source>
+        <translation>Neue Suche</translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>Exact</source>
+        <translation>Exakt</translation>
+    </message>
+    <message>
+        <source>Search exact for the given strings. If not checked you may find all entries containing the given sub strings. Multiple entries must be double-quoted.
+  </source>
+        <translation>Exakt nach den angegebenen Texten suchen. Ohne Haken werden alle Einträge gefunden, die die Texte enthalten. Mehrere Einträge müssen in doppelten Anführungszeichen stehen.
+  </translation>
+    </message>
+    <message>
+        <source>Artist      </source>
+        <translation>Interpret   </translation>
+    </message>
+    <message>
+        <source>Search exact for the given strings. If not checked you may find all entries containing the given sub strings. Multiple entries must be double-quoted.</source>
+        <translation>Exakt nach den angegebenen Texten suchen. Ohne Haken werden alle Einträge gefunden, die die Texte enthalten. Mehrere Einträge müssen in doppelten Anführungszeichen stehen.</translation>
+    </message>
+    <message>
+        <source>Performer</source>
+        <translation>Ausführender</translation>
+    </message>
+    <message>
+        <source>Composer:</source>
+        <translation>Komponist:</translation>
+    </message>
+    <message>
+        <source>Comment:</source>
+        <translation>Kommentar:</translation>
+    </message>
+    <message>
+        <source>Genre:</source>
+        <translation>Genre:</translation>
+    </message>
+    <message>
+        <source>Album:</source>
+        <translation>Album:</translation>
+    </message>
+    <message>
+        <source>Year:</source>
+        <translation>Jahr:</translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <source>Search tracks released before the given year.</source>
+        <translation>Titel suchen, die vor dem angegebenen Jahr erschienen sind.</translation>
+    </message>
+    <message>
+        <source>=</source>
+        <translation>=</translation>
+    </message>
+    <message>
+        <source>Search tracks released in the given year(s).</source>
+        <translation>Titel suchen, die im angegebenen Jahr (in den angegebenen Jahren) erschienen sind.</translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <source>Search tracks released after the given year.</source>
+        <translation>Titel suchen, die nach dem angegebenen Jahr erschienen sind.</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Rating</source>
+        <translation>Bewertung</translation>
+    </message>
+    <message>
+        <source>better</source>
+        <translation>besser</translation>
+    </message>
+    <message>
+        <source>Search tracks with a rating better than the set number of stars.</source>
+        <translation>Titel mit einer besseren Bewertung als die eingestellte Zahl der Sterne suchen.</translation>
+    </message>
+    <message>
+        <source>equal</source>
+        <translation>gleich</translation>
+    </message>
+    <message>
+        <source>Search tracks with a rating exactly acc. to the set number of stars.</source>
+        <translation>Titel mit genau der eingestellten Zahl der Sterne suchen.</translation>
+    </message>
+    <message>
+        <source>less</source>
+        <translation>weniger</translation>
+    </message>
+    <message>
+        <source>Search tracks with a rating worse than the set number of stars.</source>
+        <translation>Titel mit einer schlechteren Bewertung als die eingestellte Zahl der Sterne suchen.</translation>
+    </message>
+    <message>
+        <source>Playcount:</source>
+        <translation>Abspielzähler:</translation>
+    </message>
+    <message>
+        <source>Case sensitive</source>
+        <translation>Groß-/Kleinschreibung</translation>
+    </message>
+    <message>
+        <source>Search case-sensitive</source>
+        <translation>Groß- und Kleinschreibung beachten</translation>
+    </message>
+    <message>
+        <source>Seacrh strings are case sensitive</source>
+        <translation>Suchtexte beachten Groß- und Kleinschreibung</translation>
+    </message>
+    <message>
+        <source>No Duplicates</source>
+        <translation>Keine Duplikate</translation>
+    </message>
+    <message>
+        <source>AND</source>
+        <translation>UND</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The fields are joined with &lt;span style=&quot; font-weight:700; color:#ff0000;&quot;&gt;AND&lt;/span&gt;: a track must match every filled field.&lt;/p&gt;&lt;p&gt;Example: two artists in the artist field and a year: tracks of either artist that are, in addition, from that year.&lt;/p&gt;&lt;p&gt;The terms inside one field are always joined with OR.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Felder werden mit &lt;span style=&quot; font-weight:700; color:#ff0000;&quot;&gt;UND&lt;/span&gt; verknüpft: ein Titel muss zu jedem ausgefüllten Feld passen.&lt;/p&gt;&lt;p&gt;Beispiel: zwei Interpreten im Feld Interpret und ein Jahr: Titel eines der beiden Interpreten, die zudem aus diesem Jahr sind.&lt;/p&gt;&lt;p&gt;Die Begriffe innerhalb eines Feldes werden immer mit ODER verknüpft.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>OR</source>
+        <translation>ODER</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;The fields are joined with &lt;span style=&quot; font-weight:700; color:#ff0000;&quot;&gt;OR&lt;/span&gt;: a track must match one of the filled fields.&lt;/p&gt;&lt;p&gt;Example: two genres in the genre field and five stars: tracks of either genre, or any track rated with five stars.&lt;/p&gt;&lt;p&gt;The terms inside one field are always joined with OR.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Die Felder werden mit &lt;span style=&quot; font-weight:700; color:#ff0000;&quot;&gt;ODER&lt;/span&gt; verknüpft: ein Titel muss zu einem der ausgefüllten Felder passen.&lt;/p&gt;&lt;p&gt;Beispiel: zwei Genres im Feld Genre und fünf Sterne: Titel eines der beiden Genres oder jeder Titel mit fünf Sternen.&lt;/p&gt;&lt;p&gt;Die Begriffe innerhalb eines Feldes werden immer mit ODER verknüpft.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Query Name:</source>
+        <translation>Name der Suche:</translation>
+    </message>
+    <message>
+        <source>A name  showing up in the Tree.</source>
+        <translation>Ein Name, der im Baum erscheint.</translation>
+    </message>
+    <message>
+        <source>Expert &gt;&gt;</source>
+        <translation>Experte &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Execute</source>
+        <translation>Ausführen</translation>
+    </message>
+    <message>
+        <source>Rebuild</source>
+        <translation>Neu erstellen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Search-</source>
+        <translation>Suche-</translation>
+    </message>
+    <message>
+        <source>Search-1</source>
+        <translation>Suche-1</translation>
+    </message>
+    <message>
+        <source>&lt;&lt; Expert</source>
+        <translation>&lt;&lt; Experte</translation>
+    </message>
+    <message>
+        <source>No Error</source>
+        <translation>Kein Fehler</translation>
+    </message>
+    <message>
+        <source>Save Search</source>
+        <translation>Suche speichern</translation>
+    </message>
+    <message>
+        <source>The search could not be saved; the library may be busy. Please try again.</source>
+        <translation>Die Suche konnte nicht gespeichert werden; die Bibliothek ist vielleicht belegt. Bitte noch einmal versuchen.</translation>
+    </message>
+</context>
 </TS>
