@@ -8,17 +8,21 @@
 #include "app/qnsettings.h"
 #include "browser/cortinadlg.h"
 #include "browser/musictree.h"
+#include "browser/treewidget.h"
+#include "library/dbaccess.h"
 #include "library/tags/trackpropertydlg.h"
 #include "player/microplayer.h"
 #include "player/player.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
+#include "views/querytablewidget.h"
 #include "views/quickqueryview.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace {
@@ -63,6 +67,7 @@ private slots:
     void archiveListsWholeLibrary();
     void navigatorRoutes_data();
     void navigatorRoutes();
+    void navigatorClickListsInTheGenreView();
     void extraViewsAddCloseAndNumbering();
     void extraViewsRestoreWithMissingKeys();
     void extraViewsKeepTheirPlaceAfterRestart();
@@ -205,6 +210,31 @@ void TestMainWindow::navigatorRoutes()
             QVERIFY(view->isVisible());
         }
     }
+}
+
+// The whole road of a click: the entry " NOT SET" lists the tracks whose
+// genre is empty or NULL in the genre view, with the view's own order.
+void TestMainWindow::navigatorClickListsInTheGenreView()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    for (const QString &title : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        fixture.addTrack(title);
+    QSqlQuery(databaseConnection).exec(QStringLiteral("UPDATE tracks SET genre='' WHERE title='a'"));
+    QSqlQuery(databaseConnection).exec(QStringLiteral("UPDATE tracks SET genre='Tango' WHERE title='c'"));
+    dbAccess->loadGenres();
+    window->musicTree->loadGenres();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    TreeWidget *tree = window->musicTree->tree();
+    tree->branch(TreeWidget::Genres)->setExpanded(true);
+    QTreeWidgetItem *notSet = tree->branch(TreeWidget::Genres)->child(0);
+    tree->scrollToItem(notSet);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(40, tree->visualItemRect(notSet).center().y()));
+    QVERIFY(window->genreView->isVisible());
+    QCOMPARE(window->genreView->queryType(), 1004);
+    QCOMPARE(window->genreView->table()->totalRows, 2);
 }
 
 void TestMainWindow::extraViewsAddCloseAndNumbering()
