@@ -220,6 +220,8 @@ void Corvessa::createViews()
     cortinaPanel = new CortinaDlg(this);
     addPanel(cortinaPanel, sides, Qt::LeftDockWidgetArea);
     cortinaPanel->init();
+    connect(cortinaPanel, &CortinaDlg::signal_queueTrack, player, &Player::queueTrack);
+    player->setCortinaSource(cortinaPanel);
 
     for (NQueryView *view : {archiveView, genreView, queryView1, queryView2, importsView,
                              static_cast<NQueryView *>(quickQueryView)})

@@ -114,7 +114,7 @@ public:
     void showTrackProperties(QTableWidgetItem *item, int x, int y);
 
     void appendTrack(const TrackItem &track);
-    void setStopMarker(int row);
+    virtual void setStopMarker(int row);
     void trackItemAt(int row, TrackItem &out) const;
     void setRowItems(int row, const QList<QTableWidgetItem *> &items);
     static void resetItemColors(const QList<QTableWidgetItem *> &items);

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -133,6 +135,10 @@ Player::Player(QWidget *parent)
     connect(twPlay, &PlayTabLine::signal_playitemadded, this, &Player::playItemAdded);
     connect(twPlay, &PlayTabLine::signal_playitemremoved, this, &Player::playItemRemoved);
     connect(twQueued, &NTableWidget::signal_prescanNextTrack, this, &Player::prescanNextTrack);
+    connect(&twQueued->undoHandler, &UndoHandler::s_undoAvailable, this, &Player::undoAvailable);
+    connect(twDone->horizontalHeader(), &QHeaderView::sectionMoved, this, &Player::onTabHeaderSectionMoved);
+    connect(twDone->horizontalHeader(), &QHeaderView::sectionResized, this, &Player::onTabHeaderResized);
+    connect(twDone, &HistoryTable::signal_columnVisibilityChanged, this, &Player::setColVisibility);
 
     // The knob turns without a drawn panel too: its step runs from here, so
     // volume and blends work while the panel is hidden.
@@ -147,6 +153,8 @@ Player::Player(QWidget *parent)
     playTimer->setInterval(100);
     connect(playTimer, &QTimer::timeout, this, &Player::timetick);
     playTimer->start();
+    // The transport buttons reach their slots by their names.
+    QMetaObject::connectSlotsByName(this);
 }
 
 Player::~Player()
@@ -184,10 +192,12 @@ void Player::addControls(QWidget *box)
     pbNext = button("pbNext", tr("Next"));
     pbCont = button("pbCont", tr("Cont"));
     pbCont->setCheckable(true);
-    connect(pbPlay, &QPushButton::clicked, this, &Player::on_pbPlay_clicked);
-    connect(pbStop, &QPushButton::clicked, this, &Player::on_pbStop_clicked);
-    connect(pbNext, &QPushButton::clicked, this, &Player::on_pbNext_clicked);
-    connect(pbCont, &QPushButton::clicked, this, &Player::on_pbCont_clicked);
+    pbUndo = button("pbUndo", QString());
+    pbUndo->setIcon(QIcon(QStringLiteral(":/images/undo_24.png")));
+    pbUndo->setToolTip(tr("<p>Undo last Add/Del action</p>"));
+    pbUndo->setMinimumSize(23, 23);
+    pbUndo->setEnabled(false);
+    connect(pbUndo, &QPushButton::clicked, this, &Player::undo_clicked);
     lbPlayTime = new QLabel(box);
     lbPlayTime->setObjectName(QStringLiteral("lbPlayTime"));
     lbRemTime = new QLabel(box);
@@ -275,7 +285,39 @@ void Player::saveSettings()
 
 void Player::queueFile(const QString &path)
 {
+    const bool wasEmpty = twPlay->isEmpty() && twQueued->isEmpty();
     twQueued->appendTrack(NTableWidget::fileTrack(path));
+    twQueued->saveQueue();
+    // Queued, not called: before the event loop runs, the panel may never
+    // get its drawing set up (a dock hidden at the last close), and nothing
+    // may wait for it.
+    if (wasEmpty)
+        QMetaObject::invokeMethod(this, &Player::startQueuedFile, Qt::QueuedConnection);
+}
+
+// Meanwhile the DJ may have started something else: that is left alone.
+void Player::startQueuedFile()
+{
+    if (currentSlot->hasSound() || !twPlay->isEmpty())
+        return;
+    startLineOrNext();
+}
+
+void Player::requeueHistoryRows(const QList<int> &rows)
+{
+    for (const int row : rows) {
+        if (row < 0 || row >= twDone->rowCount() || twDone->isRowEmpty(row))
+            continue;
+        twDone->stopPreListenAtRow(row);
+        QList<QTableWidgetItem *> items;
+        if (twDone->copyRowItems(row, items) == 0)
+            continue;
+        const int end = twQueued->rowCount();
+        twQueued->insertRowItems(end, items);
+        twQueued->shiftUndoRowsFrom(end, 1);
+    }
+    twQueued->renumberRows();
+    twQueued->saveQueue();
 }
 
 // The gain stored with a play is the track's own, never one that the
@@ -321,15 +363,44 @@ void Player::connectTrashTarget(QWidget *view)
     Q_UNUSED(view);
 }
 
+// A damaged payload gives its complete records, a foreign one none.
 void Player::queueTrack(const QByteArray &payload)
 {
     const MusicInfoPayload tracks = MusicInfoPayload::fromBytes(payload);
-    const int firstRow = twQueued->rowCount();
+    if (tracks.entries.isEmpty())
+        return;
+    qsizetype next = 0;
+    if (twPlay->isEmpty() && twQueued->isEmpty()) {
+        const TrackItem &first = tracks.entries.first().track;
+        // The cortina's "Stop here" has nothing to stop in an empty player.
+        if (first.trackId == NTableWidget::StopMarkerId && cortinaSource && tracks.source() == cortinaSource)
+            return;
+        putIntoEmptyLine(first);
+        next = 1;
+    }
     twQueued->beginUndoGroup();
-    for (const MusicInfoPayload::Entry &entry : tracks.entries)
-        twQueued->appendTrack(entry.track);
-    twQueued->addUndoEntry(UndoItem::OutsideDrop, firstRow, int(tracks.entries.size()));
+    for (qsizetype i = next; i < tracks.entries.size(); ++i)
+        twQueued->appendTrack(tracks.entries[i].track);
+    if (tracks.entries.size() > 1)
+        twQueued->addUndoEntry(UndoItem::OutsideDrop, twQueued->rowCount(), int(tracks.entries.size()));
+    else
+        twQueued->endUndoGroup();
     twQueued->saveQueue();
+    if (tracks.entries.last().track.startOffset > 0)
+        revealSkipColumn();
+    emit twQueued->signal_queueChanged();
+}
+
+// The track waits in the line, not started; its sound opens at Play. The
+// slot forgets the track before: its lead-in and tail are not this one's.
+void Player::putIntoEmptyLine(const TrackItem &track)
+{
+    currentSlot->reset();
+    publishPlayingFiles();
+    twPlay->appendTrack(track);
+    currentSlot->path = track.filePath;
+    currentSlot->isVideo = track.filePath.contains(QLatin1String(".mp4"), Qt::CaseInsensitive);
+    currentSlot->id = track.trackId;
 }
 
 void Player::enableSpeedCtrl()
@@ -816,19 +887,23 @@ void Player::dial_valueChanged(float value)
 
 // ---- Transport ------------------------------------------------------------------------
 
+void Player::startLineOrNext()
+{
+    failedStarts = 0;
+    if (twPlay->filePathAt(0).isEmpty())
+        putNextTrack(0);
+    if (!startPlaying())
+        setState(twPlay->isEmpty() ? STATE_EMPTY : STATE_ERROR);
+    twQueued->saveQueue();
+}
+
 void Player::on_pbPlay_clicked()
 {
     if (!checkAudioDevice())
         return;
     const SoundPtr sound = currentSlot->sound();
     if (!sound) {
-        failedStarts = 0;
-        // An empty line, or the stop marker: the next queued track.
-        if (twPlay->filePathAt(0).isEmpty())
-            putNextTrack(0);
-        if (!startPlaying() && !twPlay->isEmpty())
-            setState(STATE_ERROR);
-        twQueued->saveQueue();
+        startLineOrNext();
         return;
     }
     if (!sound->isPaused()) {
@@ -847,6 +922,13 @@ void Player::on_pbStop_clicked()
 {
     endBlend();
     twPlay->setState(STATE_STOPPED);
+    currentSlot->path = twPlay->filePathAt(0);
+    if (currentSlot->path.contains(QLatin1String(".mp4"), Qt::CaseInsensitive)) {
+        videoStoppedByUser = true;
+        showPlayButton(false);
+        setState(STATE_STOPPED);
+        return;
+    }
     if (const SoundPtr sound = currentSlot->sound()) {
         pauseSound(sound);
         sound->setPosition(0);
@@ -861,6 +943,11 @@ void Player::on_pbStop_clicked()
 
 void Player::on_pbNext_clicked()
 {
+    if (currentSlot->isVideo) {
+        videoStoppedByUser = true;
+        setState(STATE_STARTNEXTWOWAIT);
+        return;
+    }
     const bool loaded = currentSlot->hasSound();
     if (blendNext && loaded) {
         if (state.load() == STATE_WAITBLENDEDOFF) {
@@ -885,6 +972,84 @@ void Player::on_pbCont_clicked()
 {
     continuous = !pbCont->isChecked();
     pbCont->setText(continuous ? tr("Cont") : tr("Single"));
+}
+
+void Player::progressBar_Clicked(float fraction)
+{
+    const SoundPtr sound = currentSlot->sound();
+    if (!sound)
+        return;
+    // NaN goes to the start too.
+    const double share = fraction > 0.0f ? std::min(double(fraction), 1.0) : 0.0;
+    sound->setPosition(qint64(double(currentSlot->length()) * share));
+}
+
+// The stored queue follows: a restart must not bring back what was undone.
+void Player::undo_clicked()
+{
+    twQueued->Undo();
+    twQueued->saveQueue();
+}
+
+void Player::undoAvailable(bool available)
+{
+    pbUndo->setEnabled(available);
+}
+
+void Player::setSkipForQueueIndex(int trackidx, int skipsecs)
+{
+    if (trackidx < 0 || trackidx >= twQueued->rowCount() || !twQueued->item(trackidx, NTableWidget::SkipColumn))
+        return;
+    const int seconds = std::clamp(skipsecs, 0, INT_MAX / 1000);
+    twQueued->setStartSecondsAt(trackidx, seconds * 1000);
+    if (seconds > 0)
+        revealSkipColumn();
+}
+
+void Player::revealSkipColumn()
+{
+    if (!twDone->isColumnHidden(NTableWidget::SkipColumn))
+        return;
+    setColVisibility(NTableWidget::SkipColumn, true);
+    moveHistoryColumn(NTableWidget::SkipColumn, 1);
+}
+
+// ---- Columns: the history's header leads ---------------------------------------------
+
+void Player::setColVisibility(int column, bool visible)
+{
+    if (column == NTableWidget::WaitColumn) {
+        separateWaitDuration = visible;
+        appSettings->setValue(separateWaitKey, visible);
+    }
+    for (NTableWidget *table : tables())
+        table->setColumnHidden(column, !visible);
+    if (!visible)
+        return;
+    // Room for the column shown: every other shown section gives 10 pixels.
+    QHeaderView *header = twDone->horizontalHeader();
+    for (int section = 1; section < header->count(); ++section) {
+        if (!header->isSectionHidden(section))
+            header->resizeSection(section, header->sectionSize(section) - 10);
+    }
+}
+
+void Player::moveHistoryColumn(int logical, int visual)
+{
+    QHeaderView *header = twDone->horizontalHeader();
+    header->moveSection(header->visualIndex(logical), visual);
+}
+
+void Player::onTabHeaderSectionMoved(int, int oldVisual, int newVisual)
+{
+    for (NTableWidget *table : {static_cast<NTableWidget *>(twPlay), twQueued})
+        table->horizontalHeader()->moveSection(oldVisual, newVisual);
+}
+
+void Player::onTabHeaderResized(int logical, int, int newSize)
+{
+    for (NTableWidget *table : {static_cast<NTableWidget *>(twPlay), twQueued})
+        table->horizontalHeader()->resizeSection(logical, newSize);
 }
 
 // ---- What the outside display asks ----------------------------------------------------

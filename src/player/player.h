@@ -4,10 +4,13 @@
 #include "playtrack.h"
 
 #include "app/nowplayingsource.h"
+#include "app/trackitem.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QDockWidget>
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -49,7 +52,17 @@ public:
     void restoreSettings();
     void saveSettings();
 
+    // Queues a file by its name; into an empty player it starts at once,
+    // once the event loop runs.
     void queueFile(const QString &path);
+    // "Queue again": copies of the history rows, in the list's order, at the
+    // end of the queue.
+    void requeueHistoryRows(const QList<int> &rows);
+    // Moves the history's section to a visual position; the other tables
+    // follow the history's header.
+    void moveHistoryColumn(int logical, int visual);
+    // A stop marker from this widget never starts an empty player.
+    void setCortinaSource(QWidget *panel) { cortinaSource = panel; }
     // The track is in the queue or on the play line.
     bool isTrackQueued(int trackId) const;
     void recordPlayInDatabase(int trackId, int seconds);
@@ -96,6 +109,8 @@ public:
     bool blendNext = false;
     bool noBlendRunning = true;
     bool storeAgc = false;
+    // The DJ stopped the video (Stop or Next): its end report is expected.
+    bool videoStoppedByUser = false;
     int calcSkip = 0;
     int currentLengthSeconds = 0;
     // Files that did not open, one after the other.
@@ -139,6 +154,15 @@ public slots:
     void on_pbStop_clicked();
     void on_pbNext_clicked();
     void on_pbCont_clicked();
+    void progressBar_Clicked(float fraction);
+    void undo_clicked();
+    void undoAvailable(bool available);
+    // The start offset of a queue row, in seconds; a row outside the queue
+    // changes nothing.
+    void setSkipForQueueIndex(int trackidx, int skipsecs);
+    void setColVisibility(int column, bool visible);
+    void onTabHeaderSectionMoved(int logical, int oldVisual, int newVisual);
+    void onTabHeaderResized(int logical, int oldSize, int newSize);
     void setMarker2(uint flags);
     void prescanNextTrack();
 
@@ -164,6 +188,12 @@ private:
     void updateTimeDisplay(bool withTrack);
     void preloaded(quint64 request, const QString &path, SoundPtr sound);
     void nameUnplayable(const QString &path);
+    // Play with nothing loaded: the line's track, or the next queued one
+    // when the line is empty or holds the stop marker.
+    void startLineOrNext();
+    void startQueuedFile();
+    void putIntoEmptyLine(const TrackItem &track);
+    void revealSkipColumn();
 
     std::shared_ptr<SoundEngine> engine;
     QString engineDescription;
@@ -178,6 +208,8 @@ private:
     QPushButton *pbStop = nullptr;
     QPushButton *pbNext = nullptr;
     QPushButton *pbCont = nullptr;
+    QPushButton *pbUndo = nullptr;
+    QPointer<QWidget> cortinaSource;
     QLabel *lbPlayTime = nullptr;
     QLabel *lbRemTime = nullptr;
     QLabel *lb_marker2 = nullptr;

@@ -92,6 +92,13 @@ void PlayTabLine::setRow(int, const TrackItem *track)
     emit signal_playitemadded();
 }
 
+void PlayTabLine::setStopMarker(int)
+{
+    ensureRow();
+    NTableWidget::setStopMarker(0);
+    emit signal_playitemadded();
+}
+
 // A row dropped onto a line that still holds a track (stopped, its sound
 // still loaded) replaces it: the player hears of the old track leaving before
 // the new cells go in, so it drops the old sound instead of playing it under

@@ -20,6 +20,8 @@ public:
     bool isEmpty() const override;
     // Fills the cells of row 0 that are missing; the cells there stay.
     void setRow(int row, const TrackItem *track) override;
+    // The stop marker halts the evening here: Play passes over it.
+    void setStopMarker(int row) override;
     void insertRowItems(int row, QList<QTableWidgetItem *> items) override;
     void insertRow(int row) override;
     void removeRow(int row) override;

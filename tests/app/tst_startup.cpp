@@ -85,6 +85,14 @@ void TestStartup::switches_data()
     QTest::newRow("-d value") << QStringList{"-d", "x.db3"} << "" << "/start/x.db3" << "";
     QTest::newRow("absolute -d") << QStringList{"-d", "/lib/x.db3"} << "" << "/lib/x.db3" << "";
     QTest::newRow("two files") << QStringList{"a", "b"} << "" << "" << "";
+    QTest::newRow("file beside a switch") << QStringList{"-s", "t.ini", "song.mp3"} << "/start/song.mp3" << ""
+                                          << "/start/t.ini";
+    QTest::newRow("file before switches") << QStringList{"song.mp3", "-d", "l.db3"} << "/start/song.mp3"
+                                          << "/start/l.db3" << "";
+    QTest::newRow("two files beside a switch") << QStringList{"-s", "t.ini", "a", "b"} << "" << "" << "/start/t.ini";
+    QTest::newRow("unknown switch beside a switch") << QStringList{"-s", "t.ini", "-x"} << "" << "" << "/start/t.ini";
+    QTest::newRow("unknown switch with a value") << QStringList{"-s", "t.ini", "-x", "v"} << "" << ""
+                                                 << "/start/t.ini";
     QTest::newRow("both switches") << QStringList{"-s", "s.ini", "-d", "l.db3"} << ""
                                    << "/start/l.db3" << "/start/s.ini";
     QTest::newRow("unknown then valueless") << QStringList{"-x", "-s"} << "" << "" << "";

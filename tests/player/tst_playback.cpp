@@ -1,4 +1,5 @@
 #include "testlibrary.h"
+#include "tonewav.h"
 
 #include "app/globals.h"
 #include "app/playingfiles.h"
@@ -80,37 +81,10 @@ void TestPlayback::initTestCase()
     QVERIFY(files.isValid());
 }
 
-// 16-bit stereo PCM at 44.1 kHz: a 440 Hz tone of the given length.
 QString TestPlayback::wave(const QString &name, int ms)
 {
     const QString path = files.filePath(name);
-    if (QFile::exists(path))
-        return path;
-    const int frames = 44100 * ms / 1000;
-    QByteArray pcm(frames * 4, Qt::Uninitialized);
-    auto *samples = reinterpret_cast<qint16 *>(pcm.data());
-    for (int i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] = qint16(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
-    QByteArray header;
-    auto put32 = [&header](quint32 v) { header.append(reinterpret_cast<const char *>(&v), 4); };
-    auto put16 = [&header](quint16 v) { header.append(reinterpret_cast<const char *>(&v), 2); };
-    header.append("RIFF");
-    put32(quint32(36 + pcm.size()));
-    header.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(44100);
-    put32(44100 * 4);
-    put16(4);
-    put16(16);
-    header.append("data");
-    put32(quint32(pcm.size()));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(header + pcm);
-    return path;
+    return QFile::exists(path) ? path : writeToneWav(path, ms);
 }
 
 void TestPlayback::init()

@@ -2,7 +2,11 @@
 #include "mainwindowfixture.h"
 
 #include "app/globals.h"
+#include "app/corvessa.h"
 #include "app/musicinfopayload.h"
+#include "browser/cortinadlg.h"
+#include "views/nqueryview.h"
+#include "views/querytablewidget.h"
 #include "player/historytable.h"
 #include "player/ntablewidget.h"
 #include "player/nwidget.h"
@@ -31,7 +35,10 @@ private slots:
     void tablesAreSetUp();
     void dropAreasAppendToTheQueue();
     void fileFromTheCommandLineIsQueued();
+    void fileFromTheCommandLinePlays_data();
+    void fileFromTheCommandLinePlays();
     void queuedPayloadIsAppended();
+    void listsQueueIntoThePlayer();
     void styleSheetsChangeTheListIcons();
     void queueComesBackAfterARestart();
     void playsCountWithTheHistorySwitch_data();
@@ -138,8 +145,36 @@ void TestPlayerPanel::fileFromTheCommandLineIsQueued()
     QCOMPARE(queue->item(1, NTableWidget::IconColumn)->text(), QStringLiteral("2"));
 }
 
+// The file starts once the event loop runs; nothing waits for the panel's
+// drawing, which a hidden dock never sets up.
+void TestPlayerPanel::fileFromTheCommandLinePlays_data()
+{
+    QTest::addColumn<bool>("dockHidden");
+    QTest::newRow("player shown") << false;
+    QTest::newRow("player hidden") << true;
+}
+
+void TestPlayerPanel::fileFromTheCommandLinePlays()
+{
+    QFETCH(bool, dockHidden);
+    if (dockHidden)
+        player->hide();
+    const AudioFixture &tango = AudioFixtures::byName(QStringLiteral("tango.mp3"));
+    fixture->window()->openFile(tango.path());
+    QTRY_VERIFY(player->isPlaying());
+    QCOMPARE(player->twPlay->filePathAt(0), tango.path());
+    QVERIFY(player->twQueued->isEmpty());
+    QCOMPARE(player->isHidden(), dockHidden);
+}
+
 void TestPlayerPanel::queuedPayloadIsAppended()
 {
+    // The first track of an empty player goes into the play line.
+    MusicInfoPayload line;
+    line.append(NTableWidget::fileTrack(QStringLiteral("/m/line.mp3")));
+    player->queueTrack(line.toBytes());
+    QCOMPARE(player->twPlay->filePathAt(0), QStringLiteral("/m/line.mp3"));
+
     MusicInfoPayload payload;
     TrackItem track;
     track.title = QStringLiteral("Uno");
@@ -159,6 +194,28 @@ void TestPlayerPanel::queuedPayloadIsAppended()
     QCOMPARE(player->twQueued->rowCount(), 4);
     player->twQueued->Undo();
     QCOMPARE(player->twQueued->rowCount(), 2);
+}
+
+// The cortina panel's "Stop here" finds nothing to stop in an empty player;
+// a track from a list goes into the play line.
+void TestPlayerPanel::listsQueueIntoThePlayer()
+{
+    Corvessa *window = fixture->window();
+    MusicInfoPayload marker;
+    marker.setSource(window->cortinaPanel);
+    marker.append(TrackItem::stopMarker(NTableWidget::StopMarkerId));
+    emit window->cortinaPanel->signal_queueTrack(marker.toBytes());
+    QVERIFY(player->twPlay->isEmpty());
+    QVERIFY(player->twQueued->isEmpty());
+
+    MusicInfoPayload track;
+    track.setSource(window->queryView1->table());
+    track.append(NTableWidget::fileTrack(QStringLiteral("/m/uno.mp3")));
+    emit window->queryView1->table()->signal_queueTrack(track.toBytes());
+    QCOMPARE(player->twPlay->filePathAt(0), QStringLiteral("/m/uno.mp3"));
+    // Behind a track the marker is queued.
+    emit window->cortinaPanel->signal_queueTrack(marker.toBytes());
+    QCOMPARE(player->twQueued->trackIdAt(0), int(NTableWidget::StopMarkerId));
 }
 
 // A sheet that names no images for the lists gives back the default ones.
@@ -197,7 +254,9 @@ int TestPlayerPanel::addTrack(const QString &title)
 // at the close.
 void TestPlayerPanel::queueComesBackAfterARestart()
 {
+    // The play line is not kept: only the queue comes back.
     MusicInfoPayload payload;
+    payload.append(NTableWidget::fileTrack(QStringLiteral("/m/line.mp3")));
     for (const QString &title : {QStringLiteral("Uno"), QStringLiteral("Dos")}) {
         TrackItem track;
         track.title = title;

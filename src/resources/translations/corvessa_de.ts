@@ -325,6 +325,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <translation>%1 kann nicht abgespielt werden</translation>
     </message>
     <message>
+        <source>&lt;p&gt;Undo last Add/Del action&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Letztes Hinzufügen/Löschen rückgängig machen&lt;/p&gt;</translation>
+    </message>
+    <message>
         <source>Player</source>
         <translation>Player</translation>
     </message>

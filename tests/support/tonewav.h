@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Writes a 16-bit stereo PCM WAV at 44.1 kHz holding a 440 Hz tone of the
+// given length, without tags. Returns the path, or an empty text when the
+// file cannot be written.
+QString writeToneWav(const QString &path, int ms);
