@@ -13,6 +13,7 @@
 #include "player/nglwidget.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
+#include "player/playtabline.h"
 #include "player/runlabel.h"
 
 #include <QLabel>
@@ -549,9 +550,11 @@ void TestMicroplayer::keys()
     if (!fromQueue)
         QCOMPARE(listA->codes, codes);
     QCOMPARE(navigatorKeys, toNavigator ? 1 : 0);
-    QCOMPARE(panel.twQueued->rowCount(), queued);
+    // Into the empty player the track goes to the play line.
+    QVERIFY(panel.twQueued->isEmpty());
+    QCOMPARE(panel.twPlay->isEmpty(), queued == 0);
     if (queued)
-        QCOMPARE(panel.twQueued->filePathAt(0), path);
+        QCOMPARE(panel.twPlay->filePathAt(0), path);
     QCOMPARE(deleteKeys.size(), key == Qt::Key_Delete ? 1 : 0);
     if (paused < 0)
         QVERIFY(!pre->hasSound());

@@ -1,0 +1,103 @@
+// Queueing a list into the player: queueTrack of 2,000 records into a queue
+// of 2,000 rows (read from the payload, appended, the stored queue written,
+// one undo entry) against the same appendTrack calls and one saveQueue made
+// as plain calls on an equal player, in the same run. The limit: 1.2 x.
+//
+//   bench_queuetrack [records, default 2000]
+#include "testlibrary.h"
+
+#include "app/musicinfopayload.h"
+#include "player/ntablewidget.h"
+#include "player/player.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+TrackItem trackNumber(int i)
+{
+    TrackItem track;
+    track.title = QStringLiteral("Title %1").arg(i);
+    track.artist = QStringLiteral("Orquesta %1").arg(i % 40);
+    track.filePath = QStringLiteral("/music/%1/track %2.mp3").arg(i % 40).arg(i);
+    track.length = QString::number(120 + i % 100);
+    track.genre = i % 3 ? QStringLiteral("Tango") : QStringLiteral("Vals");
+    track.trackId = i + 1;
+    return track;
+}
+
+// A player whose queue holds `rows` tracks behind a track in the play line.
+std::unique_ptr<Player> playerWithQueue(int rows)
+{
+    auto player = std::make_unique<Player>(nullptr);
+    player->init();
+    player->playTimer->stop();
+    MusicInfoPayload payload;
+    for (int i = 0; i <= rows; ++i)
+        payload.append(trackNumber(i));
+    player->queueTrack(payload.toBytes());
+    return player;
+}
+
+double milliseconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double best(const std::function<double()> &run)
+{
+    double fastest = run();
+    for (int i = 0; i < 2; ++i)
+        fastest = std::min(fastest, run());
+    return fastest;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("CORVESSA_AUDIO_OUTPUT"))
+        qputenv("CORVESSA_AUDIO_OUTPUT", "null");
+    QApplication application(argc, argv);
+    const int records = argc > 1 ? std::max(100, atoi(argv[1])) : 2000;
+    TestLibrary library;
+    if (!library.open()) {
+        std::printf("no library\n");
+        return 1;
+    }
+    MusicInfoPayload payload;
+    QList<TrackItem> tracks;
+    for (int i = 0; i < records; ++i) {
+        tracks.append(trackNumber(records + 1 + i));
+        payload.append(tracks.last());
+    }
+    const QByteArray bytes = payload.toBytes();
+
+    const double queued = best([&] {
+        const auto player = playerWithQueue(records);
+        return milliseconds([&] { player->queueTrack(bytes); });
+    });
+    const double plain = best([&] {
+        const auto player = playerWithQueue(records);
+        return milliseconds([&] {
+            for (const TrackItem &track : std::as_const(tracks))
+                player->twQueued->appendTrack(track);
+            player->twQueued->saveQueue();
+        });
+    });
+    std::printf("queuetrack_%d_into_%d: %.1f ms\n", records, records, queued);
+    std::printf("appendtrack_%d_and_savequeue: %.1f ms\n", records, plain);
+    std::printf("queuetrack_ratio: %.2f x (limit 1.2)\n", queued / plain);
+    return 0;
+}
