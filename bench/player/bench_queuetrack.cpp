@@ -1,7 +1,9 @@
 // Queueing a list into the player: queueTrack of 2,000 records into a queue
 // of 2,000 rows (read from the payload, appended, the stored queue written,
 // one undo entry) against the same appendTrack calls and one saveQueue made
-// as plain calls on an equal player, in the same run. The limit: 1.2 x.
+// as plain calls on an equal player, in the same run, best of five taken in
+// turns. The limit: 1.2 x. The same calls inside one undo group show what
+// keeping the group's members costs; the payload's decoding is timed alone.
 //
 //   bench_queuetrack [records, default 2000]
 #include "testlibrary.h"
@@ -84,20 +86,39 @@ int main(int argc, char **argv)
     }
     const QByteArray bytes = payload.toBytes();
 
-    const double queued = best([&] {
+    // Taken in turns, so a busy machine weighs on both alike.
+    const auto queueing = [&] {
         const auto player = playerWithQueue(records);
         return milliseconds([&] { player->queueTrack(bytes); });
-    });
-    const double plain = best([&] {
+    };
+    // The same calls, inside one undo group or not.
+    const auto plainCalls = [&](bool grouped) {
         const auto player = playerWithQueue(records);
+        NTableWidget *queue = player->twQueued;
         return milliseconds([&] {
+            if (grouped)
+                queue->beginUndoGroup();
             for (const TrackItem &track : std::as_const(tracks))
-                player->twQueued->appendTrack(track);
-            player->twQueued->saveQueue();
+                queue->appendTrack(track);
+            if (grouped)
+                queue->addUndoEntry(UndoItem::OutsideDrop, queue->rowCount(), records);
+            queue->saveQueue();
         });
-    });
+    };
+    double queued = queueing();
+    double plain = plainCalls(false);
+    double grouped = plainCalls(true);
+    for (int i = 0; i < 4; ++i) {
+        plain = std::min(plain, plainCalls(false));
+        grouped = std::min(grouped, plainCalls(true));
+        queued = std::min(queued, queueing());
+    }
     std::printf("queuetrack_%d_into_%d: %.1f ms\n", records, records, queued);
     std::printf("appendtrack_%d_and_savequeue: %.1f ms\n", records, plain);
+    std::printf("appendtrack_%d_in_one_undo_group_and_savequeue: %.1f ms\n", records, grouped);
     std::printf("queuetrack_ratio: %.2f x (limit 1.2)\n", queued / plain);
+    std::printf("queuetrack_ratio_to_grouped_calls: %.2f x\n", queued / grouped);
+    const double decode = best([&] { return milliseconds([&] { MusicInfoPayload::fromBytes(bytes); }); });
+    std::printf("payload_decode_%d: %.1f ms\n", records, decode);
     return 0;
 }
