@@ -15,6 +15,7 @@
 #include "app/qnsettings.h"
 #include "audio/audiodevices.h"
 #include "audio/soundengine.h"
+#include "library/importer.h"
 #include "library/tags/updatetagthread.h"
 
 #include <QHBoxLayout>
@@ -399,7 +400,7 @@ void Player::putIntoEmptyLine(const TrackItem &track)
     publishPlayingFiles();
     twPlay->appendTrack(track);
     currentSlot->path = track.filePath;
-    currentSlot->isVideo = track.filePath.contains(QLatin1String(".mp4"), Qt::CaseInsensitive);
+    currentSlot->isVideo = pathContainsMp4(track.filePath);
     currentSlot->id = track.trackId;
 }
 
@@ -923,7 +924,7 @@ void Player::on_pbStop_clicked()
     endBlend();
     twPlay->setState(STATE_STOPPED);
     currentSlot->path = twPlay->filePathAt(0);
-    if (currentSlot->path.contains(QLatin1String(".mp4"), Qt::CaseInsensitive)) {
+    if (pathContainsMp4(currentSlot->path)) {
         videoStoppedByUser = true;
         showPlayButton(false);
         setState(STATE_STOPPED);

@@ -42,6 +42,10 @@ private slots:
     void twoThousandRecordsAtOnce();
     void transport_data();
     void transport();
+    void playAfterStopFollowsTheStartRules_data();
+    void playAfterStopFollowsTheStartRules();
+    void videoStopAndNextExpectItsEnd_data();
+    void videoStopAndNextExpectItsEnd();
     void nextDuringTheFadeRemovesTheFirstQueueRow();
     void pausedSoundEndedByTheEngineDoesNotFinish();
     void stopMarkerHaltsAndPlaySkipsIt();
@@ -340,6 +344,59 @@ void TestTransport::transport()
     if (positionMs >= 0)
         QCOMPARE(sound->position(), qint64(positionMs));
     QCOMPARE(button("pbPlay")->text(), buttonText);
+}
+
+// A stopped sound waits at 0; Play moves it to the start cell only with the
+// lead-in skipping switched on.
+void TestTransport::playAfterStopFollowsTheStartRules_data()
+{
+    QTest::addColumn<int>("calcSkip");
+    QTest::addColumn<int>("positionMs");
+    QTest::newRow("skipping off: from 0") << 0 << 0;
+    QTest::newRow("skipping on: from the start cell") << 1 << 1000;
+}
+
+void TestTransport::playAfterStopFollowsTheStartRules()
+{
+    QFETCH(int, calcSkip);
+    QFETCH(int, positionMs);
+    makePlayer();
+    player->calcSkip = calcSkip;
+    TrackItem late = track(wave(QStringLiteral("late.wav")));
+    late.startOffset = 1;
+    player->queueTrack(payloadOf({late}));
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->currentSlot->sound()->position(), qint64(1000));
+    output->step(4410);
+    player->on_pbStop_clicked();
+    QCOMPARE(player->currentSlot->sound()->position(), qint64(0));
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->currentSlot->sound()->position(), qint64(positionMs));
+}
+
+void TestTransport::videoStopAndNextExpectItsEnd_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("state");
+    QTest::newRow("Stop") << "stop" << int(STATE_STOPPED);
+    QTest::newRow("Next") << "next" << int(STATE_STARTNEXTWOWAIT);
+}
+
+void TestTransport::videoStopAndNextExpectItsEnd()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, state);
+    makePlayer();
+    player->queueTrack(payloadOf({track(files.filePath(QStringLiteral("Milonga clip.mp4")))}));
+    QVERIFY(player->currentSlot->isVideo);
+    QVERIFY(!player->videoStoppedByUser);
+    if (slot == QLatin1String("stop"))
+        player->on_pbStop_clicked();
+    else
+        player->on_pbNext_clicked();
+    QVERIFY(player->videoStoppedByUser);
+    QCOMPARE(player->playbackState(), state);
 }
 
 void TestTransport::nextDuringTheFadeRemovesTheFirstQueueRow()
