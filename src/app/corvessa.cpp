@@ -41,7 +41,6 @@
 
 namespace {
 
-const QString extraViewsGroup = QStringLiteral("xcollections");
 constexpr int layoutVersion = 0;
 constexpr int restoreDelayMs = 500;
 
@@ -302,6 +301,8 @@ void Corvessa::connectTableBroadcasts(QueryTableWidget *table)
     connect(table, &QueryTableWidget::signal_setHeaderLayout, this, &Corvessa::updateAllHeaderLayouts);
     connect(table, &QueryTableWidget::signal_queueTrack, player, &Player::queueTrack);
     connect(table, &QueryTableWidget::signal_toggleQuickSearch, this, &Corvessa::toggleQuickSearch);
+    connect(table, &QueryTableWidget::signal_trackEdited, player->twQueued, &NTableWidget::updateTrackRows);
+    connect(table, &QueryTableWidget::signal_genreCountMoved, musicTree, &MusicTree::updateGenreCount);
 }
 
 void Corvessa::toggleQuickSearch()

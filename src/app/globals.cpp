@@ -7,6 +7,7 @@ const QString programVersion = QStringLiteral("1.6.8");
 const char *const versionDate = "17.Sep 2020";
 const char *const buildDateStamp = "170920";
 const char *const buildTimeStamp = "0618";
+const QString extraViewsGroup = QStringLiteral("xcollections");
 
 QString versionText()
 {

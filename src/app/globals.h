@@ -38,6 +38,7 @@ extern QMutex tagWriteLock;                 // held while an audio file is rewri
 extern QString settingsFilePath;
 extern QString dataDirectory;
 extern QString playlistsDirectory;          // the "playlists" folder, without a final '/'
+extern const QString extraViewsGroup;       // "xcollections": the settings group of the extra collection views
 
 // Options mirrored from the settings when they are loaded or applied.
 extern int guiThreadPriority;               // QThread::Priority: 6 time-critical, 7 inherit

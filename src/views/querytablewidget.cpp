@@ -8,6 +8,7 @@
 #include "library/dbaccess.h"
 #include "library/tags/tracktags.h"
 #include "library/trackcolumntable.h"
+#include "player/microplayer.h"
 
 #include <QAbstractButton>
 #include <QCursor>
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSqlDatabase>
@@ -230,9 +232,21 @@ QueryTableWidget::QueryTableWidget(QWidget *parent)
     cutItemChanges(false);
     digitWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     setVerticalHeaderWidth(10);
+
+    announceTimer.setSingleShot(true);
+    announceTimer.setInterval(0);
+    connect(&announceTimer, &QTimer::timeout, this, &QueryTableWidget::announceChanges);
+    connect(this, &QTableWidget::currentItemChanged, this, &QueryTableWidget::itemChanged);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &QueryTableWidget::hScrollValueChanged);
+    shareEditors();
+    if (microplayer *preListen = microplayer::programPlayer())
+        preListen->serveList(this);
 }
 
-QueryTableWidget::~QueryTableWidget() = default;
+QueryTableWidget::~QueryTableWidget()
+{
+    releaseEditors();
+}
 
 void QueryTableWidget::setQueueCheck(std::function<bool(int)> check)
 {
@@ -306,6 +320,16 @@ void QueryTableWidget::init(QSqlDatabase *db, const QString &group, const QStrin
     connect(header, &QHeaderView::sectionClicked, this, &QueryTableWidget::on_sectionHeaderClicked);
     connect(verticalHeader(), &QHeaderView::sectionClicked, this, &QueryTableWidget::on_vSectionHeaderClicked);
     header->setSortIndicatorShown(true);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &QueryTableWidget::headerContextMenuRequested);
+    connect(header, &QHeaderView::sectionMoved, this, &QueryTableWidget::on_vSectionMoved);
+    connect(header, &QHeaderView::sectionResized, this, &QueryTableWidget::on_vSectionResized);
+    connect(&headerSaveTimer, &QTimer::timeout, this, &QueryTableWidget::timerExpired, Qt::UniqueConnection);
+    if (!headerMenu) {
+        headerMenu = new QMenu(this);
+        connect(headerMenu, &QMenu::triggered, this, &QueryTableWidget::headerMenuTriggered);
+    }
+    buildHeaderMenu();
     setWordWrap(false);
     setColumnHidden(0, !preListenEnabled);
     setCornerButtonEnabled(true);
@@ -363,6 +387,8 @@ bool QueryTableWidget::runOrderedIds(const QString &sql, bool bSort)
 
 bool QueryTableWidget::setQuery(const QString &sql, int type, int showId)
 {
+    commitEdits();
+    closeSharedEditors();
     {
         const ProgramChange change(this);
         setCurrentItem(nullptr);
@@ -472,6 +498,7 @@ void QueryTableWidget::fillVisibleRows(int showId)
 
 void QueryTableWidget::fillRows(int startRow)
 {
+    commitEdits();
     const ProgramChange change(this);
     const int wanted = std::min(visibleRowCount() + 1, dataRowCount());
     orderedIds.read(startRow + wanted);
@@ -502,7 +529,10 @@ void QueryTableWidget::fillRows(int startRow)
         clearRows(fixedTopRows + filled, dataRowCount() - filled);
         renumberRows();
     }
+    filling = true;
     setCurrentItem(nullptr);
+    filling = false;
+    followEditors();
     viewport()->update();
 }
 
@@ -1097,12 +1127,13 @@ void QueryTableWidget::setHeaderLayout(const QByteArray &state, QObject *sender)
     const Qt::SortOrder orderBefore = sortOrder;
     const int columnBefore = sortColumn;
     horizontalHeader()->restoreState(state);
-    appSettings->setValue(settingsGroup + QStringLiteral("/header"), state);
+    storeHeaderState();
     readSortIndicator();
     if (sortOrder != orderBefore || sortColumn != columnBefore) {
         requeryFromTop();
     }
     horizontalHeader()->setSortIndicatorShown(true);
+    buildHeaderMenu();
 }
 
 void QueryTableWidget::cornerButtonClicked()
@@ -1160,11 +1191,11 @@ void QueryTableWidget::setIconColumnVisible(bool on)
 
 void QueryTableWidget::setEditable(bool on)
 {
+    if (!on) {
+        commitEdits();
+        closeSharedEditors();
+    }
     setEditTriggers(on ? (DoubleClicked | EditKeyPressed) : NoEditTriggers);
-}
-
-void QueryTableWidget::dataChanged(QTableWidgetItem *)
-{
 }
 
 int QueryTableWidget::buildTrackPayload(const QList<QSqlRecord> &records, QByteArray *out, QString *label,

@@ -19,9 +19,13 @@
 #include <array>
 #include <functional>
 
+class GenreComboBox;
+class NSpinBox;
+class QAction;
 class QMenu;
 class QScrollBar;
 class QSqlDatabase;
+class QSqlQuery;
 class QSqlRecord;
 
 // The 18 values of one track as a track table shows it, in the order of
@@ -132,6 +136,44 @@ public:
     void setEditable(bool on);
     bool isEditable() const { return editTriggers() != NoEditTriggers; }
 
+    // The genre box and the gain box that every list lays over the cell being
+    // edited. They move to the list that shows them and go back to another
+    // list when that one is deleted, so they live as long as any list does.
+    static GenreComboBox *genreEditor();
+    static NSpinBox *gainEditor();
+    // The genre box's names again, after the own-genres option changed.
+    static void updateGenreEditor();
+    // Takes what the open editors of this list hold into the library; they
+    // stay open.
+    void commitEdits();
+    void closeSharedEditors();
+
+    // Whether a table row shows a track of the result.
+    bool rowShowsResult(int row) const;
+    bool writeCell(int id, int column, const QString &text, bool reloadGenres);
+    bool writeCellNumber(int id, int column, int value);
+    // Deletes the tracks of the ids in column 1 of `rows`, from its first
+    // row; the number of ids, 0 when the delete failed.
+    int deleteQueryTracks(QSqlQuery &rows);
+    int deleteTrackIds(const QList<int> &ids);
+    void rateByClick(QTableWidgetItem *cell, const QPoint &viewportPos);
+    void toggleDuplicateFlag(QTableWidgetItem *cell);
+
+    // A click on the icon column: pre-listens the row or stops it, hands a
+    // video to the video program, or asks about a missing file. 1 when it
+    // acted, -1 otherwise.
+    int togglePreListen(QTableWidgetItem *cell);
+    // Whether the file of table row `row` is there; when it is not, asks the
+    // DJ what to do. 1: the file exists; 0: the track was deleted from the
+    // library; -1: it was marked missing; -2: cancelled; -4: the entry was
+    // removed from its list.
+    int askMissingTrack(const QString &title, const QString &path, int id, int row);
+    void showPlayIcon(int resultRow);
+    void showStopIcon(int resultRow);
+    // Where the pre-listen window opens for table row `row`, in the
+    // coordinates of the main window.
+    QPoint popupPosition(int row) const;
+
     // Writes the drag and queueing payload of library records (columns in
     // the order of table "tracks"); the label and the longest title of a
     // drag's picture when both are asked for. Returns the record count.
@@ -165,7 +207,6 @@ public:
     int clickCount = 0;
     int fixedTopRows = 0;
     int rowShift = 0;
-    QTableWidgetItem *editedCell = nullptr;
 
 public slots:
     void unselectAll();
@@ -182,6 +223,13 @@ public slots:
     void vScrollPressed();
     void vScrollReleased();
     void cornerButtonClicked();
+    void itemChanged(QTableWidgetItem *current, QTableWidgetItem *previous);
+    void hScrollValueChanged(int x);
+    void headerContextMenuRequested(const QPoint &p);
+    void headerMenuTriggered(QAction *action);
+    void on_vSectionMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void on_vSectionResized(int logicalIndex, int oldSize, int newSize);
+    void timerExpired();
 
 signals:
     void signal_showAndPlay(QString filename, QWidget *sender, uint fileindex, QPoint p);
@@ -193,12 +241,32 @@ signals:
     void signal_setHeaderLayout(QByteArray arr, QObject *sender);
     // The corner button asks the main window to show or hide the quick search.
     void signal_toggleQuickSearch();
+    // A track's values changed in the library: the player's rows of it are
+    // read again.
+    void signal_trackEdited(int trackId);
+    // One track moved from one genre the library knows to another.
+    void signal_genreCountMoved(QString oldGenre, QString newGenre);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void initViewItemOption(QStyleOptionViewItem *option) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Removes the entry of table row `row` from the list this table shows;
+    // a query's result has none to remove.
+    virtual void removeListEntry(int row);
+    // The navigator's genre counts after one track moved from `oldGenre` to
+    // `newGenre` in the library: the one place that keeps them.
+    void recordGenreChange(const QString &oldGenre, const QString &newGenre);
+    void storeHeaderState();
+    void buildHeaderMenu();
 
     QString orderTerm(bool withDirection) const;
     // The count of `sql`; false when it does not count.
@@ -217,8 +285,39 @@ protected:
     void cutItemChanges(bool cut);
 
 private:
+    // The track a shared editor stands over and the text its cell showed.
+    struct EditTarget
+    {
+        int trackId = -1;
+        QString shownText;
+    };
+
     // Runs the query in its new order and shows it from the first row.
     void requeryFromTop();
+    void commitItemEditors();
+    void commitGenreEditor();
+    void commitGainEditor();
+    void writeGenre(int id, const QString &genre);
+    void writeGain(int id, int gain);
+    void writeTextCell(int id, int column, const QString &text);
+    void placeEditor(QWidget *editor, QTableWidgetItem *cell);
+    void placeGenreEditor(QTableWidgetItem *cell);
+    void placeGainEditor(QTableWidgetItem *cell);
+    void closeGenreEditor();
+    void closeGainEditor();
+    // Shared editors over rows that a fill or a scroll moved: they follow
+    // their tracks, or close when these are no longer shown.
+    void followEditors();
+    bool ownsEditor(const QWidget *editor) const;
+    void releaseEditors();
+    QTableWidgetItem *cellOfTrack(int id, int column) const;
+    void showCellText(int id, int column, const QString &text);
+    // Tells the other lists and the player after an edit, once the event
+    // loop runs again: a refill inside a fill would read a half-shown window.
+    void announceChange(int id);
+    void announceChanges();
+    void adjustPreListenForGenreChange(int id);
+    void shareEditors();
     static std::function<bool(int)> queueCheck;
 
     QSqlDatabase *database = nullptr;
@@ -228,6 +327,11 @@ private:
     bool gridShown = true;
     int programChanges = 0;
     bool updatesWereEnabled = true;
+    bool filling = false;
+    EditTarget genreTarget;
+    EditTarget gainTarget;
+    QList<int> editedIds;
+    QTimer announceTimer;
     int wheelRemainder = 0;
     QPixmap playPixmap, stopPixmap, moviePixmap, missingPixmap, videoPixmap;
     std::array<QPixmap, 6> starPixmaps;

@@ -307,8 +307,11 @@ void TestMainWindowSettings::headerLayoutSkipsItsSender()
     QueryTableWidget *sender = window->queryView1->table();
     const QByteArray layout = window->archiveView->table()->horizontalHeader()->saveState();
     emit sender->signal_setHeaderLayout(layout, sender);
+    // The extra views keep theirs inside their own group.
     for (QueryTableWidget *table : tablesOf(window)) {
-        const QString key = table->settingsGroupName() + QStringLiteral("/header");
+        QString key = table->settingsGroupName() + QStringLiteral("/header");
+        if (key.startsWith(QLatin1String("xcoll")))
+            key.prepend(extraViewsGroup + QLatin1Char('/'));
         const bool written = appSettings->value(key).toByteArray() == layout;
         QVERIFY2(written == (table != sender), qPrintable(tableName(table)));
     }

@@ -659,6 +659,22 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>File does not exist!</source>
         <translation>Datei existiert nicht!</translation>
     </message>
+    <message>
+        <source>The track: &apos;%1&apos; does not exist!</source>
+        <translation>Der Titel: &apos;%1&apos; existiert nicht!</translation>
+    </message>
+    <message>
+        <source>Do you want to remove it from the list?</source>
+        <translation>Soll er aus der Liste entfernt werden?</translation>
+    </message>
+    <message>
+        <source>Do you want to remove it from the database?</source>
+        <translation>Soll er aus der Datenbank entfernt werden?</translation>
+    </message>
+    <message>
+        <source>Set for all Lists</source>
+        <translation>Für alle Listen übernehmen</translation>
+    </message>
 </context>
 <context>
     <name>RemapDlg</name>
