@@ -343,9 +343,12 @@ QTableWidgetItem *QueryTableWidget::cellOfTrack(int id, int column) const
     return nullptr;
 }
 
+// A list's entry that is not in the library shows a file without an id; a
+// track deleted since the count leaves a blank row.
 bool QueryTableWidget::rowShowsResult(int row) const
 {
-    return row >= fixedTopRows && firstRow + row - fixedTopRows < totalRows && trackIdAtRow(row) != -1;
+    const QTableWidgetItem *path = item(row, TrackField::FilePath);
+    return row >= fixedTopRows && firstRow + row - fixedTopRows < totalRows && path && !path->text().isEmpty();
 }
 
 // Return, a click elsewhere or a hidden list close the editors; what they
@@ -651,8 +654,6 @@ int QueryTableWidget::togglePreListen(QTableWidgetItem *cell)
         return -1;
     const int row = cell->row();
     const QString path = item(row, TrackField::FilePath)->text();
-    if (path.isEmpty())
-        return -1;
     if (cell->icon().cacheKey() == videoIcon.cacheKey()) {
         VideoLauncher::start(path, this);
         return 1;

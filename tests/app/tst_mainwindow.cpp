@@ -10,8 +10,11 @@
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
+#include "library/tags/genrecombobox.h"
 #include "library/tags/trackpropertydlg.h"
+#include "library/trackcolumntable.h"
 #include "player/microplayer.h"
+#include "player/ntablewidget.h"
 #include "player/player.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
@@ -20,6 +23,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -65,6 +69,7 @@ private slots:
     void panels_data();
     void panels();
     void archiveListsWholeLibrary();
+    void editsReachTheQueueAndTheNavigator();
     void navigatorRoutes_data();
     void navigatorRoutes();
     void navigatorClickListsInTheGenreView();
@@ -235,6 +240,44 @@ void TestMainWindow::navigatorClickListsInTheGenreView()
     QVERIFY(window->genreView->isVisible());
     QCOMPARE(window->genreView->queryType(), 1004);
     QCOMPARE(window->genreView->table()->totalRows, 2);
+}
+
+// A title edited in a list shows in the queue's rows of the track; a genre
+// chosen moves the navigator's counts.
+void TestMainWindow::editsReachTheQueueAndTheNavigator()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    fixture.addTrack(QStringLiteral("a"));
+    fixture.addTrack(QStringLiteral("b"));
+    QSqlQuery(databaseConnection).exec(QStringLiteral("UPDATE tracks SET genre='Swing' WHERE title='a'"));
+    QSqlQuery(databaseConnection).exec(QStringLiteral("UPDATE tracks SET genre='Tango' WHERE title='b'"));
+    dbAccess->loadGenres();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->setEditEnabledForAll(true);
+    QueryTableWidget *archive = window->archiveView->table();
+    window->archiveView->refresh();
+    QCOMPARE(archive->trackIdAtRow(0), 1);
+    TrackItem queued;
+    queued.title = QStringLiteral("a");
+    queued.filePath = QStringLiteral("/music/a.mp3");
+    queued.trackId = 1;
+    window->player->twQueued->appendTrack(queued);
+
+    archive->item(0, TrackField::Title)->setText(QStringLiteral("Nueva"));
+    QTRY_COMPARE(window->player->twQueued->item(0, NTableWidget::TitleColumn)->text(), QStringLiteral("Nueva"));
+
+    const QPoint genreCell = archive->visualItemRect(archive->item(0, TrackField::Genre)).center();
+    QTest::mouseClick(archive->viewport(), Qt::LeftButton, {}, genreCell);
+    QVERIFY(QueryTableWidget::genreEditor()->isVisible());
+    QueryTableWidget::genreEditor()->lineEdit()->setText(QStringLiteral("Tango"));
+    const QPoint titleCell = archive->visualItemRect(archive->item(1, TrackField::Title)).center();
+    QTest::mouseClick(archive->viewport(), Qt::LeftButton, {}, titleCell);
+    QTRY_COMPARE(dbAccess->genreCounts.value(QStringLiteral("Tango")), 2);
+    QVERIFY(!dbAccess->genreCounts.contains(QStringLiteral("Swing")));
+    QTRY_COMPARE(window->player->twQueued->item(0, NTableWidget::GenreColumn)->text(), QStringLiteral("Tango"));
 }
 
 void TestMainWindow::extraViewsAddCloseAndNumbering()

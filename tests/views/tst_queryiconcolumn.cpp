@@ -2,15 +2,19 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
+#include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "library/trackcolumntable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace QueryTableTesting;
 
@@ -28,6 +32,7 @@ private slots:
     void popupFollowsThePagedRow();
     void videoGoesToTheVideoProgram();
     void noVideoProgram();
+    void videoProgramThatDoesNotStart();
     void missingTrackAnswers_data();
     void missingTrackAnswers();
     void missingListEntryRemovesThatEntry();
@@ -201,6 +206,22 @@ void TestQueryIconColumn::noVideoProgram()
     QSignalSpy play(host.table, &QueryTableWidget::signal_showAndPlay);
     QCOMPARE(host->togglePreListen(host->item(0, TrackField::Dummy)), 1);
     QCOMPARE(play.size(), 0);
+    QCOMPARE(host->preListenRow, -1);
+}
+
+// Named in the red box; the list goes on.
+void TestQueryIconColumn::videoProgramThatDoesNotStart()
+{
+    addTrack({"id", 1, "title", "Clip", "filepath", "/nowhere/clip.mp4", "playcount", 0, "flags", 2});
+    videoApp = QStringLiteral("/nowhere/videoplayer");
+    QueryTableHost host(10);
+    QVERIFY(host->setQuery(allTracksSql(), 1006, -1));
+    QCOMPARE(host->togglePreListen(host->item(0, TrackField::Dummy)), 1);
+    const QList<FlashMessageBox *> boxes = host->findChildren<FlashMessageBox *>();
+    QCOMPARE(boxes.size(), 1);
+    const QList<QLabel *> labels = boxes.first()->findChildren<QLabel *>();
+    QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+                        [](const QLabel *label) { return label->text().contains(videoApp); }));
     QCOMPARE(host->preListenRow, -1);
 }
 
