@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 using namespace QueryTableTesting;
 
@@ -26,6 +27,7 @@ private slots:
     void hiddenColumnKeptOverRestart();
     void oneStorePerBurstOfResizes();
     void setForAllListsResortsTheOthers();
+    void labelsFollowTheLanguage();
 
 private:
     std::unique_ptr<TestLibrary> library;
@@ -168,6 +170,25 @@ void TestQueryColumnMenu::setForAllListsResortsTheOthers()
     QCOMPARE(alike->firstRow, 20);
     QVERIFY(alike->isColumnHidden(TrackField::Comment));
     QCOMPARE(senderStops.size(), 0);
+}
+
+// The header and the column menu take the new language at once.
+void TestQueryColumnMenu::labelsFollowTheLanguage()
+{
+    QueryTableHost host(10);
+    const QString english = host->horizontalHeaderItem(TrackField::Title)->text();
+    QTranslator german;
+    QVERIFY(german.load(QStringLiteral(":/translations/corvessa_de.qm")));
+    QCoreApplication::installTranslator(&german);
+    const QString translated = QCoreApplication::translate("DbAccess", "Title");
+    QVERIFY(translated != english);
+    QTRY_COMPARE(host->horizontalHeaderItem(TrackField::Title)->text(), translated);
+    QCOMPARE(menuAction(host.table, TrackField::Title)->text(), translated);
+    QCOMPARE(menuAction(host.table, 18)->text(), QStringLiteral("Für alle Listen übernehmen"));
+    for (int column = 0; column < QueryTableWidget::ColumnCount; ++column)
+        QCOMPARE(host->horizontalHeaderItem(column)->text(), DbAccess::columnLabel(column));
+    QCoreApplication::removeTranslator(&german);
+    QTRY_COMPARE(host->horizontalHeaderItem(TrackField::Title)->text(), english);
 }
 
 QTEST_MAIN(TestQueryColumnMenu)
