@@ -16,6 +16,7 @@
 #include "player/microplayer.h"
 #include "player/ntablewidget.h"
 #include "player/playtabline.h"
+#include "player/viswidget.h"
 #include "player/player.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
@@ -228,6 +229,7 @@ void Corvessa::createViews()
     for (CollectionView *view : {collectionView1, historyView, collectionView2})
         connectTableBroadcasts(view->table());
     connect(player, &Player::signal_dbHistoryChanged, this, &Corvessa::dbHistoryChanged);
+    connect(this, &Corvessa::signal_styleSheetLoaded, player->visWidget, &VisWidget::styleSheetLoaded);
     for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twQueued})
         connect(table, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViewsB);
     connect(player->twPlay, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViews);

@@ -52,6 +52,8 @@ public:
     float angle() const { return float(currentAngle); }
     float targetAngle() const { return float(goalAngle); }
     float savedAngle() const { return float(angleToRestore); }
+    // The value last reported through signal_dialValueChanged.
+    float reportedValue() const { return lastValue; }
     bool isDragging() const { return dragging; }
 
     void draw();

@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include "dialknob.h"
+#include "viswidget.h"
 #include "historytable.h"
 #include "ntablewidget.h"
 #include "nwidget.h"
@@ -49,7 +50,6 @@ constexpr float fadedVolume = 0.005f;
 constexpr quint32 longestBlendTicks = 300;
 // Files in a row that did not open before the player gives up.
 constexpr int unplayableLimit = 3;
-constexpr int knobStepMs = 10;
 
 // "m:ss:hh" of milliseconds.
 QString timeText(qint64 ms)
@@ -125,9 +125,16 @@ Player::Player(QWidget *parent)
     content->setDropTarget(twQueued);
     setAcceptDrops(true);
 
+    visWidget = new VisWidget(content);
+    visWidget->setObjectName(QStringLiteral("widget"));
+    visWidget->setMinimumHeight(140);
+    visWidget->setMaximumHeight(140);
+
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     addControls(ctrlFrame);
+    if (visWidget->parentWidget())
+        layout->addWidget(visWidget);
     layout->addWidget(splitter);
     layout->addWidget(ctrlFrame);
     setWidget(content);
@@ -141,14 +148,10 @@ Player::Player(QWidget *parent)
     connect(twDone->horizontalHeader(), &QHeaderView::sectionResized, this, &Player::onTabHeaderResized);
     connect(twDone, &HistoryTable::signal_columnVisibilityChanged, this, &Player::setColVisibility);
 
-    // The knob turns without a drawn panel too: its step runs from here, so
+    // The panel's timer turns the knob from construction on, drawn or not, so
     // volume and blends work while the panel is hidden.
-    volumeKnob = new DialKnob;
-    volumeKnob->setParent(this);
+    volumeKnob = &visWidget->volumeKnob;
     connect(volumeKnob, &DialKnob::signal_dialValueChanged, this, &Player::dial_valueChanged);
-    auto *knobTimer = new QTimer(this);
-    connect(knobTimer, &QTimer::timeout, volumeKnob, &DialKnob::animate);
-    knobTimer->start(knobStepMs);
 
     playTimer = new QTimer(this);
     playTimer->setInterval(100);
@@ -351,6 +354,8 @@ void Player::updateButtonIcons()
 {
     for (NTableWidget *table : tables())
         table->updateIconSize(-1);
+    visWidget->setFanColor(Qt::red);
+    visWidget->setDefaultAlbumImage(QStringLiteral(":/images/corvessa196.png"));
 }
 
 void Player::setDropLineColor(const QColor &color)
@@ -434,6 +439,7 @@ bool Player::setAudioDevice(const QString &description)
         engine = engineFactory(device.id);
         if (engine)
             engineDescription = description;
+        visWidget->initPeakMeter(device.id, engine ? engine->peakMeter() : nullptr);
         return engine != nullptr;
     }
     return false;
@@ -505,6 +511,7 @@ bool Player::startPlaying()
         putNextTrack(0);
     }
     failedStarts = 0;
+    visWidget->showCoverOf(currentSlot->path);
     int lineDb = 0;
     const float lineFactor = twPlay->gainFactor(&lineDb);
     if (lineDb != 0) {
@@ -714,6 +721,8 @@ void Player::timetick()
     ++timerTicks;
     if (timerTicks % 10 == 0 && !twQueued->isEmpty())
         preloadNext();
+    if (timerTicks % 10 == 0)
+        visWidget->setRemainingSeconds(totalRemainingSeconds());
     switch (state.load()) {
     case STATE_STOPPED:
         showPlayButton(false);
@@ -846,16 +855,22 @@ void Player::updateTimeDisplay(bool withTrack)
     if (!withTrack || !currentSlot->hasSound()) {
         lbPlayTime->clear();
         lbRemTime->clear();
+        visWidget->setProgress(-1, 0, nullptr);
+        visWidget->clock.setBlinking(false);
         return;
     }
     const qint64 remaining = currentSlot->remaining();
+    const qint64 position = currentSlot->position();
+    const qint64 length = currentSlot->length();
+    visWidget->setProgress(length > 0 ? float(double(position) / length) : 0, int(position), currentSlot);
     const bool red = remaining <= 15000;
+    visWidget->clock.setBlinking(red);
     if (red != remainingRed) {
         remainingRed = red;
         lbRemTime->setStyleSheet(red ? QStringLiteral("color: red") : QString());
     }
     lbRemTime->setText(timeText(remaining));
-    lbPlayTime->setText(timeText(currentSlot->position()));
+    lbPlayTime->setText(timeText(position));
 }
 
 void Player::showPlayButton(bool playing)

@@ -27,6 +27,7 @@ class QPushButton;
 class QScrollBar;
 class QTimer;
 class SoundEngine;
+class VisWidget;
 
 // The main playback dock. It plays the queue through the evening; the main
 // window creates it first of all panels and reaches it through its member.
@@ -101,6 +102,8 @@ public:
     PlayTrack *currentSlot = nullptr;
     PlayTrack *spareSlot = nullptr;
     QTimer *playTimer = nullptr;
+    // The instrument panel (the form's "widget") and its knob.
+    VisWidget *visWidget = nullptr;
     DialKnob *volumeKnob = nullptr;
     quint32 timerTicks = 0;
     quint32 playedTicks = 0;

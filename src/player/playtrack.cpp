@@ -38,6 +38,21 @@ void PlayTrack::dropSound()
     setSound(nullptr);
 }
 
+std::shared_ptr<const PlayTrack::Waveform> PlayTrack::waveform() const
+{
+    std::lock_guard guard(lock);
+    return publishedWave;
+}
+
+void PlayTrack::setWaveform(std::shared_ptr<const Waveform> wave)
+{
+    std::shared_ptr<const Waveform> old;
+    {
+        std::lock_guard guard(lock);
+        old = std::exchange(publishedWave, std::move(wave));
+    }
+}
+
 qint64 PlayTrack::position() const
 {
     const SoundPtr current = sound();

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 // One playback slot of the player: the track of the play line, or the next
 // queued track opened ahead of time. The GUI thread owns the slot's fields;
@@ -22,6 +24,13 @@ public:
     void setSound(SoundPtr newSound);
     // Stops and lets go of the sound; the other fields stay.
     void dropSound();
+
+    // The scan's waveform: per 100 ms block the peak of the left and of the
+    // right channel, 0 … 32767. A scan publishes a whole new one; a reader
+    // keeps the one it took while the next replaces it. Null: not scanned.
+    using Waveform = std::vector<qint16>;
+    std::shared_ptr<const Waveform> waveform() const;
+    void setWaveform(std::shared_ptr<const Waveform> wave);
 
     qint64 length() const { return lengthMs; }
     void setLength(qint64 ms) { lengthMs = ms; }
@@ -44,5 +53,6 @@ public:
 private:
     mutable std::mutex lock;
     SoundPtr heldSound;
+    std::shared_ptr<const Waveform> publishedWave;
     qint64 lengthMs = 0;
 };

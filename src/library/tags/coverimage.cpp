@@ -38,19 +38,26 @@ private:
     const bool readable;
 };
 
-bool loadMpegCover(const QString &path, QPixmap *out)
+// What a file holds for loadCoverImage: its result, and the picture found.
+struct CoverLookup
+{
+    bool result = true;
+    bool found = false;
+    TagLib::ByteVector data;
+};
+
+CoverLookup findMpegCover(const QString &path)
 {
     CoverSource source(path);
     if (!source.get())
-        return true;
+        return {};
     TagLib::MPEG::File file(source.get(), TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid() || !file.hasID3v2Tag())
-        return true;
+        return {};
     const ApicPicture picture = findApicPicture(file.ID3v2Tag());
     if (!picture.found)
-        return false;
-    decodeInto(picture.data, out);
-    return true;
+        return {false, false, {}};
+    return {true, true, picture.data};
 }
 
 const TagLib::FLAC::Picture *flacCover(const TagLib::List<TagLib::FLAC::Picture *> &pictures)
@@ -62,19 +69,28 @@ const TagLib::FLAC::Picture *flacCover(const TagLib::List<TagLib::FLAC::Picture 
     return pictures.isEmpty() ? nullptr : pictures.front();
 }
 
-bool loadFlacCover(const QString &path, QPixmap *out)
+CoverLookup findFlacCover(const QString &path)
 {
     CoverSource source(path);
     if (!source.get())
-        return false;
+        return {false, false, {}};
     TagLib::FLAC::File file(source.get(), TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid())
-        return false;
+        return {false, false, {}};
     const TagLib::FLAC::Picture *picture = flacCover(file.pictureList());
     if (!picture)
-        return false;
-    decodeInto(picture->data(), out);
-    return true;
+        return {false, false, {}};
+    return {true, true, picture->data()};
+}
+
+CoverLookup findCover(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("mp3"))
+        return findMpegCover(path);
+    if (suffix == QLatin1String("flac"))
+        return findFlacCover(path);
+    return {};
 }
 
 } // namespace
@@ -102,10 +118,14 @@ ApicPicture findApicPicture(const TagLib::ID3v2::Tag *tag)
 
 bool loadCoverImage(const QString &path, QPixmap *out)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("mp3"))
-        return loadMpegCover(path, out);
-    if (suffix == QLatin1String("flac"))
-        return loadFlacCover(path, out);
-    return true;
+    const CoverLookup cover = findCover(path);
+    if (cover.found)
+        decodeInto(cover.data, out);
+    return cover.result;
+}
+
+QByteArray coverImageData(const QString &path)
+{
+    const CoverLookup cover = findCover(path);
+    return cover.found ? QByteArray(cover.data.data(), cover.data.size()) : QByteArray();
 }

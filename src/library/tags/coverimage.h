@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <taglib/tbytevector.h>
@@ -31,3 +32,8 @@ ApicPicture findApicPicture(const TagLib::ID3v2::Tag *tag);
 // that shows one file after another passes a cleared pixmap each time.
 // GUI thread only (a pixmap).
 bool loadCoverImage(const QString &path, QPixmap *out);
+
+// The encoded picture that loadCoverImage decodes, for a caller that decodes
+// it at the size it shows (a huge cover then costs a fraction); empty when
+// the file holds none.
+QByteArray coverImageData(const QString &path);

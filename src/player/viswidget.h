@@ -1,0 +1,184 @@
+#pragma once
+
+#include "dialknob.h"
+#include "nglwidget.h"
+#include "pictitem.h"
+#include "rectbaritem.h"
+#include "remclock.h"
+#include "wavebaritem.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSemaphore>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class PeakMeter;
+class PlayTrack;
+class QPixmap;
+
+// The drawn instrument panel of the player: the cover of the current track
+// (or the default album picture), the remaining-time clock, the volume knob
+// and two level bars, and along the bottom the waveform of the track as a
+// position bar. A click on the bar seeks; the knob sets the volume and turns
+// itself down during a blend. The mini interface shows the cover and the
+// clock only.
+//
+// One 10 ms timer runs from construction for the whole life of the panel:
+// it steps every item and, every eleventh time, reads the level meter. The
+// knob and the wave bar step in the mini interface too and without any GL
+// context (a hidden panel): the volume reaches the player only through the
+// knob's steps. Textures come from images the items keep, so the panel draws
+// again after it got a new context (first show, a floated dock).
+//
+// GUI thread only, apart from the wave bar's points (see WaveBarItem).
+class VisWidget : public NGLWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor backcolor READ backcolor WRITE setBackcolor)
+    Q_PROPERTY(QColor wbLineColor READ wbLineColor WRITE setWbLineColor)
+    Q_PROPERTY(QString peekMeterBkgnd READ peekMeterBkgnd WRITE setPeekMeterBkgnd)
+    Q_PROPERTY(QString wbbkgnd READ wbbkgnd WRITE setWbbkgnd)
+    Q_PROPERTY(QString hotSpotTexture READ hotSpotTexture WRITE setHotSpotTexture)
+    Q_PROPERTY(QColor volGlowColor READ volGlowColor WRITE setVolGlowColor)
+    Q_PROPERTY(QColor fanColor READ fanColor WRITE setFanColor)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
+    Q_PROPERTY(QString defaultAlbumImage READ defaultAlbumImage WRITE setDefaultAlbumImage)
+
+public:
+    explicit VisWidget(QWidget *parent);
+
+    // Written by the player before it calls rebuildInstruments; the scan
+    // reads it on its own thread.
+    std::atomic<bool> miniMode{false};
+    QSemaphore leadInSemaphore{1};
+
+    PictItem defaultCover;
+    PictItem trackCover;
+    WaveBarItem waveBar;
+    RectBarItem leftMeterBar;
+    RectBarItem rightMeterBar;
+    RemClock clock;
+    DialKnob volumeKnob;
+
+    // fraction -1: no position (a press on the bar goes to the knob). The
+    // track's waveform feeds the level bars while there is no meter.
+    void setProgress(float fraction, int positionMs, PlayTrack *track);
+    void setRemainingSeconds(int seconds);
+    void setBlendFade(bool on);
+    // The knob's last reported value, 0 … 1.
+    float volume() const;
+
+    // Places, sizes and textures every item for the current size and mode.
+    void rebuildInstruments();
+
+    // The output meter of the engine that plays on the device (null: none,
+    // the bars follow the track's waveform). A named device rebuilds the
+    // instruments, the default device (empty id) does not.
+    void initPeakMeter(const QString &deviceId, std::shared_ptr<PeakMeter> meter);
+    void setLevels(float left, float right);
+    // The bar level of a peak: 0 dBFS lights the whole bar, -40 dBFS none.
+    static float meterLevel(float peak);
+    int meterChannelCount() const { return meterChannels; }
+
+    // A null pixmap or none: the default album picture comes back at once;
+    // otherwise the picture, stretched to the size, fades in.
+    void setCoverImage(QPixmap *pixmap, QSize size);
+    // The cover stored in the file, or the default picture when it has none.
+    void showCoverOf(const QString &path);
+
+    // The scan draws the waveform point by point into the bar.
+    int wavePointCount() const;
+    void setWavePoint(int index, int value);
+
+    // Hides the panel and stops its drawing while the player rearranges
+    // its interface.
+    void setPanelVisible(bool on);
+
+    // Without a working OpenGL (no driver, a headless platform) the panel is
+    // never shown and stays out of its parent: a GL widget there would take
+    // the window down with it. It keeps stepping, so the knob still sets the
+    // volume.
+    void setVisible(bool visible) override;
+    static bool canDraw();
+
+    bool isPositionKnown() const { return positionKnown; }
+    PlayTrack *track() const { return currentTrack; }
+    int animationTimerId() const { return meterTimerId; }
+    bool isGlReady() const { return glReady; }
+
+    QColor backcolor() const { return backgroundColour; }
+    void setBackcolor(const QColor &colour);
+    QColor wbLineColor() const { return waveBar.lineColor; }
+    void setWbLineColor(const QColor &colour);
+    QString peekMeterBkgnd() const { return meterGradient; }
+    void setPeekMeterBkgnd(const QString &text);
+    QString wbbkgnd() const { return waveBar.backgroundSpec; }
+    void setWbbkgnd(const QString &text);
+    QString hotSpotTexture() const { return waveBar.hotSpotSource; }
+    void setHotSpotTexture(const QString &text);
+    QColor volGlowColor() const { return glowColour; }
+    void setVolGlowColor(const QColor &colour);
+    QColor fanColor() const { return fanColour; }
+    void setFanColor(const QColor &colour);
+    QColor borderColor() const;
+    void setBorderColor(const QColor &colour);
+    QString defaultAlbumImage() const;
+    void setDefaultAlbumImage(const QString &path);
+
+public slots:
+    void styleSheetLoaded();
+
+signals:
+    // Declared for the mini interface's bar; the panel seeks through the
+    // wave bar's own signal.
+    void signal_progressBarClicked(qreal fraction);
+    void s_setMarker1(uint flags);
+    void s_setMarker2(uint flags);
+    void s_waveloaded();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+private:
+    void setupInstruments();
+    void setupClock(int h);
+    void setupMeterBars(int w);
+    void setupKnob();
+    void applyWaveBarStyle();
+    void applyMeterGradient();
+    void layoutInstruments();
+    void takeViewSize();
+    void stepItems();
+    void readMeter();
+    void feedLevelsFromWaveform(int positionMs, const PlayTrack *track);
+    QSize coverSize() const;
+    QPointF panelFraction(const QPointF &position) const;
+    bool soundRunning() const;
+
+    bool glReady = false;
+    bool positionKnown = false;
+    bool paintEnabled = true;
+    int meterChannels = 2;
+    int meterTimerId = 0;
+    int tickCount = 0;
+    QColor backgroundColour = QColor(128, 128, 128);
+    QColor pendingBorderColor;
+    QString meterGradient;
+    QImage peakGradientImage;
+    QColor glowColour = Qt::red;
+    QColor fanColour = Qt::red;
+    QElapsedTimer frameClock;
+    std::shared_ptr<PeakMeter> meter;
+    PlayTrack *currentTrack = nullptr;
+};

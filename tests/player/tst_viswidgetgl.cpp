@@ -1,0 +1,178 @@
+#include "glcanvas.h"
+
+#include "player/viswidget.h"
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+const QColor background(10, 20, 30);
+
+bool near(const QColor &a, const QColor &b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of the rectangle that are not the panel's background.
+int drawnPixels(const QImage &frame, const QRect &area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += near(frame.pixelColor(x, y), background, 2) ? 0 : 1;
+    }
+    return count;
+}
+
+// Counts the timers that fire on an object.
+class TimerWatch : public QObject
+{
+public:
+    QSet<int> timerIds;
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer) {
+            timerIds.insert(static_cast<QTimerEvent *>(event)->timerId());
+            ++events;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// The panel shown in a real GL context (Mesa's software renderer under
+// Xvfb) inside a dock, read back pixel by pixel: normal layout 400 × 140.
+class TestVisWidgetGl : public QObject
+{
+    Q_OBJECT
+
+    QMainWindow *window = nullptr;
+    QDockWidget *dock = nullptr;
+    VisWidget *panel = nullptr;
+
+    QImage frame() { return panel->grabFramebuffer(); }
+
+    bool coverIsRed()
+    {
+        const QColor colour = frame().pixelColor(55, 50);
+        return colour.red() > 200 && colour.green() < 50 && colour.blue() < 50;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        NGLWidget::setDefaultSurfaceFormat();
+        if (!GlCanvas::contextAvailable())
+            QSKIP("no OpenGL context can be made on this display");
+        window = new QMainWindow;
+        dock = new QDockWidget(QStringLiteral("Player"), window);
+        dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+        auto *content = new QWidget;
+        content->setFixedSize(400, 140);
+        panel = new VisWidget(content);
+        panel->setGeometry(0, 0, 400, 140);
+        panel->setBackcolor(background);
+        panel->setDefaultAlbumImage(QStringLiteral(":/images/corvessa196.png"));
+        dock->setWidget(content);
+        window->addDockWidget(Qt::RightDockWidgetArea, dock);
+        window->setCentralWidget(new QWidget);
+        window->resize(700, 300);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        panel->rebuildInstruments();
+    }
+
+    void cleanupTestCase()
+    {
+        delete window;
+    }
+
+    void shownPanelDrawsItsInstruments()
+    {
+        QCOMPARE(panel->parentWidget(), dock->widget());
+        QTRY_VERIFY(panel->isGlReady());
+        panel->volumeKnob.setValue(0.5f);
+        QTest::qWait(600);
+        const QImage shown = frame();
+        QCOMPARE(shown.size(), QSize(400, 140));
+        // Between the knob and the meter bars: the background.
+        QVERIFY(near(shown.pixelColor(335, 60), background, 2));
+        // The default album picture, the clock, the knob and the bars.
+        QVERIFY(drawnPixels(shown, QRect(5, 3, 100, 100)) > 2000);
+        QVERIFY(drawnPixels(shown, QRect(115, 3, 100, 100)) > 2000);
+        QVERIFY(drawnPixels(shown, QRect(225, 3, 100, 100)) > 2000);
+        QVERIFY(drawnPixels(shown, QRect(345, 3, 50, 100)) > 2000);
+        // The wave bar without a waveform: its gradient, dark blue in the
+        // middle, from x 5 to 395.
+        const QColor middle = shown.pixelColor(200, 122);
+        QVERIFY2(middle.blue() > 50 && middle.red() < 30, qPrintable(middle.name()));
+        QVERIFY(near(shown.pixelColor(2, 122), background, 2));
+    }
+
+    void coverFadesInOverTheDefault()
+    {
+        QPixmap cover(60, 40);
+        cover.fill(Qt::red);
+        panel->setCoverImage(&cover, QSize(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(coverIsRed(), 10000);
+        panel->setCoverImage(nullptr, QSize(100, 100));
+        QTest::qWait(50);
+        QVERIFY(!coverIsRed());
+    }
+
+    // A floated dock gives the panel a new context: it draws its textures
+    // again, and it still has its one timer.
+    void floatAndDockBack()
+    {
+        QPixmap cover(60, 40);
+        cover.fill(Qt::red);
+        panel->setCoverImage(&cover, QSize(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(coverIsRed(), 10000);
+        const int timer = panel->animationTimerId();
+        for (const bool floating : {true, false, true, false}) {
+            dock->setFloating(floating);
+            QVERIFY(QTest::qWaitForWindowExposed(dock));
+            QTRY_VERIFY_WITH_TIMEOUT(coverIsRed(), 10000);
+            QVERIFY(drawnPixels(frame(), QRect(115, 3, 100, 100)) > 2000);
+        }
+        TimerWatch watch;
+        panel->installEventFilter(&watch);
+        QTest::qWait(1000);
+        panel->removeEventFilter(&watch);
+        QCOMPARE(watch.timerIds, QSet<int>{timer});
+        QVERIFY2(watch.events <= 110, qPrintable(QString::number(watch.events)));
+    }
+
+    // The play head from an image of the resources, or a gradient.
+    void playHeadFromImageOrGradient()
+    {
+        panel->setHotSpotTexture(QStringLiteral(":/images/cursor.png"));
+        panel->setWavePoint(10, 20000);
+        panel->setProgress(0.5f, 1000, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(panel->waveBar.value() - 0.5f) < 0.01f, 10000);
+        QTest::qWait(50);
+        const QImage withImage = frame();
+        panel->setHotSpotTexture(QStringLiteral(
+            "qradialgradient(spread:pad, cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 rgba(0, 255, 0, 255), "
+            "stop:1 rgba(0, 255, 0, 255))"));
+        QTest::qWait(50);
+        const QImage withGradient = frame();
+        const QColor head = withGradient.pixelColor(200, 122);
+        QVERIFY2(head.green() > 200 && head.red() < 60, qPrintable(head.name()));
+        QVERIFY(withImage.pixelColor(200, 122) != head);
+        panel->waveBar.clearWave();
+        panel->setProgress(-1, 0, nullptr);
+    }
+};
+
+QTEST_MAIN(TestVisWidgetGl)
+#include "tst_viswidgetgl.moc"
