@@ -10,14 +10,17 @@ class QSqlDatabase;
 class QueryTableWidget;
 class QScrollBar;
 
-// A dock panel that shows the result of one library query in its table. The
-// object name is also its settings group.
+// A dock panel that shows the result of one library query in its table,
+// titled after the query and its size. The object name is also its settings
+// group; the query shown last comes back at the next start.
 class NQueryView : public QDockWidget
 {
     Q_OBJECT
 
 public:
     NQueryView(QWidget *parent, QSqlDatabase *db, const QString &objectName);
+    // A dock whose derived class brings its own table (setTable).
+    explicit NQueryView(QWidget *parent);
 
     QueryTableWidget *table() const { return tableView; }
     // The paging bar beside the table.
@@ -38,18 +41,26 @@ public:
     virtual void markPlayedRows();
     virtual void setEditingEnabled(bool on);
     virtual bool isInternalUpdateEnabled() const;
+    virtual void setLockingEnabled(bool on);
 
 public slots:
     void setQuery(const QString &name, const QString &sql, int type, int showId);
     void setQuery(const QString &name, const QString &sql, int type);
     virtual void updateColorSettings(QColor *background, QColor *alternate, QColor *text, bool showGrid);
     virtual void setInternalUpdateEnabled(bool on);
+    // The player's trash target: a query's result has nothing to remove.
+    void deleteSelectedItems(QWidget *source);
 
 protected:
     QString key(const QString &name) const;
     void saveDockGeometry();
     void saveTableSettings();
     void setTitle(const QString &title);
+    void updateTitle(int type);
+    void setTable(QueryTableWidget *table) { tableView = table; }
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     DocTitleBar *titleBar = nullptr;

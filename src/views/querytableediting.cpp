@@ -569,32 +569,27 @@ void QueryTableWidget::toggleDuplicateFlag(QTableWidgetItem *cell)
 
 // ---- Presses ----------------------------------------------------------------------------
 
-void QueryTableWidget::mousePressEvent(QMouseEvent *event)
+// A press on a cell that acts by itself: the icon pre-listens, and in edit
+// mode the stars rate and the check mark flips. True when it acted.
+bool QueryTableWidget::runCellPress(QTableWidgetItem *cell, const QPoint &pos)
 {
-    const QPoint pos = event->position().toPoint();
-    QTableWidgetItem *cell = itemAt(pos);
-    if (event->button() != Qt::RightButton && cell) {
-        const int row = cell->row();
-        if (cell->column() == TrackField::Dummy) {
-            if (togglePreListen(cell) == 1) {
-                unselectAll();
-                setRowSelected(row, true);
-            }
-            event->accept();
-            return;
+    const int row = cell->row();
+    if (cell->column() == TrackField::Dummy) {
+        if (togglePreListen(cell) == 1) {
+            unselectAll();
+            setRowSelected(row, true);
         }
-        if (isEditable() && rowShowsResult(row) && cell->column() == TrackField::Rating) {
-            rateByClick(cell, pos);
-            event->accept();
-            return;
-        }
-        if (isEditable() && rowShowsResult(row) && cell->column() == TrackField::Flags) {
-            toggleDuplicateFlag(cell);
-            event->accept();
-            return;
-        }
+        return true;
     }
-    QTableWidget::mousePressEvent(event);
+    if (isEditable() && rowShowsResult(row) && cell->column() == TrackField::Rating) {
+        rateByClick(cell, pos);
+        return true;
+    }
+    if (isEditable() && rowShowsResult(row) && cell->column() == TrackField::Flags) {
+        toggleDuplicateFlag(cell);
+        return true;
+    }
+    return false;
 }
 
 void QueryTableWidget::mouseDoubleClickEvent(QMouseEvent *event)

@@ -1060,8 +1060,16 @@ void QueryTableWidget::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+// Control+A selects a whole result only up to this size: a larger one is
+// dragged by a Shift click instead.
+constexpr int selectAllLimit = 100;
+
 void QueryTableWidget::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control)
+        setSelectionMode(ExtendedSelection);
+    if (event->key() == Qt::Key_A && event->modifiers() == Qt::ControlModifier && totalRows <= selectAllLimit)
+        selectRowRange(0, totalRows);
     if (event->modifiers() == Qt::ControlModifier && pagingBar
         && (event->key() == Qt::Key_End || event->key() == Qt::Key_Home)) {
         // The table never scrolls by itself: the paging bar moves instead.
@@ -1146,6 +1154,7 @@ void QueryTableWidget::cornerButtonClicked()
 void QueryTableWidget::unselectAll()
 {
     anchorRow = -1;
+    clickCount = 0;
     if (selection.isEmpty())
         return;
     selection.clear();

@@ -22,6 +22,7 @@
 class GenreComboBox;
 class NSpinBox;
 class QAction;
+class QDrag;
 class QMenu;
 class QScrollBar;
 class QSqlDatabase;
@@ -252,7 +253,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void initViewItemOption(QStyleOptionViewItem *option) const override;
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -338,4 +338,67 @@ private:
     QPixmap duplicateYesPixmap, duplicateNoPixmap;
     QIcon playIcon, stopIcon, missingIcon, videoIcon, duplicateYesIcon, duplicateNoIcon;
     std::array<QIcon, 6> starIcons;
+
+    // ---- Selecting, dragging and queueing ----------------------------------
+    // The selection is kept by track id, not by the item view: it spans the
+    // whole result, far beyond the rows that exist.
+public:
+    // Runs a drag to its end; the program's runner is QDrag::exec with the
+    // move action, tests hand in their own.
+    using DragRunner = std::function<Qt::DropAction(QDrag *)>;
+    static void setDragRunner(DragRunner runner);
+
+    void toggleRowSelection(QTableWidgetItem *cell);
+    // Selects the result rows between `fromRow` and `toRow`: both ends when
+    // `fromRow` is the larger, without `toRow` when it is the smaller.
+    virtual void selectRowRange(int fromRow, int toRow);
+    bool isIdSelected(int id) const { return selection.contains(id); }
+    // The selected ids in the order of their result rows.
+    QList<int> sortSelectionByRow() const;
+    // The selected tracks read from the library in the order of their rows,
+    // with `columns` (the 18 columns of a track table when empty); deleted
+    // tracks are left out. Returns the number of records.
+    virtual int querySelectionColumns(QList<QSqlRecord> *records, const QString &columns = QString());
+    int querySelection(QList<QSqlRecord> *records);
+    // Puts the records whose file exists into `existing`. The tracks of
+    // missing files are marked missing, and one question offers to delete
+    // them from the library. Returns the number of records kept.
+    virtual int checkSelectedFiles(const QList<QSqlRecord> &selection, QList<QSqlRecord> *existing);
+    // Drags the selected tracks whose files exist; the number dragged.
+    virtual int startTrackDrag(const QPoint &pos);
+    // "Queue into Player": the selected tracks whose files exist go to the
+    // player, in the order of their rows.
+    virtual void queueSelection(QTableWidgetItem *clicked);
+    // The track-properties popup follows the clicked track while it is open.
+    void showTrackProperties(QTableWidgetItem *cell, const QPoint &globalPos);
+
+public slots:
+    // The pre-listen player's reports on the track it plays for this table.
+    void notifyStatus(int status);
+    // The pre-listen player asks to show its track: result row `listIndex`.
+    void showInList(int songDbId, int listIndex);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    // Takes nothing: Qt's own drop would shuffle the items of the fixed rows.
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void selectByPress(QMouseEvent *event, QTableWidgetItem *cell);
+    bool runCellPress(QTableWidgetItem *cell, const QPoint &pos);
+    void preListenPrevious();
+    void preListenNext();
+    void preListenResultRow(int resultRow);
+    void requestPreListenAgain(bool play);
+    bool pressSelects(int column) const;
+    bool acceptsDrag(QDropEvent *event) const;
+    int resultRowOf(int tableRow) const { return firstRow + tableRow - fixedTopRows; }
+    void markTracksMissing(const QStringList &paths);
+    bool askToDeleteMissing(const QStringList &titles);
+    QPixmap dragPicture(const QString &label, const QString &longest, int count) const;
+    static DragRunner dragRunner;
 };

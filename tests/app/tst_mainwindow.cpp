@@ -22,6 +22,10 @@
 #include "views/quickqueryview.h"
 
 #include <QDir>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +74,7 @@ private slots:
     void panels();
     void archiveListsWholeLibrary();
     void editsReachTheQueueAndTheNavigator();
+    void archiveRowsReachThePlayer();
     void navigatorRoutes_data();
     void navigatorRoutes();
     void navigatorClickListsInTheGenreView();
@@ -154,6 +159,53 @@ void TestMainWindow::archiveListsWholeLibrary()
              QStringLiteral("SELECT dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,"
                             "composer,filepath,lastplayed,bitrate,replaygain,flags,performer FROM tracks"));
     QVERIFY(archive->isVisible());
+}
+
+// Rows dragged from the archive land in the player's queue, and the
+// archive lets go of its selection; "Queue into Player" reaches the player
+// as well, its first track going to the empty play line.
+void TestMainWindow::archiveRowsReachThePlayer()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    QTemporaryDir files;
+    for (int i = 1; i <= 4; ++i) {
+        const QString path = files.filePath(QStringLiteral("%1 Ç'a \"va\".mp3").arg(i));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QSqlQuery insert(databaseConnection);
+        insert.prepare(QStringLiteral("INSERT INTO tracks (id, title, filepath) VALUES (?, ?, ?)"));
+        insert.addBindValue(i);
+        insert.addBindValue(QStringLiteral("Song %1").arg(i));
+        insert.addBindValue(path);
+        QVERIFY(insert.exec());
+    }
+    Corvessa *window = fixture.window();
+    QueryTableWidget *archive = window->archiveView->table();
+    window->archiveView->refresh();
+    QCOMPARE(archive->totalRows, 4);
+    NTableWidget *queue = window->player->twQueued;
+    const int queuedBefore = queue->rowCount();
+
+    archive->setRowSelected(1, true);
+    archive->setRowSelected(3, true);
+    QueryTableWidget::setDragRunner([queue](QDrag *drag) {
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(queue->viewport(), &enter);
+        QDropEvent drop(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(queue->viewport(), &drop);
+        return drop.dropAction();
+    });
+    const int dragged = archive->startTrackDrag(archive->visualItemRect(archive->item(1, 2)).center());
+    QueryTableWidget::setDragRunner({});
+    QCOMPARE(dragged, 2);
+    QCOMPARE(queue->rowCount(), queuedBefore + 2);
+    QVERIFY(archive->selection.isEmpty());
+
+    archive->setRowSelected(0, true);
+    archive->queueSelection(nullptr);
+    QCOMPARE(queue->rowCount(), queuedBefore + 3);
 }
 
 void TestMainWindow::navigatorRoutes_data()

@@ -675,6 +675,20 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Set for all Lists</source>
         <translation>Für alle Listen übernehmen</translation>
     </message>
+    <message>
+        <source>The tracks: 
+</source>
+        <translation>Die Titel: 
+</translation>
+    </message>
+    <message>
+        <source>do not exist!</source>
+        <translation>existieren nicht!</translation>
+    </message>
+    <message>
+        <source>Do you want to remove them from the database?</source>
+        <translation>Sollen sie aus der Datenbank entfernt werden?</translation>
+    </message>
 </context>
 <context>
     <name>RemapDlg</name>
@@ -1228,6 +1242,37 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
     <message>
         <source>The search could not be saved; the library may be busy. Please try again.</source>
         <translation>Die Suche konnte nicht gespeichert werden; die Bibliothek ist vielleicht belegt. Bitte noch einmal versuchen.</translation>
+    </message>
+</context>
+<context>
+    <name>NQueryView</name>
+    <message>
+        <source> Genre: </source>
+        <translation> Genre: </translation>
+    </message>
+    <message>
+        <source> User Query: </source>
+        <translation> Abfrage: </translation>
+    </message>
+    <message>
+        <source> Import Folder: </source>
+        <translation> Importordner: </translation>
+    </message>
+    <message>
+        <source> Archive: </source>
+        <translation> Archiv: </translation>
+    </message>
+    <message>
+        <source> Entries </source>
+        <translation> Einträge </translation>
+    </message>
+    <message>
+        <source>Queries</source>
+        <translation>Abfragen</translation>
+    </message>
+    <message>
+        <source>NQuery Viewer</source>
+        <translation>Abfrageansicht</translation>
     </message>
 </context>
 </TS>
