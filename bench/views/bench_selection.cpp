@@ -31,11 +31,6 @@ namespace {
 
 constexpr int rounds = 5;
 
-double milliseconds(const std::function<void()> &work)
-{
-    return double(BenchCorpus::timed(work)) / 1e6;
-}
-
 QString columnText(sqlite3_stmt *statement, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
@@ -121,6 +116,7 @@ int main(int argc, char *argv[])
     BenchCorpus::Best select;
     BenchCorpus::Best ours;
     BenchCorpus::Best bare;
+    BenchCorpus::Best reading;
     qsizetype payloadBytes = 0;
     size_t bareCount = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -137,6 +133,10 @@ int main(int argc, char *argv[])
             payloadBytes = payload.size();
         }));
         bare.take(BenchCorpus::timed([&] { bareCount = readBare(bareDb, table->selection).size(); }));
+        reading.take(BenchCorpus::timed([&] {
+            QList<QSqlRecord> records;
+            table->querySelection(&records);
+        }));
     }
     sqlite3_close(bareDb);
 
@@ -147,6 +147,7 @@ int main(int argc, char *argv[])
     std::printf("read in row order and write the payload: %.3f ms (bare IN statement and sort %.3f ms), "
                 "ratio %.2f (limit 4.0)\n",
                 ours.ms(), bare.ms(), ours.ms() / bare.ms());
+    std::printf("  of which reading in row order: %.3f ms\n", reading.ms());
     std::printf("peak memory: %.1f MB\n", double(BenchCorpus::peakMemoryKiB()) / 1024);
     return 0;
 }
