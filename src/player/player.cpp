@@ -535,12 +535,16 @@ void Player::applyVolume(const SoundPtr &sound, double volume) const
     sound->setVolume(float(volume * currentSlot->gainFactor));
 }
 
+// A seek empties the sound's decoded buffer: one to where the sound already
+// stands would start it with a gap of silence until the decoder refills it.
 void Player::setStartPosition(const SoundPtr &sound) const
 {
     const qint64 cell = qint64(twPlay->startSecondsAt(0)) * 1000;
     const qint64 later = std::max<qint64>(cell, currentSlot->skipStartMs);
     const bool skipLeadIn = (calcSkip & 1) && currentSlot->skipStartMs >= 1;
-    sound->setPosition(skipLeadIn || cell >= 1 ? later : 0);
+    const qint64 start = skipLeadIn || cell >= 1 ? later : 0;
+    if (sound->position() != start)
+        sound->setPosition(start);
 }
 
 // The receiver and the state come first: a sound that ends at once (a start
@@ -741,17 +745,28 @@ void Player::timetick()
     case STATE_PLAYING: {
         ++playedTicks;
         updateTimeDisplay(true);
-        const SoundPtr sound = currentSlot->sound();
-        // A sound that ended while its end was not heard (or no sound at
-        // all) finishes the track instead of playing silence for ever.
-        const bool ended = !sound || sound->isFinished();
-        const bool atTail = sound && (calcSkip & 2) && currentSlot->skipEndMs > 0
-                            && sound->position() >= currentSlot->skipEndMs;
-        if (ended || atTail)
-            setState(STATE_FINISHED);
         if (!currentSlot->scanOk) {
             currentSlot->scanOk = true;
             (new FlashMessageBox(currentSlot->message, window()))->show();
+        }
+        const SoundPtr sound = currentSlot->sound();
+        // A sound that ended while its end was not heard (or no sound at
+        // all) finishes the track instead of playing silence for ever. The
+        // engine reports an end only after the sound's last block has gone
+        // out, so a tick often sees the end first: it hands over at once, as
+        // the end's own tick would, and the next track does not wait a tick
+        // longer.
+        const bool ended = !sound || sound->isFinished();
+        const bool atTail = sound && (calcSkip & 2) && currentSlot->skipEndMs > 0
+                            && sound->position() >= currentSlot->skipEndMs;
+        if (ended || atTail) {
+            // The end's report may still be on its way: it must not finish
+            // the next track.
+            if (sound)
+                sound->setStopReceiver(nullptr);
+            setState(STATE_FINISHED);
+            endBlend();
+            handOver(true);
         }
         break;
     }

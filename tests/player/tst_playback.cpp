@@ -1,6 +1,8 @@
+#include "modalanswer.h"
 #include "testlibrary.h"
 #include "tonewav.h"
 
+#include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "app/playingfiles.h"
 #include "app/qnsettings.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,6 +49,7 @@ private slots:
     void playedThreshold();
     void handOver_data();
     void handOver();
+    void modalBoxInsideATickIsNotTickedInto();
     void startPosition_data();
     void startPosition();
     void gainCell_data();
@@ -54,7 +58,9 @@ private slots:
     void rowDroppedOnTheStoppedLinePlaysTheNewTrack();
     void abandonedBlendGivesTheKnobBack_data();
     void abandonedBlendGivesTheKnobBack();
+    void blendHandsOver_data();
     void blendHandsOver();
+    void soundEndingAtOnceFinishes_data();
     void soundEndingAtOnceFinishes();
     void unplayableFilesSkippedThenError();
     void eveningOnRealTimeOutput();
@@ -63,6 +69,7 @@ private:
     QString wave(const QString &name, int ms);
     void makePlayer();
     int addTrack(const QString &path, int lengthSeconds);
+    QStringList flashTexts() const;
     void queue(const QString &path, int id = -1, int startSeconds = 0, int gainDb = 0);
     void playToEnd();
     void tick(int times = 1);
@@ -126,9 +133,19 @@ void TestPlayback::cleanup()
 
 int TestPlayback::addTrack(const QString &path, int lengthSeconds)
 {
-    TestLibrary::run(QStringLiteral("INSERT INTO tracks (title, playcount, songlen, filepath) VALUES ('t', 2, ?, ?)"),
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (title, playcount, songlen, replaygain, filepath) "
+                                    "VALUES ('t', 2, ?, 7, ?)"),
                      {lengthSeconds, path});
     return TestLibrary::scalar(QStringLiteral("SELECT max(id) FROM tracks")).toInt();
+}
+
+// The texts of the red boxes shown so far, oldest first.
+QStringList TestPlayback::flashTexts() const
+{
+    QStringList texts;
+    for (const FlashMessageBox *box : player->findChildren<FlashMessageBox *>())
+        texts << box->findChild<QLabel *>(QStringLiteral("label"))->text();
+    return texts;
 }
 
 void TestPlayback::queue(const QString &path, int id, int startSeconds, int gainDb)
@@ -213,25 +230,31 @@ void TestPlayback::playedThreshold_data()
 {
     QTest::addColumn<int>("ticks");
     QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("storeGain");
     QTest::addColumn<bool>("counted");
-    QTest::newRow("150 ticks: not played") << 150 << true << false;
-    QTest::newRow("151 ticks: played") << 151 << true << true;
-    QTest::newRow("151 ticks, history option off") << 151 << false << false;
+    QTest::addColumn<int>("storedGain");
+    QTest::newRow("150 ticks: not played") << 150 << true << true << false << 7;
+    QTest::newRow("151 ticks: played") << 151 << true << false << true << 7;
+    QTest::newRow("151 ticks, the track's gain stored") << 151 << true << true << true << -4;
+    QTest::newRow("151 ticks, history option off") << 151 << false << true << false << 7;
 }
 
 void TestPlayback::playedThreshold()
 {
     QFETCH(int, ticks);
     QFETCH(bool, history);
+    QFETCH(bool, storeGain);
     QFETCH(bool, counted);
+    QFETCH(int, storedGain);
     historyEnabled = history;
     makePlayer();
+    player->storeAgc = storeGain;
     // What the main window does with the signal.
     connect(player, &Player::signal_dbHistoryChanged, player, &Player::recordPlayInDatabase);
     QSignalSpy handedOn(player, &Player::signal_dbHistoryChanged);
     const QString path = wave(QStringLiteral("two.wav"), 2000);
     const int id = addTrack(path, 99);
-    queue(path, id);
+    queue(path, id, 0, -4);
     player->on_pbPlay_clicked();
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
     // The ticks pass while the stepped output holds the sound still.
@@ -252,6 +275,8 @@ void TestPlayback::playedThreshold()
     const QVariant day = TestLibrary::scalar(
         QStringLiteral("SELECT count(*) FROM %1 WHERE playid=?").arg(quotedTableName(dbAccess->historyTable)), {id});
     QCOMPARE(day.toInt(), counted ? 1 : 0);
+    const QVariant gain = TestLibrary::scalar(QStringLiteral("SELECT replaygain FROM tracks WHERE id=?"), {id});
+    QCOMPARE(gain.toInt(), storedGain);
     if (counted) {
         const QVariant last = TestLibrary::scalar(QStringLiteral("SELECT lastplayed FROM tracks WHERE id=?"), {id});
         QVERIFY(last.toLongLong() > 0);
@@ -322,6 +347,37 @@ void TestPlayback::handOver()
         QVERIFY(player->twPlay->isEmpty());
         QVERIFY(player->findChild<QLabel *>(QStringLiteral("lbRemTime"))->text().isEmpty());
     }
+}
+
+// A box that waits for the DJ inside a tick (here at the counting of a
+// play) runs the event loop, and the play timer goes on firing into it: those
+// ticks must not run the hand-over a second time, skipping the next track.
+void TestPlayback::modalBoxInsideATickIsNotTickedInto()
+{
+    makePlayer();
+    queue(wave(QStringLiteral("m1.wav"), 2000));
+    queue(wave(QStringLiteral("m2.wav"), 2000));
+    queue(wave(QStringLiteral("m3.wav"), 2000));
+    connect(player, &Player::signal_dbHistoryChanged, player,
+            [this] { QMessageBox::warning(player, QStringLiteral("Library"), QStringLiteral("Not counted")); });
+    player->on_pbPlay_clicked();
+    tick(151);
+    playToEnd();
+    const quint32 ticksBefore = player->timerTicks;
+    int ticksInside = 0;
+    ModalAnswer answer([this, &ticksInside](QWidget *modal) {
+        player->timetick();
+        if (++ticksInside < 5)
+            return false;
+        qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click();
+        return true;
+    });
+    tick();
+    QCOMPARE(ticksInside, 5);
+    QCOMPARE(player->timerTicks, ticksBefore + 1);
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("m2.wav"), 2000));
+    QCOMPARE(player->twQueued->filePathAt(0), wave(QStringLiteral("m3.wav"), 2000));
 }
 
 void TestPlayback::startPosition_data()
@@ -456,8 +512,18 @@ void TestPlayback::abandonedBlendGivesTheKnobBack()
     QCOMPARE(player->volumeKnob->targetAngle(), before);
 }
 
+void TestPlayback::blendHandsOver_data()
+{
+    QTest::addColumn<bool>("knobTurns");
+    QTest::newRow("the knob fades the track out") << true;
+    // A knob that never turns (no panel, a stuck timer) must not hold the
+    // evening: the blend ends 30 s after it began.
+    QTest::newRow("no fade: 30 s at most") << false;
+}
+
 void TestPlayback::blendHandsOver()
 {
+    QFETCH(bool, knobTurns);
     makePlayer();
     player->blendNext = true;
     queue(wave(QStringLiteral("c1.wav"), 2000));
@@ -473,10 +539,16 @@ void TestPlayback::blendHandsOver()
     player->on_pbNext_clicked();
     QCOMPARE(player->twQueued->rowCount(), 1);
     QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
-    for (int i = 0; i < 2000 && player->playbackState() == STATE_WAITBLENDEDOFF; ++i) {
-        player->volumeKnob->animate();
-        if (i % 10 == 0)
-            tick();
+    if (knobTurns) {
+        for (int i = 0; i < 2000 && player->playbackState() == STATE_WAITBLENDEDOFF; ++i) {
+            player->volumeKnob->animate();
+            if (i % 10 == 0)
+                tick();
+        }
+    } else {
+        tick(299);
+        QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+        tick();
     }
     QCOMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
     tick();
@@ -487,16 +559,30 @@ void TestPlayback::blendHandsOver()
 
 // ---- Bad input -----------------------------------------------------------------------
 
+void TestPlayback::soundEndingAtOnceFinishes_data()
+{
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("end reported") << true;
+    // The engine reports an end after the last block has gone out; a tick in
+    // between sees the end first and must not leave it to the next tick.
+    QTest::newRow("end not reported yet") << false;
+}
+
 void TestPlayback::soundEndingAtOnceFinishes()
 {
+    QFETCH(bool, reported);
     makePlayer();
     // A start cell past the end: the sound is over as soon as it starts.
     queue(wave(QStringLiteral("short.wav"), 300), -1, 5);
     queue(wave(QStringLiteral("after.wav"), 300));
     player->on_pbPlay_clicked();
+    if (!reported)
+        player->currentSlot->sound()->setStopReceiver(nullptr);
     output->step(4410);
-    QTRY_VERIFY(player->playbackState() == STATE_FINISHED || player->currentSlot->sound()->isFinished());
-    tick(2);
+    QTRY_VERIFY(player->currentSlot->sound()->isFinished());
+    if (reported)
+        QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
+    tick();
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("after.wav"), 300));
     QVERIFY(player->findChild<QLabel *>(QStringLiteral("lbRemTime"))->text().startsWith(QStringLiteral("0:00")));
@@ -509,20 +595,33 @@ void TestPlayback::unplayableFilesSkippedThenError()
     QFile empty(files.filePath(QStringLiteral("leer ñ.mp3")));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
-    queue(files.filePath(QStringLiteral("missing.mp3")));
-    queue(files.filePath(QStringLiteral("leer ñ.mp3")));
-    queue(wave(QStringLiteral("good.wav"), 300));
-    queue(files.filePath(QStringLiteral("missing.mp3")));
-    queue(files.filePath(QStringLiteral("folder \"x\".mp3")));
-    queue(files.filePath(QStringLiteral("leer ñ.mp3")));
+    const QString missing = files.filePath(QStringLiteral("missing.mp3"));
+    const QString emptyFile = files.filePath(QStringLiteral("leer ñ.mp3"));
+    const QString folder = files.filePath(QStringLiteral("folder \"x\".mp3"));
+    const QString good = wave(QStringLiteral("good \"Señor\" 'n'.wav"), 300);
+    queue(missing);
+    queue(emptyFile);
+    queue(good);
+    queue(missing);
+    queue(folder);
+    queue(emptyFile);
     queue(wave(QStringLiteral("kept.wav"), 300));
     player->on_pbPlay_clicked();
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
-    QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("good.wav"), 300));
+    QCOMPARE(player->twPlay->filePathAt(0), good);
+    // The next track is tried ahead on the way; only its turn names it.
+    tick(10);
+    QTRY_VERIFY(!player->findChild<PreloadThread *>()->isBusy());
     playToEnd();
     tick();
     // Three in a row: the player stops and the rest stays queued.
     QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    // Each skipped row named once, in the red box that closes by itself.
+    const QStringList named{missing, emptyFile, missing, folder, emptyFile};
+    QStringList expected;
+    for (const QString &path : named)
+        expected << QStringLiteral("Cannot play %1").arg(path);
+    QCOMPARE(flashTexts(), expected);
     QCOMPARE(player->twQueued->rowCount(), 1);
     QCOMPARE(player->twQueued->filePathAt(0), wave(QStringLiteral("kept.wav"), 300));
 }
