@@ -152,6 +152,7 @@ Player::Player(QWidget *parent)
     // volume and blends work while the panel is hidden.
     volumeKnob = &visWidget->volumeKnob;
     connect(volumeKnob, &DialKnob::signal_dialValueChanged, this, &Player::dial_valueChanged);
+    connect(&visWidget->waveBar, &WaveBarItem::signal_wbPosChanged, this, &Player::progressBar_Clicked);
 
     playTimer = new QTimer(this);
     playTimer->setInterval(100);

@@ -12,6 +12,7 @@
 #include "player/ntablewidget.h"
 #include "player/player.h"
 #include "player/playtabline.h"
+#include "player/viswidget.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -466,6 +467,10 @@ void TestTransport::seek()
     player->progressBar_Clicked(fraction);
     setUp(QStringLiteral("playing"));
     player->progressBar_Clicked(fraction);
+    QCOMPARE(player->currentSlot->sound()->position(), qint64(positionMs));
+    // A click on the wave bar reaches the same jump.
+    player->currentSlot->sound()->setPosition(300);
+    emit player->visWidget->waveBar.signal_wbPosChanged(fraction);
     QCOMPARE(player->currentSlot->sound()->position(), qint64(positionMs));
 }
 
