@@ -1,6 +1,9 @@
 // Reading all tags back into the library: the Tags page's run with every
 // field over generated files, against a bare TagLib loop over the same
-// files in the same run (best of three each, files warm).
+// files in the same run (files warm). The page's first run writes every row
+// (the library holds other titles); its three later runs, of which the best
+// counts, read back tags the library holds already, the usual case. Both
+// are shown against the best of the bare loop's four runs.
 //
 //   bench_tagreread [file count, default 2000]
 #include "benchcorpus.h"
@@ -41,13 +44,17 @@ int main(int argc, char *argv[])
 
     tagupdatedlg page;
     readTagsWithBareTagLib(files);
+    qint64 firstRun = 0;
     qint64 ours = std::numeric_limits<qint64>::max();
     qint64 bare = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
         QElapsedTimer clock;
         clock.start();
         page.updateTags(0xfff);
-        ours = std::min(ours, clock.nsecsElapsed());
+        if (round == 0)
+            firstRun = clock.nsecsElapsed();
+        else
+            ours = std::min(ours, clock.nsecsElapsed());
         clock.restart();
         readTagsWithBareTagLib(files);
         bare = std::min(bare, clock.nsecsElapsed());
@@ -56,5 +63,7 @@ int main(int argc, char *argv[])
     std::printf("tagreread_update: %.0f files/s\n", count * 1e9 / double(ours));
     std::printf("tagreread_taglib_loop: %.0f files/s\n", count * 1e9 / double(bare));
     std::printf("tagreread_vs_taglib: %.1f %%\n", 100.0 * double(bare) / double(ours));
+    std::printf("tagreread_first_run: %.0f files/s\n", count * 1e9 / double(firstRun));
+    std::printf("tagreread_first_run_vs_taglib: %.1f %%\n", 100.0 * double(bare) / double(firstRun));
     return 0;
 }

@@ -5,10 +5,11 @@
 #include "library/tags/id3access.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <array>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -36,14 +37,75 @@ const std::array<Field, 12> fields = {{
     {0x400, "replaygain", [](const TrackTags &) { return QVariant(0); }},
 }};
 
-std::vector<std::pair<QString, int>> tracksToRead()
+QStringList columnsOf(int mask)
 {
-    std::vector<std::pair<QString, int>> tracks;
+    QStringList columns;
+    for (const Field &field : fields) {
+        if (mask & field.bit)
+            columns.append(QLatin1String(field.column));
+    }
+    return columns;
+}
+
+// A 128-bit digest of a row's values of the chosen fields, so that the list
+// of a large library's tracks stays small: equal digests, equal values. NULL,
+// an empty text, a number and its digits all differ.
+using Fingerprint = std::array<char, 16>;
+
+template<typename T>
+void appendBytes(QByteArray &bytes, const T &value)
+{
+    bytes.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+Fingerprint fingerprintOf(const QVariantList &values)
+{
+    QByteArray bytes;
+    bytes.reserve(512);
+    for (const QVariant &value : values) {
+        const int type = value.typeId();
+        if (value.isNull() || (type == QMetaType::QString && value.toString().isNull())) {
+            bytes.append('N');
+        } else if (type == QMetaType::Int || type == QMetaType::LongLong) {
+            bytes.append('I');
+            appendBytes(bytes, value.toLongLong());
+        } else {
+            const QString text = value.toString();
+            bytes.append(type == QMetaType::QString ? 'T' : 'X');
+            appendBytes(bytes, text.size());
+            bytes.append(reinterpret_cast<const char *>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        }
+    }
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Blake2s_128);
+    Fingerprint fingerprint;
+    std::copy_n(digest.constData(), fingerprint.size(), fingerprint.begin());
+    return fingerprint;
+}
+
+struct Track
+{
+    QString filePath;
+    int id;
+    Fingerprint stored;  // of the values the row holds now
+};
+
+// Each track with the fingerprint of its values of the chosen fields: tags
+// read back unchanged are not written, as most of a library's tags are as
+// they were, and each write of a row sorts it anew into the indexes of its
+// tag columns.
+std::vector<Track> tracksToRead(int mask)
+{
+    std::vector<Track> tracks;
+    const QStringList columns = columnsOf(mask);
     QSqlQuery query(databaseConnection);
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT filepath,id FROM tracks"))) {
-        while (query.next())
-            tracks.emplace_back(query.value(0).toString(), query.value(1).toInt());
+    if (query.exec(QStringLiteral("SELECT filepath,id,%1 FROM tracks").arg(columns.join(QLatin1Char(','))))) {
+        QVariantList stored(columns.size());
+        while (query.next()) {
+            for (qsizetype column = 0; column < columns.size(); ++column)
+                stored[column] = query.value(int(column) + 2);
+            tracks.push_back({query.value(0).toString(), query.value(1).toInt(), fingerprintOf(stored)});
+        }
     }
     return tracks;
 }
@@ -97,12 +159,7 @@ void tagupdatedlg::on_cb_updReplaygain_clicked(bool on) { setFlag(0x400, on); }
 
 QString tagupdatedlg::updateStatement(int mask)
 {
-    QStringList assignments;
-    for (const Field &field : fields) {
-        if (mask & field.bit)
-            assignments.append(QLatin1String(field.column) + QLatin1String("=?"));
-    }
-    return QStringLiteral("UPDATE tracks SET %1 WHERE id=?").arg(assignments.join(QLatin1Char(',')));
+    return QStringLiteral("UPDATE tracks SET %1=? WHERE id=?").arg(columnsOf(mask).join(QLatin1String("=?,")));
 }
 
 QVariantList tagupdatedlg::updateValues(int mask, const TrackTags &tags)
@@ -155,7 +212,7 @@ void tagupdatedlg::updateTags(int mask)
         ui->progress->hide();
         return;
     }
-    const std::vector<std::pair<QString, int>> tracks = tracksToRead();
+    const std::vector<Track> tracks = tracksToRead(mask);
     ui->progress->setRange(0, int(tracks.size()));
     ui->progress->setValue(0);
     const std::function<bool(QString &, TrackTags &)> read = tagReader ? tagReader : Id3Access::readTags;
@@ -166,16 +223,19 @@ void tagupdatedlg::updateTags(int mask)
     const QPointer<tagupdatedlg> self(this);
     int processed = 0;
     int sinceCommit = 0;
-    for (const auto &[filePath, id] : tracks) {
+    for (const Track &track : tracks) {
         if (cancelled)
             break;
-        QString path = filePath;
+        QString path = track.filePath;
         TrackTags tags;
         if (read(path, tags)) {
-            for (const QVariant &value : updateValues(mask, tags))
-                update.addBindValue(value);
-            update.addBindValue(id);
-            update.exec();
+            const QVariantList values = updateValues(mask, tags);
+            if (fingerprintOf(values) != track.stored) {
+                for (const QVariant &value : values)
+                    update.addBindValue(value);
+                update.addBindValue(track.id);
+                update.exec();
+            }
         }
         ++processed;
         ++sinceCommit;

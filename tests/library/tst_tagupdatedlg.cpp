@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,6 +86,7 @@ private slots:
     void statement();
     void boxesChooseTheFields();
     void realFiles();
+    void unchangedRowsNotWritten();
     void cadence();
     void cancel();
     void dialogGoneMidRun();
@@ -217,6 +219,71 @@ void TestTagUpdateDlg::realFiles()
         QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT replaygain FROM tracks WHERE filepath=?"), {path}).toInt(),
                  readable ? 0 : 5);
     }
+}
+
+// A row whose stored values equal those read back is not written; a
+// difference in case, NULL against an empty text, or one field alone is.
+// A second run writes nothing.
+void TestTagUpdateDlg::unchangedRowsNotWritten()
+{
+    struct Case
+    {
+        QVariant storedTitle;
+        QVariant storedYear;
+        int storedGain;
+        QString readTitle;
+        quint16 readYear;
+        bool written;
+    };
+    const QVariant null;
+    const QList<Case> cases = {
+        {"Swing", 1951, 0, "Swing", 1951, false},
+        {"swing", 1951, 0, "Swing", 1951, true},
+        {null, 1951, 0, "", 1951, true},
+        {"", 1951, 0, "", 1951, false},
+        {"Swing", 1950, 0, "Swing", 1951, true},
+        {"Swing", 1951, 5, "Swing", 1951, true},
+        {"Swing", null, 0, "Swing", 0, true},
+        {"Canción 'n' \"live\"", 1951, 0, "Canción 'n' \"live\"", 1951, false},
+    };
+    QHash<QString, TrackTags> files;
+    QSqlQuery insert(databaseConnection);
+    insert.prepare(QStringLiteral("INSERT INTO tracks (title, year, replaygain, filepath) VALUES (?, ?, ?, ?)"));
+    for (qsizetype index = 0; index < cases.size(); ++index) {
+        const Case &row = cases[index];
+        const QString path = QStringLiteral("/nowhere/%1.mp3").arg(index);
+        for (const QVariant &value : {row.storedTitle, row.storedYear, QVariant(row.storedGain), QVariant(path)})
+            insert.addBindValue(value);
+        QVERIFY(insert.exec());
+        TrackTags &tags = files[path];
+        tags.title = row.readTitle.isEmpty() ? QStringLiteral("") : row.readTitle;
+        tags.year = row.readYear;
+    }
+    QSqlQuery log(databaseConnection);
+    QVERIFY(log.exec(QStringLiteral("CREATE TEMP TABLE written (filepath text)")));
+    QVERIFY(log.exec(QStringLiteral("CREATE TEMP TRIGGER logWrite AFTER UPDATE ON tracks "
+                                    "BEGIN INSERT INTO written VALUES (new.filepath); END")));
+    tagupdatedlg::tagReader = [&files](QString &path, TrackTags &tags) {
+        tags = files.value(path);
+        return true;
+    };
+    tagupdatedlg page;
+    page.setFieldFlag(0x1 | 0x20 | 0x400);
+    page.updateTags(page.fieldMask());
+    for (qsizetype index = 0; index < cases.size(); ++index) {
+        const QString path = QStringLiteral("/nowhere/%1.mp3").arg(index);
+        QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT count(*) FROM written WHERE filepath=?"), {path}).toInt(),
+                 cases[index].written ? 1 : 0);
+        const QVariant title = TestLibrary::scalar(QStringLiteral("SELECT title FROM tracks WHERE filepath=?"), {path});
+        QVERIFY(!title.isNull());
+        QCOMPARE(title.toString(), cases[index].readTitle);
+        QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT year FROM tracks WHERE filepath=?"), {path}).toInt(),
+                 int(cases[index].readYear));
+        QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT replaygain FROM tracks WHERE filepath=?"), {path}).toInt(), 0);
+    }
+    QVERIFY(log.exec(QStringLiteral("DELETE FROM written")));
+    page.updateTags(page.fieldMask());
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT count(*) FROM written")).toInt(), 0);
 }
 
 // Commits after every 100 tracks, progress and events every 10.
