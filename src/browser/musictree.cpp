@@ -714,6 +714,33 @@ QTreeWidgetItem *newImportItem(const QString &text, const QString &table)
     return item;
 }
 
+struct ImportRow
+{
+    int directoryId;
+    QString path;
+};
+
+// An import's directories below its root, stepped to the end before any entry
+// is made: stepping the statement and making entries row by row alternates
+// between two large bodies of code, and the processor's instruction cache
+// then misses on every row.
+QList<ImportRow> importRowsBelow(const QString &table, const QString &rootPath)
+{
+    QList<ImportRow> rows;
+    QSqlQuery query(databaseConnection);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT dirid,name FROM %1 WHERE pdirid!=-1 ORDER BY name DESC")
+                        .arg(quotedTableName(table))))
+        return rows;
+    const QString rootPrefix = rootPath + QLatin1Char('/');
+    while (query.next()) {
+        QString path = query.value(1).toString();
+        if (path.startsWith(rootPrefix))
+            rows.append(ImportRow{query.value(0).toInt(), std::move(path)});
+    }
+    return rows;
+}
+
 QStringList tablesQueuedForDropping()
 {
     QStringList names;
@@ -761,11 +788,6 @@ void MusicTree::loadImports()
         const qsizetype import = imports.size();
         imports << importItem;
 
-        QSqlQuery rows(databaseConnection);
-        rows.setForwardOnly(true);
-        if (!rows.exec(QStringLiteral("SELECT dirid,pdirid,name FROM %1 WHERE pdirid!=-1 ORDER BY name DESC")
-                           .arg(quotedTableName(table))))
-            continue;
         // A directory's entry hangs below its parent's, made on the way when
         // the parent's own row comes later; an entry made by an earlier
         // import is shared.
@@ -789,18 +811,14 @@ void MusicTree::loadImports()
             made.append(qMakePair(parent.entry, directory.entry));
             return directory;
         };
-        const QString rootPrefix = rootPath + QLatin1Char('/');
-        while (rows.next()) {
-            const QString path = rows.value(2).toString();
-            if (!path.startsWith(rootPrefix))
-                continue;
+        for (const ImportRow &row : importRowsBelow(table, rootPath)) {
             // A directory an import listed earlier keeps its entry as it is.
-            const auto known = directories.find(path);
+            const auto known = directories.find(row.path);
             if (known == directories.end()) {
-                newDirectory(path, rows.value(0).toInt());
+                newDirectory(row.path, row.directoryId);
             } else if (!known->listed) {
                 known->listed = true;
-                known->entry->setData(0, TreeWidget::DirectoryIdRole, rows.value(0).toInt());
+                known->entry->setData(0, TreeWidget::DirectoryIdRole, row.directoryId);
             }
         }
     }
