@@ -1,8 +1,9 @@
 // The navigator's large branches on a library of 100,000 tracks in 10,000
 // folders from 20 imports: the Filesystem and Imports loaders against their
-// statements stepped bare plus as many tree entries attached at once, and
-// the start-up (construction and initTree) with 50 saved expanded entries
-// against one with none. Best of five each.
+// statements stepped bare plus as many tree entries attached at once (in
+// place of as many attached the round before), and the start-up
+// (construction and initTree) with 50 saved expanded entries against one
+// with none. Best of five each.
 //
 //   bench_navigator [imports, default 20]
 #include "benchcorpus.h"
@@ -95,11 +96,15 @@ int descendants(const QTreeWidgetItem *item)
     return count;
 }
 
-// The least a loader must do: step its statements and attach as many new
-// entries in one call, each with the text, flags and data an entry of the
-// branch carries (an import directory also its number and its table).
+// The least a reload must do: let go of the entries the last one attached,
+// step its statements and attach as many new entries in one call, each with
+// the text, flags and data an entry of the branch carries (an import
+// directory also its number and its table). The entries let go of were made
+// a round earlier, as a reload's are: letting go of entries made a moment
+// before, still in the processor's caches, costs half as much.
 void attachBare(QTreeWidgetItem *branch, int entries, bool importData, const std::function<void()> &stepStatements)
 {
+    qDeleteAll(branch->takeChildren());
     stepStatements();
     const QString table = importTable(0);
     QList<QTreeWidgetItem *> items;
@@ -116,7 +121,6 @@ void attachBare(QTreeWidgetItem *branch, int entries, bool importData, const std
         items << item;
     }
     branch->addChildren(items);
-    qDeleteAll(branch->takeChildren());
 }
 
 void stepFileSystemStatement()
@@ -167,12 +171,15 @@ int main(int argc, char **argv)
     const int importEntries = descendants(tree->branch(TreeWidget::Imports)) - 1;
 
     Best fileSystem, fileSystemBare, importsTree, importsBare;
-    QTreeWidgetItem *scratch = tree->branch(TreeWidget::Searches);
+    QTreeWidgetItem *folderScratch = tree->branch(TreeWidget::Searches);
+    QTreeWidgetItem *importScratch = tree->branch(TreeWidget::Collections);
+    attachBare(folderScratch, folderEntries, false, stepFileSystemStatement);
+    attachBare(importScratch, importEntries, true, [imports] { stepImportStatements(imports); });
     for (int round = 0; round < rounds; ++round) {
         fileSystem.take(timed([navigator] { navigator->reloadFileSystem(); }));
-        fileSystemBare.take(timed([&] { attachBare(scratch, folderEntries, false, stepFileSystemStatement); }));
+        fileSystemBare.take(timed([&] { attachBare(folderScratch, folderEntries, false, stepFileSystemStatement); }));
         importsTree.take(timed([navigator] { navigator->reloadImports(); }));
-        importsBare.take(timed([&] { attachBare(scratch, importEntries, true, [imports] { stepImportStatements(imports); }); }));
+        importsBare.take(timed([&] { attachBare(importScratch, importEntries, true, [imports] { stepImportStatements(imports); }); }));
     }
     delete navigator;
 
