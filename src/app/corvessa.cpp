@@ -222,6 +222,9 @@ void Corvessa::createViews()
     cortinaPanel->init();
     connect(cortinaPanel, &CortinaDlg::signal_queueTrack, player, &Player::queueTrack);
     player->setCortinaSource(cortinaPanel);
+    connect(musicTree, &MusicTree::signal_lockChanged, cortinaPanel, &CortinaDlg::editModeChanged);
+    connect(this, &Corvessa::signal_styleSheetLoaded, cortinaPanel,
+            [this] { cortinaPanel->styleSheetLoaded(decorationColor); });
 
     for (NQueryView *view : {archiveView, genreView, queryView1, queryView2, importsView,
                              static_cast<NQueryView *>(quickQueryView)})

@@ -58,6 +58,8 @@ extern int preListenButtonSize;             // the pre-listen window's buttons, 
 extern int preListenLargeButtonSize;
 extern bool preListenWasStopped;            // the pre-listen player's last report was a stop; all tables share it
 extern bool editEnabled;
+extern bool cortinaEditMode;                // the cortina panel is in edit mode: its buttons take drops
+extern int cortinaAttenuation;              // dB, the gain of a dragged cortina, as last loaded or applied
 extern int fontMultiplier;
 extern bool resizeGuard;                    // keeps the main window's resize handling from re-entering
 extern bool historyEnabled;

@@ -434,6 +434,80 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Cortinas</source>
         <translation>Cortinas</translation>
     </message>
+    <message>
+        <source>Stop Here</source>
+        <translation>Hier stoppen</translation>
+    </message>
+    <message>
+        <source>Empty</source>
+        <translation>Leer</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Drop here or on button from database list!&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Hierher oder auf einen Knopf aus einer Datenbankliste ziehen!&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Drop here or on button from database list!</source>
+        <translation>Hierher oder auf einen Knopf aus einer Datenbankliste ziehen!</translation>
+    </message>
+    <message>
+        <source>Remove the next clicked button</source>
+        <translation>Den nächsten angeklickten Knopf entfernen</translation>
+    </message>
+    <message>
+        <source>Add a new, empty Cortina button</source>
+        <translation>Einen neuen, leeren Cortina-Knopf hinzufügen</translation>
+    </message>
+    <message>
+        <source>db</source>
+        <translation>db</translation>
+    </message>
+    <message>
+        <source>Cancel and close. </source>
+        <translation>Abbrechen und schließen. </translation>
+    </message>
+    <message>
+        <source>Save the current setings </source>
+        <translation>Die aktuellen Einstellungen speichern </translation>
+    </message>
+    <message>
+        <source>Instead of queing the cortina, the track will be played in the prelisten player</source>
+        <translation>Statt die Cortina einzureihen, wird der Titel im Vorhör-Player gespielt</translation>
+    </message>
+    <message>
+        <source>Opens the configuration dialog to add,edit and remove Cortinas</source>
+        <translation>Öffnet die Einstellungen zum Hinzufügen, Bearbeiten und Entfernen von Cortinas</translation>
+    </message>
+    <message>
+        <source>Enter name...</source>
+        <translation>Namen eingeben...</translation>
+    </message>
+    <message>
+        <source>-- Stop here --</source>
+        <translation>-- Hier anhalten --</translation>
+    </message>
+    <message>
+        <source>Delete all Cortinas from List</source>
+        <translation>Alle Cortinas aus der Liste löschen</translation>
+    </message>
+    <message>
+        <source>Delete Cortinas</source>
+        <translation>Cortinas löschen</translation>
+    </message>
+    <message>
+        <source>Really delete all from list?</source>
+        <translation>Wirklich alle aus der Liste löschen?</translation>
+    </message>
+    <message>
+        <source>Music (*.mp3)</source>
+        <translation>Musik (*.mp3)</translation>
+    </message>
+    <message>
+        <source>The cortinas could not be stored; those stored before are kept.
+%1</source>
+        <translation>Die Cortinas konnten nicht gespeichert werden; die zuvor gespeicherten bleiben erhalten.
+%1</translation>
+    </message>
 </context>
 <context>
     <name>CollectionView</name>
@@ -1273,6 +1347,13 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
     <message>
         <source>NQuery Viewer</source>
         <translation>Abfrageansicht</translation>
+    </message>
+</context>
+<context>
+    <name>CortinaButton</name>
+    <message>
+        <source>-- Stop here --</source>
+        <translation>-- Hier anhalten --</translation>
     </message>
 </context>
 </TS>
