@@ -1,11 +1,13 @@
 #include "mainwindowfixture.h"
 #include "modalanswer.h"
+#include "tonewav.h"
 
 #include "app/corvessa.h"
 #include "app/doctitlebar.h"
 #include "app/globals.h"
 #include "app/keycontrol.h"
 #include "app/qnsettings.h"
+#include "browser/cortinabutton.h"
 #include "browser/cortinadlg.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
@@ -15,6 +17,7 @@
 #include "library/trackcolumntable.h"
 #include "player/microplayer.h"
 #include "player/ntablewidget.h"
+#include "player/playtabline.h"
 #include "player/player.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
@@ -31,6 +34,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -78,6 +82,7 @@ private slots:
     void navigatorRoutes_data();
     void navigatorRoutes();
     void navigatorClickListsInTheGenreView();
+    void cortinaPanelQueuesAndFollowsTheLock();
     void extraViewsAddCloseAndNumbering();
     void extraViewsRestoreWithMissingKeys();
     void extraViewsKeepTheirPlaceAfterRestart();
@@ -330,6 +335,48 @@ void TestMainWindow::editsReachTheQueueAndTheNavigator()
     QTRY_COMPARE(dbAccess->genreCounts.value(QStringLiteral("Tango")), 2);
     QVERIFY(!dbAccess->genreCounts.contains(QStringLiteral("Swing")));
     QTRY_COMPARE(window->player->twQueued->item(0, NTableWidget::GenreColumn)->text(), QStringLiteral("Tango"));
+}
+
+// The cortina panel queues into the player and follows the navigator's lock.
+void TestMainWindow::cortinaPanelQueuesAndFollowsTheLock()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    QTemporaryDir music;
+    const QString file = writeToneWav(music.filePath(QStringLiteral("cortina.wav")), 200);
+    QSqlQuery insert(databaseConnection);
+    insert.prepare(QStringLiteral("INSERT INTO tracks (title, songlen, filepath) VALUES ('Cortina', 65, ?)"));
+    insert.addBindValue(file);
+    QVERIFY(insert.exec());
+    QSqlQuery cortina(databaseConnection);
+    cortina.prepare(QStringLiteral("INSERT INTO cortinas (name,dbid,songlen,filepath) VALUES ('Uno',?,65,?)"));
+    cortina.addBindValue(insert.lastInsertId());
+    cortina.addBindValue(file);
+    QVERIFY(cortina.exec());
+    window->cortinaPanel->reloadButtons();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    CortinaButton *first = window->cortinaPanel->buttons().first();
+    QCOMPARE(first->text(), QStringLiteral("Uno (1:05)"));
+    QTest::mouseClick(first, Qt::LeftButton);
+    QCOMPARE(window->player->twPlay->rowCount(), 1);
+    QCOMPARE(window->player->twPlay->filePathAt(0), file);
+    QTest::mouseClick(window->cortinaPanel->stopHereButton(), Qt::LeftButton);
+    QCOMPARE(window->player->twQueued->rowCount(), 1);
+    QCOMPARE(window->player->twQueued->trackIdAt(0), int(NTableWidget::StopMarkerId));
+
+    auto *edit = window->cortinaPanel->findChild<QPushButton *>(QStringLiteral("pBEdit"));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QVERIFY(cortinaEditMode);
+    auto *lock = window->musicTree->findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+    lock->click();
+    QVERIFY(!editEnabled);
+    QVERIFY(!edit->isEnabled());
+    QVERIFY(!cortinaEditMode);
+    lock->click();
+    QVERIFY(edit->isEnabled());
 }
 
 void TestMainWindow::extraViewsAddCloseAndNumbering()
