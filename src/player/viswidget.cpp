@@ -228,6 +228,7 @@ void VisWidget::rebuildInstruments()
     if (!miniMode)
         waveBar.relayout(waveBarWidth, waveBarHeight);
     setupInstruments();
+    update();
 }
 
 // ---- What the player calls -----------------------------------------------------
@@ -264,6 +265,7 @@ int VisWidget::wavePointCount() const
 void VisWidget::setWavePoint(int index, int value)
 {
     waveBar.setWavePoint(index, value, miniMode ? waveBarHeight : 0);
+    wavePointsChanged = true;
 }
 
 void VisWidget::setPanelVisible(bool on)
@@ -343,6 +345,7 @@ void VisWidget::setCoverImage(QPixmap *pixmap, QSize size)
     }
     trackCover.visible = shown;
     trackCover.startFade(shown);
+    update();
 }
 
 // Decoded straight at the size shown: a picture of 5000 × 5000 pixels costs
@@ -368,6 +371,7 @@ void VisWidget::setBackcolor(const QColor &colour)
 void VisWidget::setWbLineColor(const QColor &colour)
 {
     waveBar.lineColor = colour;
+    update();
 }
 
 // The gradients and the play head take effect at once: a sheet applied to a
@@ -376,29 +380,34 @@ void VisWidget::setPeekMeterBkgnd(const QString &text)
 {
     meterGradient = text;
     applyMeterGradient();
+    update();
 }
 
 void VisWidget::setWbbkgnd(const QString &text)
 {
     waveBar.backgroundSpec = text;
     waveBar.setBackgroundGradient(text, this);
+    update();
 }
 
 void VisWidget::setHotSpotTexture(const QString &text)
 {
     waveBar.setHotSpot(text, this);
+    update();
 }
 
 void VisWidget::setVolGlowColor(const QColor &colour)
 {
     glowColour = colour;
     volumeKnob.setGlowColor(colour);
+    update();
 }
 
 void VisWidget::setFanColor(const QColor &colour)
 {
     fanColour = colour;
     clock.setFanColor(colour);
+    update();
 }
 
 QColor VisWidget::borderColor() const
@@ -410,6 +419,7 @@ void VisWidget::setBorderColor(const QColor &colour)
 {
     itemBorderColor = colour;
     pendingBorderColor = colour;
+    update();
 }
 
 QString VisWidget::defaultAlbumImage() const
@@ -422,6 +432,7 @@ void VisWidget::setDefaultAlbumImage(const QString &path)
     defaultCover.loadImage(path, this, coverSize());
     defaultCover.setPos(0.02f, 0.98f);
     defaultCover.setPixelPos(coverX, -1);
+    update();
 }
 
 // A sheet with a border colour sets the frames; the next reload without one
@@ -432,6 +443,7 @@ void VisWidget::styleSheetLoaded()
     applyMeterGradient();
     itemBorderColor = pendingBorderColor.isValid() ? pendingBorderColor : QColor(160, 160, 160);
     pendingBorderColor = QColor(160, 160, 160);
+    update();
 }
 
 // ---- Events --------------------------------------------------------------------
@@ -465,6 +477,54 @@ void VisWidget::timerEvent(QTimerEvent *event)
     ++tickCount;
     stepItems();
     frameClock.restart();
+    updateIfLookChanged();
+}
+
+namespace {
+
+int alphaStep(float value)
+{
+    return int(std::lround(value * 255));
+}
+
+int angleStep(float degrees)
+{
+    return int(std::lround(degrees * 4));
+}
+
+} // namespace
+
+// Opacities in 1/255, angles in quarter degrees, bars in half pixels: the
+// fades and the knob approach their goals ever more slowly, and their last
+// steps would otherwise draw frame after frame of the same picture.
+VisWidget::Look VisWidget::currentLook() const
+{
+    const RemClock::Hands hands = clock.hands();
+    const float barPixels = float(meterSize.height()) * 2;
+    return {alphaStep(defaultCover.value()),
+            alphaStep(trackCover.value()),
+            trackCover.hasTexture() ? 1 : 0,
+            alphaStep(clock.value()),
+            angleStep(clock.sectorAngle()),
+            angleStep(clock.overflowAngle()),
+            angleStep(hands.minuteAngle),
+            angleStep(hands.hourAngle),
+            int(std::lround(leftMeterBar.value() * barPixels)),
+            int(std::lround(rightMeterBar.value() * barPixels)),
+            int(std::lround(waveBar.value() * float(width()) * 2)),
+            alphaStep(volumeKnob.value()),
+            angleStep(volumeKnob.angle()),
+            miniMode ? 1 : 0,
+            paintEnabled ? 1 : 0};
+}
+
+void VisWidget::updateIfLookChanged()
+{
+    const Look look = currentLook();
+    const bool newPoints = wavePointsChanged.exchange(false);
+    if (look == shownLook && !newPoints)
+        return;
+    shownLook = look;
     update();
 }
 

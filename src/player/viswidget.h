@@ -13,6 +13,7 @@
 #include <QSemaphore>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -28,7 +29,9 @@ class QPixmap;
 // clock only.
 //
 // One 10 ms timer runs from construction for the whole life of the panel:
-// it steps every item and, every eleventh time, reads the level meter. The
+// it steps every item and, every eleventh time, reads the level meter. A
+// step asks for a new frame only when the items moved visibly: a settled
+// panel costs next to nothing while the music plays. The
 // knob and the wave bar step in the mini interface too and without any GL
 // context (a hidden panel): the volume reaches the player only through the
 // knob's steps. Textures come from images the items keep, so the panel draws
@@ -162,6 +165,10 @@ private:
     void stepItems();
     void readMeter();
     void feedLevelsFromWaveform(int positionMs, const PlayTrack *track);
+    // What a frame shows, in steps the eye can tell apart.
+    using Look = std::array<int, 15>;
+    Look currentLook() const;
+    void updateIfLookChanged();
     QSize coverSize() const;
     QPointF panelFraction(const QPointF &position) const;
     bool soundRunning() const;
@@ -181,4 +188,6 @@ private:
     QElapsedTimer frameClock;
     std::shared_ptr<PeakMeter> meter;
     PlayTrack *currentTrack = nullptr;
+    Look shownLook{};
+    std::atomic<bool> wavePointsChanged{false};
 };

@@ -17,6 +17,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,6 +53,7 @@ private slots:
     void stopMarkerHaltsAndPlaySkipsIt();
     void seek_data();
     void seek();
+    void pressOnTheWaveBarSeeks();
     void queuedFiles_data();
     void queuedFiles();
     void displayAnswers_data();
@@ -472,6 +474,24 @@ void TestTransport::seek()
     player->currentSlot->sound()->setPosition(300);
     emit player->visWidget->waveBar.signal_wbPosChanged(fraction);
     QCOMPARE(player->currentSlot->sound()->position(), qint64(positionMs));
+}
+
+// The panel's bar seeks the playing sound: the middle of the bar is half
+// way through the two-second track.
+void TestTransport::pressOnTheWaveBarSeeks()
+{
+    makePlayer();
+    setUp(QStringLiteral("playing"));
+    VisWidget *panel = player->visWidget;
+    panel->resize(400, 140);
+    panel->rebuildInstruments();
+    player->timetick();
+    QVERIFY(panel->isPositionKnown());
+    const QPointF middle(200, 120);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, panel->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(panel, &press);
+    QCOMPARE(player->currentSlot->sound()->position(), qint64(1000));
 }
 
 // ---- Files by name --------------------------------------------------------------------

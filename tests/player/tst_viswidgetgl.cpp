@@ -29,6 +29,20 @@ int drawnPixels(const QImage &frame, const QRect &area)
     return count;
 }
 
+// Counts the frames a widget paints.
+class PaintWatch : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 // Counts the timers that fire on an object.
 class TimerWatch : public QObject
 {
@@ -150,6 +164,42 @@ private slots:
         panel->removeEventFilter(&watch);
         QCOMPARE(watch.timerIds, QSet<int>{timer});
         QVERIFY2(watch.events <= 110, qPrintable(QString::number(watch.events)));
+    }
+
+    // Once the fades have ended the panel draws only when something moves
+    // (the clock's hands a few times a second at most); a level, a turned knob
+    // or a new wave point bring frames at once.
+    void settledPanelDrawsOnlyChanges()
+    {
+        PaintWatch watch;
+        panel->installEventFilter(&watch);
+        const auto paintsWithin = [&](int ms) {
+            watch.paints = 0;
+            QTest::qWait(ms);
+            return watch.paints;
+        };
+        // Each look is a window of its own, so no QTRY (it looks twice).
+        const auto settles = [&] {
+            for (int window = 0; window < 40; ++window) {
+                if (paintsWithin(500) <= 2)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(settles());
+        // The bars jump up within a few steps and sink over half a second.
+        panel->setLevels(1, 1);
+        QVERIFY(paintsWithin(300) >= 2);
+        panel->setLevels(0, 0);
+        QVERIFY(paintsWithin(300) >= 5);
+        QVERIFY(settles());
+        panel->volumeKnob.setValue(panel->volume() > 0.5f ? 0.1f : 0.9f);
+        QVERIFY(paintsWithin(500) >= 3);
+        QVERIFY(settles());
+        panel->setWavePoint(20, 20000);
+        QVERIFY(paintsWithin(100) >= 1);
+        panel->removeEventFilter(&watch);
+        panel->waveBar.clearWave();
     }
 
     // The play head from an image of the resources, or a gradient.
