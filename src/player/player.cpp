@@ -48,6 +48,8 @@ constexpr quint32 playedThresholdTicks = 150;
 constexpr float fadedVolume = 0.005f;
 // A blend ends at the latest after this many ticks (30 s).
 constexpr quint32 longestBlendTicks = 300;
+// The longest wait at a start for a scan to find the end of a lead-in.
+constexpr int leadInWaitMs = 1000;
 // Files in a row that did not open before the player gives up.
 constexpr int unplayableLimit = 3;
 
@@ -831,8 +833,18 @@ void Player::handOver(bool withPause)
         endBlend();
 }
 
+// A scan of the new track may still look for the end of its silent lead-in,
+// which the start skips; it is waited for, but only so long: the evening goes
+// on with what is known.
+void Player::waitForLeadIn()
+{
+    if (visWidget->leadInSemaphore.tryAcquire(1, leadInWaitMs))
+        visWidget->leadInSemaphore.release();
+}
+
 void Player::startNextAtOnce()
 {
+    waitForLeadIn();
     if (startPlaying()) {
         updateTimeDisplay(true);
     } else {

@@ -184,6 +184,7 @@ private:
     void pauseSound(const SoundPtr &sound);
     void endBlend();
     void handOver(bool withPause);
+    void waitForLeadIn();
     void startNextAtOnce();
     void takeFinishedLine();
     void publishPlayingFiles() const;

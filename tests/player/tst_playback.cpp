@@ -18,8 +18,10 @@
 #include "player/player.h"
 #include "player/playtabline.h"
 #include "player/preloadthread.h"
+#include "player/viswidget.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -50,6 +52,7 @@ private slots:
     void handOver_data();
     void handOver();
     void modalBoxInsideATickIsNotTickedInto();
+    void leadInWaitIsBounded();
     void startPosition_data();
     void startPosition();
     void gainCell_data();
@@ -378,6 +381,26 @@ void TestPlayback::modalBoxInsideATickIsNotTickedInto()
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("m2.wav"), 2000));
     QCOMPARE(player->twQueued->filePathAt(0), wave(QStringLiteral("m3.wav"), 2000));
+}
+
+// A scan that never finds the end of the next track's lead-in (it holds
+// the panel's permit) delays the start by at most about a second.
+void TestPlayback::leadInWaitIsBounded()
+{
+    makePlayer();
+    queue(wave(QStringLiteral("l1.wav"), 300));
+    queue(wave(QStringLiteral("l2.wav"), 300));
+    player->on_pbPlay_clicked();
+    playToEnd();
+    QVERIFY(player->visWidget->leadInSemaphore.tryAcquire());
+    QElapsedTimer clock;
+    clock.start();
+    tick();
+    const qint64 waited = clock.elapsed();
+    player->visWidget->leadInSemaphore.release();
+    QVERIFY2(waited >= 900 && waited < 3000, qPrintable(QString::number(waited)));
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("l2.wav"), 300));
 }
 
 void TestPlayback::startPosition_data()
