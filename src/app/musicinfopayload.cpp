@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QtEndian>
 
 const QString MusicInfoPayload::mimeType = QStringLiteral("application/x-musicinfo");
 
@@ -12,6 +13,40 @@ namespace {
 // Every writer and reader uses the same stream version, so the byte layout
 // never depends on the Qt release.
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_4_8;
+
+// The writer fills one buffer of the exact size in the stream's layout
+// (big-endian integers; a string as its UTF-16 byte count and big-endian
+// units, a null string as 0xFFFFFFFF): a QDataStream's device write per
+// field made a drag of 100,000 tracks slow.
+constexpr quint32 nullStringMarker = 0xFFFFFFFFu;
+
+char *putInt(char *out, quint32 value)
+{
+    qToBigEndian(value, out);
+    return out + sizeof(value);
+}
+
+char *putString(char *out, const QString &text)
+{
+    if (text.isNull())
+        return putInt(out, nullStringMarker);
+    const qsizetype bytes = text.size() * qsizetype(sizeof(char16_t));
+    out = putInt(out, quint32(bytes));
+    qToBigEndian<char16_t>(text.utf16(), text.size(), out);
+    return out + bytes;
+}
+
+qsizetype encodedSize(const QString &text)
+{
+    return qsizetype(sizeof(quint32)) + text.size() * qsizetype(sizeof(char16_t));
+}
+
+qsizetype encodedSize(const MusicInfoPayload::Entry &entry)
+{
+    const TrackItem &t = entry.track;
+    return encodedSize(t.title) + encodedSize(t.artist) + encodedSize(t.filePath) + encodedSize(t.length)
+           + encodedSize(t.genre) + 4 * qsizetype(sizeof(quint32));
+}
 
 } // namespace
 
@@ -47,14 +82,19 @@ QString MusicInfoPayload::dragLabel(QString *longest) const
 
 QByteArray MusicInfoPayload::toBytes() const
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(streamVersion);
-    out << qint32(entries.size()) << sourceWidget;
+    qsizetype size = 2 * sizeof(quint32);
+    for (const Entry &entry : entries)
+        size += encodedSize(entry);
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
+    out = putInt(out, quint32(entries.size()));
+    out = putInt(out, sourceWidget);
     for (const Entry &entry : entries) {
         const TrackItem &t = entry.track;
-        out << t.title << t.artist << t.filePath << t.length << t.genre
-            << t.trackId << t.gain << t.startOffset << entry.sourceRow;
+        for (const QString *text : {&t.title, &t.artist, &t.filePath, &t.length, &t.genre})
+            out = putString(out, *text);
+        for (quint32 value : {quint32(t.trackId), quint32(t.gain), quint32(t.startOffset), entry.sourceRow})
+            out = putInt(out, value);
     }
     return bytes;
 }

@@ -1214,6 +1214,7 @@ int QueryTableWidget::buildTrackPayload(const QList<QSqlRecord> &records, QByteA
         return 0;
     MusicInfoPayload payload;
     payload.setSource(this);
+    payload.entries.reserve(records.size());
     for (const QSqlRecord &record : records)
         payload.append(TrackRecord::toTrack(record));
     *out = payload.toBytes();
