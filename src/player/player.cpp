@@ -615,8 +615,9 @@ void Player::preloadNext()
     publishPlayingFiles();
 }
 
-void Player::preloaded(quint64 request, const QString &path, SoundPtr sound)
+void Player::preloaded(quint64 request, const QString &path)
 {
+    const SoundPtr sound = preloadThread->takeSound(request);
     if (request != preloadRequest || path != preloadPath || !sound)
         return;
     spareSlot->setSound(sound);

@@ -190,7 +190,7 @@ private:
     void publishPlayingFiles() const;
     void showPlayButton(bool playing);
     void updateTimeDisplay(bool withTrack);
-    void preloaded(quint64 request, const QString &path, SoundPtr sound);
+    void preloaded(quint64 request, const QString &path);
     void nameUnplayable(const QString &path);
     // Play with nothing loaded: the line's track, or the next queued one
     // when the line is empty or holds the stop marker.

@@ -2,15 +2,26 @@
 
 #include "audio/soundengine.h"
 
+#include <utility>
+
 PreloadThread::PreloadThread(QObject *parent)
     : QThread(parent)
 {
-    qRegisterMetaType<SoundPtr>();
 }
 
 PreloadThread::~PreloadThread()
 {
     wait();
+    const std::lock_guard locker(resultLock);
+    result.reset();
+}
+
+SoundPtr PreloadThread::takeSound(quint64 number)
+{
+    const std::lock_guard locker(resultLock);
+    if (number != resultRequest)
+        return {};
+    return std::exchange(result, nullptr);
 }
 
 bool PreloadThread::preload(std::shared_ptr<SoundEngine> onEngine, const QString &file, quint64 number)
@@ -29,6 +40,11 @@ void PreloadThread::run()
 {
     SoundPtr sound = engine->openSound(path, true);
     engine.reset();
-    emit signal_preloaded(request, path, std::move(sound));
+    {
+        const std::lock_guard locker(resultLock);
+        result = std::move(sound);
+        resultRequest = request;
+    }
+    emit signal_preloaded(request, path);
     busy = false;
 }

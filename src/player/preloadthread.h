@@ -2,19 +2,21 @@
 
 #include "audio/sound.h"
 
-#include <QMetaType>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class SoundEngine;
 
 // Opens the first queued track ahead of time, paused, so that the hand-over
 // at the end of a track finds it ready. It never touches the player's slots:
-// the opened sound goes back to the GUI thread by a queued signal, tagged
-// with the request number, and the player takes it only when it still wants
-// that file.
+// a queued signal tells the GUI thread that the request is done, and the
+// player takes the opened sound with takeSound only when it still wants that
+// file. The sound waits here under a lock rather than travelling inside the
+// signal, so that it is never copied or dropped by Qt's event queue on
+// another thread.
 class PreloadThread : public QThread
 {
     Q_OBJECT
@@ -30,8 +32,11 @@ public:
     // True from the start to the end of a preload.
     bool isBusy() const { return busy.load(); }
 
+    // The sound opened for this request, once; empty for any other request.
+    SoundPtr takeSound(quint64 request);
+
 signals:
-    void signal_preloaded(quint64 request, const QString &path, SoundPtr sound);
+    void signal_preloaded(quint64 request, const QString &path);
 
 protected:
     void run() override;
@@ -41,6 +46,8 @@ private:
     std::shared_ptr<SoundEngine> engine;
     QString path;
     quint64 request = 0;
-};
 
-Q_DECLARE_METATYPE(SoundPtr)
+    std::mutex resultLock;
+    SoundPtr result;
+    quint64 resultRequest = 0;
+};
