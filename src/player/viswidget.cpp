@@ -126,7 +126,6 @@ void VisWidget::setupInstruments()
         setupKnob();
     }
     layoutInstruments();
-    frameClock.start();
 }
 
 void VisWidget::setupClock(int h)
@@ -476,7 +475,6 @@ void VisWidget::timerEvent(QTimerEvent *event)
     }
     ++tickCount;
     stepItems();
-    frameClock.restart();
     updateIfLookChanged();
 }
 

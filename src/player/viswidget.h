@@ -185,7 +185,6 @@ private:
     QImage peakGradientImage;
     QColor glowColour = Qt::red;
     QColor fanColour = Qt::red;
-    QElapsedTimer frameClock;
     std::shared_ptr<PeakMeter> meter;
     PlayTrack *currentTrack = nullptr;
     Look shownLook{};
