@@ -1,6 +1,7 @@
 // The instrument panel as the player shows it, 400 × 140 pixels: the CPU
-// time of this process while the panel animates on its own 10 ms timer,
-// against a bare QOpenGLWidget that draws as many textured quads of the same
+// time of this process while the panel animates on its own 10 ms timer, once
+// settled (nothing playing) and once with meters and position moving at every
+// step as while a track plays, against a bare QOpenGLWidget that draws as many textured quads of the same
 // sizes on a 10 ms timer, for the same time in the same run. Then a cover of
 // 5000 × 5000 pixels stored in an MP3 file, shown on the panel, against a
 // bare decode and scale of the same picture bytes.
@@ -108,6 +109,31 @@ private:
     GLuint texture = 0;
 };
 
+// Levels and position change at every step, as a playing track's do.
+class PlayingFeed : public QObject
+{
+public:
+    explicit PlayingFeed(VisWidget *panel)
+        : panel(panel)
+    {
+        connect(&timer, &QTimer::timeout, this, [this] { step(); });
+        timer.start(10);
+    }
+
+private:
+    void step()
+    {
+        ++steps;
+        const float swing = float(steps % 50) / 50.0f;
+        panel->setProgress(float(steps % 6000) / 6000.0f, steps * 10, nullptr);
+        panel->setLevels(0.3f + 0.6f * swing, 0.9f - 0.6f * swing);
+    }
+
+    VisWidget *panel;
+    QTimer timer;
+    int steps = 0;
+};
+
 double cpuWhileShown(QWidget &widget, int seconds)
 {
     widget.show();
@@ -182,16 +208,23 @@ int main(int argc, char **argv)
     for (int i = 0; i < panel->wavePointCount(); ++i)
         panel->setWavePoint(i, (i * 7919) % 60000 - 30000);
     const double panelCpu = cpuWhileShown(host, seconds);
+    double playingCpu = 0;
+    {
+        const PlayingFeed feed(panel);
+        playingCpu = cpuWhileShown(host, seconds);
+    }
 
     BarePanel bare;
     const double bareCpu = cpuWhileShown(bare, seconds);
-    if (panelCpu < 0 || bareCpu <= 0) {
+    if (panelCpu < 0 || playingCpu < 0 || bareCpu <= 0) {
         std::fprintf(stderr, "no window could be shown\n");
         return 1;
     }
     std::printf("panel_cpu: %.2f s in %d s\n", panelCpu, seconds);
     std::printf("bare_gl_cpu: %.2f s in %d s\n", bareCpu, seconds);
     std::printf("panel_vs_bare: %.2f x\n", panelCpu / bareCpu);
+    std::printf("playing_panel_cpu: %.2f s in %d s\n", playingCpu, seconds);
+    std::printf("playing_panel_vs_bare: %.2f x\n", playingCpu / bareCpu);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("huge-cover.mp3"));
