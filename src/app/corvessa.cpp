@@ -75,15 +75,6 @@ bool isPreListenDeviceChosen(const QString &storedDevice)
         && storedDevice != QCoreApplication::translate("AudioOptTab", "Unused");
 }
 
-// The squared amplitude below which a sample counts as silence, from a
-// level in dB. Computed wide, since a level above about +12 dB would not fit.
-int silenceThresholdForLevel(int decibels)
-{
-    const qint64 amplitude = static_cast<qint64>(std::pow(10.0, decibels / 20.0) * 16384.0);
-    const qint64 threshold = amplitude * amplitude / 2;
-    return static_cast<int>(std::min<qint64>(threshold, std::numeric_limits<int>::max()));
-}
-
 Qt::WindowStates sizeStates(Qt::WindowStates states)
 {
     return states & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);

@@ -3,6 +3,10 @@
 #include "playingfiles.h"
 #include "qnsettings.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 const QString programVersion = QStringLiteral("1.6.8");
 const char *const versionDate = "17.Sep 2020";
 const char *const buildDateStamp = "170920";
@@ -52,3 +56,10 @@ bool historyEnabled = true;
 int blendType = 1;
 int blendSpeed = 2;
 bool separateWaitDuration = false;
+
+int silenceThresholdForLevel(int decibels)
+{
+    const qint64 amplitude = static_cast<qint64>(std::pow(10.0, decibels / 20.0) * 16384.0);
+    const qint64 threshold = amplitude * amplitude / 2;
+    return static_cast<int>(std::min<qint64>(threshold, std::numeric_limits<int>::max()));
+}

@@ -45,6 +45,11 @@ extern int guiThreadPriority;               // QThread::Priority: 6 time-critica
 extern std::atomic<bool> writeTagsToDbOnly;   // also read by the tag-writing thread
 extern bool enableFixMp3;
 extern int silenceThreshold;                // squared amplitude below which a sample is silence
+// The squared amplitude below which a sample counts as silence, from the
+// level in dB of "Player1/silencethreshold": start-up, the options and the
+// scan all use this one rule. Computed wide, since a level above about
+// +12 dB would not fit.
+int silenceThresholdForLevel(int decibels);
 extern bool showGridLines;
 extern QString videoApp;
 extern QString videoAppParam;

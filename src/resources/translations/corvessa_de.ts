@@ -1356,4 +1356,23 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
         <translation>-- Hier anhalten --</translation>
     </message>
 </context>
+<context>
+    <name>VisWidget</name>
+    <message>
+        <source>The file:
+</source>
+        <translation>Die Datei:
+</translation>
+    </message>
+    <message>
+        <source>
+could not be read.</source>
+        <translation>
+konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>Check if corrupt!</source>
+        <translation>Ist sie beschädigt?</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+
+// The one permit that a track's scan holds until it knows where the track's
+// sound begins. Opening a track takes it; the scan gives it back at the end
+// of the silent lead-in and again when it ends in any way; the player takes
+// and gives it back before it starts the next track. Giving back an already
+// free permit does nothing, so there is never more than one, whichever
+// threads give it back at once. Any thread.
+class LeadInGate
+{
+public:
+    // False when the permit did not come free within the time: the caller
+    // goes on with what it knows instead of stalling the music.
+    bool take(int timeoutMs);
+    void give();
+    bool isFree() const;
+
+private:
+    mutable std::mutex lock;
+    std::condition_variable freed;
+    bool free = true;
+};

@@ -1,0 +1,73 @@
+#include "scanreader.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int retryDelayMs = 10;
+
+qint16 toSample(float value)
+{
+    const long scaled = std::lround(double(value) * 32768.0);
+    return qint16(std::clamp<long>(scaled, -32768, 32767));
+}
+
+} // namespace
+
+ScanReader::ScanReader(const QString &path)
+{
+    decoder = Decoder::open(path);
+    attempts = 1;
+    if (!decoder) {
+        QThread::msleep(retryDelayMs);
+        decoder = Decoder::open(path);
+        attempts = 2;
+    }
+}
+
+int ScanReader::channels() const
+{
+    return decoder ? decoder->channels() : 0;
+}
+
+int ScanReader::sampleRate() const
+{
+    return decoder ? decoder->sampleRate() : 0;
+}
+
+qint64 ScanReader::lengthFrames() const
+{
+    return decoder ? decoder->lengthFrames() : 0;
+}
+
+qint64 ScanReader::lengthMs() const
+{
+    const int rate = sampleRate();
+    return rate > 0 ? lengthFrames() * 1000 / rate : 0;
+}
+
+int ScanReader::readPairs(std::vector<qint16> &values, int frames)
+{
+    const int channelCount = channels();
+    if (channelCount <= 0 || frames <= 0)
+        return 0;
+    decoded.resize(size_t(frames) * size_t(channelCount));
+    values.resize(size_t(frames) * 2);
+    int got = 0;
+    while (got < frames) {
+        const int n = decoder->read(decoded.data() + size_t(got) * channelCount, frames - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    const int right = channelCount > 1 ? 1 : 0;
+    for (int i = 0; i < got; ++i) {
+        const float *frame = decoded.data() + size_t(i) * channelCount;
+        values[2 * size_t(i)] = toSample(frame[0]);
+        values[2 * size_t(i) + 1] = toSample(frame[right]);
+    }
+    return got * 2;
+}

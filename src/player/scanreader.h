@@ -1,0 +1,36 @@
+#pragma once
+
+#include "audio/decoder.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// Reads a track for the waveform scan through the engine's own decoders, so
+// the scan hears exactly what the player plays (gapless MP3, the exact
+// length, any bit depth scaled to 16 bits). It delivers 16-bit stereo pairs:
+// channels 0 and 1 of the file, a mono file heard on both. Used by one thread.
+class ScanReader
+{
+public:
+    // Opens the file; a file that does not open is tried once more after
+    // 10 ms (it may be held for a moment by a tag write or a copy).
+    explicit ScanReader(const QString &path);
+
+    bool isOpen() const { return decoder != nullptr; }
+    int channels() const;
+    int sampleRate() const;
+    qint64 lengthFrames() const;
+    qint64 lengthMs() const;
+    int openAttempts() const { return attempts; }
+
+    // Up to `frames` frames as 2 × frames values in `values`; the number of
+    // values delivered, 0 at the end of the audio.
+    int readPairs(std::vector<qint16> &values, int frames);
+
+private:
+    std::unique_ptr<Decoder> decoder;
+    std::vector<float> decoded;
+    int attempts = 0;
+};

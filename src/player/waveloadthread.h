@@ -1,0 +1,44 @@
+#pragma once
+
+#include "wavescan.h"
+
+#include <QThread>
+
+#include <atomic>
+
+class LeadInGate;
+
+// The panel's worker that scans the track the player opens or starts. It
+// owns its state: the player hands it a ticket (which slot, which opening)
+// and a path, and hears back through signals, queued to the GUI thread. It
+// never touches a slot itself, so a slot reset while a scan runs cannot
+// corrupt it; a result whose ticket is stale is simply dropped by the player.
+class WaveLoadThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    WaveLoadThread(LeadInGate &gate, quint64 silenceThreshold, QObject *parent = nullptr);
+    ~WaveLoadThread() override;
+
+    // Stops a running scan first (it ends without a result), then scans.
+    void startLoad(int ticket, const QString &path);
+    // Ends a running scan and waits for it; the thread then is idle.
+    void stopLoad();
+    void setSilenceThreshold(quint64 threshold) { silenceThreshold = threshold; }
+
+signals:
+    void leadInFound(int ticket, int skipStartMs);
+    void loaded(int ticket, const WaveScanResult &result);
+
+protected:
+    void run() override;
+
+private:
+    LeadInGate &gate;
+    std::atomic<quint64> silenceThreshold;
+    std::atomic<bool> stopRequest{false};
+    // Written only while the thread is idle.
+    int ticket = 0;
+    QString path;
+};

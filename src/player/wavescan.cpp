@@ -1,0 +1,169 @@
+#include "wavescan.h"
+
+#include "scanreader.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int blockMs = 100;
+constexpr int blocksPerSecond = 1000 / blockMs;
+constexpr float agcReference = 23170.0f;
+constexpr int agcOffsetDb = 12;
+constexpr int lowestGainDb = -20;
+constexpr int highestGainDb = 30;
+// Room reserved up front for the waveform, at most a day of blocks: a
+// length that a damaged header makes absurd only costs growth later.
+constexpr qint64 reservedBlocksLimit = 24 * 3600 * blocksPerSecond;
+
+} // namespace
+
+WaveScan::BlockStats WaveScan::blockPeaksAndEnergy(const qint16 *values, size_t count)
+{
+    BlockStats stats;
+    for (size_t i = 0; i < count; ++i) {
+        const qint16 value = values[i];
+        const qint64 wide = value;
+        stats.energy += quint64(wide * wide);
+        if (value == -32768)
+            continue;
+        const qint16 magnitude = qint16(value < 0 ? -value : value);
+        qint16 &peak = (i % 2 == 0) ? stats.peakEven : stats.peakOdd;
+        peak = std::max(peak, magnitude);
+    }
+    return stats;
+}
+
+WaveScan::Kind WaveScan::kindOfPath(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.contains(QLatin1String("mp3")))
+        return Kind::Mp3;
+    if (suffix.contains(QLatin1String("wav")))
+        return Kind::Wav;
+    if (suffix.contains(QLatin1String("flac")) || suffix == QLatin1String("fla"))
+        return Kind::Flac;
+    if (suffix == QLatin1String("ogg") || suffix == QLatin1String("oga"))
+        return Kind::Ogg;
+    return Kind::Unknown;
+}
+
+int WaveScan::gainForRms(float rms)
+{
+    if (!(rms > 0))
+        return 0;
+    const float gain = -20.0f * std::log10(rms / agcReference) - agcOffsetDb;
+    return std::clamp(int(std::trunc(gain)), lowestGainDb, highestGainDb);
+}
+
+QString WaveScan::failureMessage(const QString &path)
+{
+    return QCoreApplication::translate("VisWidget", "The file:\n") + path
+         + QCoreApplication::translate("VisWidget", "\ncould not be read.")
+         + QCoreApplication::translate("VisWidget", "Check if corrupt!");
+}
+
+WaveScan::WaveScan(const QString &path, quint64 silenceThreshold, const std::atomic<bool> *stop)
+    : path(path), threshold(silenceThreshold), stop(stop), kind(kindOfPath(path))
+{
+}
+
+bool WaveScan::stopRequested() const
+{
+    return stop && stop->load();
+}
+
+// MP3 divides by frames, the others by values, and the WAV tail by the
+// file's channel count: each kind keeps the rule its stored scans used.
+quint64 WaveScan::leadInMeanSquare(const BlockStats &block, int values) const
+{
+    if (kind == Kind::Mp3)
+        return block.energy / quint64(values / 2) / 2;
+    return block.energy / quint64(values) / 2;
+}
+
+quint64 WaveScan::leadOutMeanSquare(const BlockStats &block, int values, int fileChannels) const
+{
+    if (kind == Kind::Wav)
+        return block.energy / quint64(values) / quint64(fileChannels);
+    return leadInMeanSquare(block, values);
+}
+
+int WaveScan::tailBlocksTakenOff(int silentBlocks) const
+{
+    return kind == Kind::Wav ? silentBlocks + 1 : silentBlocks;
+}
+
+WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown)
+{
+    WaveScanResult result;
+    auto fail = [&] {
+        result.ok = false;
+        result.skipEndMs = -1;
+        result.message = failureMessage(path);
+        return result;
+    };
+    if (kind == Kind::Unknown)
+        return fail();
+    ScanReader reader(path);
+    const int channels = reader.channels();
+    const int framesPerBlock = reader.sampleRate() / blocksPerSecond;
+    if (!reader.isOpen() || channels <= 0 || framesPerBlock <= 0 || reader.lengthFrames() < framesPerBlock)
+        return fail();
+    result.lengthMs = int(reader.lengthMs());
+
+    auto wave = std::make_shared<std::vector<qint16>>();
+    wave->reserve(size_t(std::min((reader.lengthFrames() + framesPerBlock - 1) / framesPerBlock,
+                                  reservedBlocksLimit)) * 2);
+    std::vector<qint16> block;
+    int lead = 0;
+    int trail = 0;
+    quint64 total = 0;
+    quint64 valuesScanned = 0;
+    for (;;) {
+        if (stopRequested()) {
+            result.ok = true;
+            result.stopped = true;
+            result.skipStartMs = std::max(result.skipStartMs, 0);
+            result.waveform = std::move(wave);
+            return result;
+        }
+        const int values = reader.readPairs(block, framesPerBlock);
+        if (values == 0)
+            break;
+        const BlockStats stats = blockPeaksAndEnergy(block.data(), size_t(values));
+        if (result.skipStartMs < 0) {
+            if (leadInMeanSquare(stats, values) > threshold) {
+                result.skipStartMs = lead * blockMs;
+                if (onLeadInKnown)
+                    onLeadInKnown(result.skipStartMs);
+            } else {
+                ++lead;
+            }
+        }
+        trail = leadOutMeanSquare(stats, values, channels) > threshold ? 0 : trail + 1;
+        total += stats.energy;
+        valuesScanned += quint64(values);
+        wave->push_back(stats.peakEven);
+        wave->push_back(stats.peakOdd);
+        result.peak = std::max({result.peak, stats.peakEven, stats.peakOdd});
+    }
+    if (valuesScanned == 0)
+        return fail();
+    result.blocks = int(wave->size() / 2);
+    if (result.skipStartMs < 0) {
+        result.skipStartMs = std::min(lead * blockMs, result.lengthMs);
+        if (onLeadInKnown)
+            onLeadInKnown(result.skipStartMs);
+    }
+    result.skipEndMs = std::max(0, result.lengthMs - tailBlocksTakenOff(trail) * blockMs);
+    result.rms = float(std::sqrt(double(total) / double(valuesScanned)));
+    result.gainDb = gainForRms(result.rms);
+    result.waveform = std::move(wave);
+    result.ok = true;
+    return result;
+}

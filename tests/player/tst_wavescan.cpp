@@ -1,0 +1,453 @@
+#include "player/leadingate.h"
+#include "player/scanreader.h"
+#include "player/waveloadthread.h"
+#include "player/wavescan.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+// The waveform scan on files made here by sox and the encoders: where the
+// sound begins and ends, the waveform, peak and gain, for every kind of file
+// and for cut, damaged, empty and odd ones; the readers beneath it; the
+// lead-in permit and the scanning thread.
+class TestWaveScan : public QObject
+{
+    Q_OBJECT
+
+private:
+    // The scan's threshold at the default level of -50 dB.
+    static constexpr quint64 threshold = 1300;
+    // 1.05 s silence, 2 s of a half-scale sine, 1.5 s silence.
+    static constexpr int shapeLengthMs = 4550;
+    static constexpr int shapeToneEndMs = 3050;
+
+    QTemporaryDir scratch;
+
+    QString file(const QString &name) const { return scratch.filePath(name); }
+
+    static bool run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+                     && process.exitCode() == 0;
+        if (!ok)
+            qWarning() << program << arguments << process.readAllStandardError();
+        return ok;
+    }
+
+    // sox, without dither: a wave of the shape, or a tone without silence
+    // when the lead and the tail are 0; volume 0 makes digital silence.
+    bool makeWave(const QString &name, int rate, int channels, int bits, double toneSeconds, double leadSeconds,
+                  double tailSeconds, double volume = 0.5)
+    {
+        return run(QStringLiteral("sox"),
+                   {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
+                    QString::number(channels), QStringLiteral("-b"), QString::number(bits), file(name),
+                    QStringLiteral("synth"), QString::number(toneSeconds, 'f', 3), QStringLiteral("sine"),
+                    QStringLiteral("440"), QStringLiteral("vol"), QString::number(volume), QStringLiteral("pad"),
+                    QString::number(leadSeconds, 'f', 3), QString::number(tailSeconds, 'f', 3)});
+    }
+
+    bool toFlac(const QString &wave, const QString &flac)
+    {
+        return run(QStringLiteral("flac"), {QStringLiteral("--silent"), QStringLiteral("-f"),
+                                            QStringLiteral("--channel-map=none"), QStringLiteral("-o"),
+                                            file(flac), file(wave)});
+    }
+
+    bool writeBytes(const QString &name, const QByteArray &bytes)
+    {
+        QFile out(file(name));
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(bytes) == bytes.size();
+    }
+
+    QByteArray bytesOf(const QString &name)
+    {
+        QFile in(file(name));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+    std::vector<qint16> readAll(const QString &name, int framesPerRead)
+    {
+        ScanReader reader(file(name));
+        std::vector<qint16> all;
+        std::vector<qint16> part;
+        while (const int n = reader.readPairs(part, framesPerRead))
+            all.insert(all.end(), part.begin(), part.begin() + n);
+        return all;
+    }
+
+    WaveScanResult scan(const QString &name)
+    {
+        return WaveScan(file(name), threshold).run();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        QVERIFY(makeWave(QStringLiteral("shape.wav"), 44100, 2, 16, 2.0, 1.05, 1.5));
+        QVERIFY(makeWave(QStringLiteral("shape24.wav"), 44100, 2, 24, 2.0, 1.05, 1.5));
+        QVERIFY(toFlac(QStringLiteral("shape.wav"), QStringLiteral("shape.flac")));
+        QVERIFY(QFile::copy(file(QStringLiteral("shape.flac")), file(QStringLiteral("shape.fla"))));
+        QVERIFY(QFile::copy(file(QStringLiteral("shape.flac")), file(QStringLiteral("Dúo ñandú – 夜.FLAC"))));
+        QVERIFY(run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("192"),
+                                             file(QStringLiteral("shape.wav")), file(QStringLiteral("shape.mp3"))}));
+        QVERIFY(run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"),
+                                               file(QStringLiteral("shape.ogg")), file(QStringLiteral("shape.wav"))}));
+        QVERIFY(makeWave(QStringLiteral("hires.wav"), 96000, 2, 24, 2.0, 1.05, 1.5));
+        QVERIFY(toFlac(QStringLiteral("hires.wav"), QStringLiteral("hires.flac")));
+        QVERIFY(makeWave(QStringLiteral("mono.wav"), 44100, 1, 16, 2.0, 1.05, 1.5));
+        QVERIFY(toFlac(QStringLiteral("mono.wav"), QStringLiteral("mono.flac")));
+        QVERIFY(makeWave(QStringLiteral("six.wav"), 48000, 6, 16, 2.0, 1.05, 1.5));
+        QVERIFY(makeWave(QStringLiteral("silent.wav"), 44100, 2, 16, 3.0, 0, 0, 0));
+        QVERIFY(toFlac(QStringLiteral("silent.wav"), QStringLiteral("silent.flac")));
+        QVERIFY(makeWave(QStringLiteral("loud.wav"), 44100, 2, 16, 2.0, 0, 0));
+        QVERIFY(toFlac(QStringLiteral("loud.wav"), QStringLiteral("loud.flac")));
+        QVERIFY(makeWave(QStringLiteral("short.wav"), 44100, 2, 16, 0.05, 0, 0));
+        QVERIFY(toFlac(QStringLiteral("short.wav"), QStringLiteral("short.flac")));
+
+        const QByteArray flac = bytesOf(QStringLiteral("shape.flac"));
+        QVERIFY(writeBytes(QStringLiteral("cut.flac"), flac.left(flac.size() * 6 / 10)));
+        const QByteArray mp3 = bytesOf(QStringLiteral("shape.mp3"));
+        QVERIFY(writeBytes(QStringLiteral("cut.mp3"), mp3.left(mp3.size() / 2)));
+        QVERIFY(writeBytes(QStringLiteral("empty.mp3"), QByteArray()));
+        QVERIFY(writeBytes(QStringLiteral("text.mp3"), QByteArray("This is no MPEG audio at all.\n").repeated(200)));
+        QVERIFY(writeBytes(QStringLiteral("noriff.wav"), QByteArray("JUNK").append(QByteArray(4096, '\1'))));
+        QVERIFY(writeBytes(QStringLiteral("notes.txt"), QByteArray("la la la")));
+    }
+
+    // Where the sound begins and ends, block count, peak and gain of one
+    // shape in every kind of file. The WAV tail takes 100 ms more off.
+    void scansEveryKind_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("skipEnd");
+        QTest::addColumn<int>("peakTolerance");
+
+        const int toneEnd = shapeToneEndMs;
+        QTest::newRow("wav") << QStringLiteral("shape.wav") << toneEnd - 100 << 1;
+        QTest::newRow("wav 24-bit extensible") << QStringLiteral("shape24.wav") << toneEnd - 100 << 1;
+        QTest::newRow("flac") << QStringLiteral("shape.flac") << toneEnd << 1;
+        QTest::newRow("fla") << QStringLiteral("shape.fla") << toneEnd << 1;
+        QTest::newRow("non-ascii name, suffix in capitals") << QStringLiteral("Dúo ñandú – 夜.FLAC") << toneEnd << 1;
+        QTest::newRow("flac 96 kHz 24-bit") << QStringLiteral("hires.flac") << toneEnd << 1;
+        QTest::newRow("flac mono") << QStringLiteral("mono.flac") << toneEnd << 1;
+        QTest::newRow("wav 6 channels") << QStringLiteral("six.wav") << toneEnd - 100 << 1;
+        QTest::newRow("mp3") << QStringLiteral("shape.mp3") << toneEnd << 1200;
+        QTest::newRow("ogg") << QStringLiteral("shape.ogg") << toneEnd << 1200;
+    }
+
+    void scansEveryKind()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, skipEnd);
+        QFETCH(int, peakTolerance);
+
+        int leadInReported = -1;
+        const WaveScanResult result = WaveScan(file(name), threshold).run([&](int ms) { leadInReported = ms; });
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QVERIFY(!result.stopped);
+        QCOMPARE(result.lengthMs, shapeLengthMs);
+        QCOMPARE(result.skipStartMs, 1000);
+        QCOMPARE(leadInReported, 1000);
+        QCOMPARE(result.skipEndMs, skipEnd);
+        QCOMPARE(result.blocks, 46);
+        QVERIFY(result.waveform);
+        QCOMPARE(int(result.waveform->size()), 2 * 46);
+        QVERIFY2(std::abs(result.peak - 16384) <= peakTolerance, qPrintable(QString::number(result.peak)));
+        // Half-scale sine over 2 s of the 4.55 s.
+        const double expectedRms = 16384 / std::sqrt(2.0) * std::sqrt(2000.0 / shapeLengthMs);
+        QVERIFY2(std::abs(result.rms - expectedRms) < expectedRms * 0.03, qPrintable(QString::number(result.rms)));
+        QCOMPARE(result.gainDb, int(std::trunc(-20 * std::log10(result.rms / 23170.0f) - 12)));
+        QCOMPARE(result.gainDb, -2);
+        QVERIFY(result.message.isEmpty());
+        // Silent blocks have no peak, sounding ones the sine's.
+        QVERIFY(result.waveform->at(0) < 100);
+        QVERIFY(result.waveform->at(2 * 20) > 15000 && result.waveform->at(2 * 20 + 1) > 15000);
+        QVERIFY(result.waveform->at(2 * 40) < 100);
+    }
+
+    void silentAndLoudTracks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("skipStart");
+        QTest::addColumn<int>("skipEnd");
+        QTest::addColumn<int>("gainDb");
+
+        QTest::newRow("silent throughout") << QStringLiteral("silent.flac") << 3000 << 0 << 0;
+        QTest::newRow("silent wav") << QStringLiteral("silent.wav") << 3000 << 0 << 0;
+        QTest::newRow("loud from the first block") << QStringLiteral("loud.flac") << 0 << 2000 << -5;
+    }
+
+    void silentAndLoudTracks()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, skipStart);
+        QFETCH(int, skipEnd);
+        QFETCH(int, gainDb);
+
+        int reports = 0;
+        const WaveScanResult result = WaveScan(file(name), threshold).run([&](int) { ++reports; });
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.skipStartMs, skipStart);
+        QCOMPARE(result.skipEndMs, skipEnd);
+        QCOMPARE(result.gainDb, gainDb);
+        QCOMPARE(reports, 1);
+    }
+
+    // Files that cannot be scanned fail with the message and no skip end.
+    // A file cut short scans what is there.
+    void oddFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ok");
+
+        QTest::newRow("missing") << QStringLiteral("missing.mp3") << false;
+        QTest::newRow("empty") << QStringLiteral("empty.mp3") << false;
+        QTest::newRow("text named mp3") << QStringLiteral("text.mp3") << false;
+        QTest::newRow("wav without RIFF") << QStringLiteral("noriff.wav") << false;
+        QTest::newRow("unknown kind") << QStringLiteral("notes.txt") << false;
+        QTest::newRow("shorter than a block") << QStringLiteral("short.flac") << false;
+        QTest::newRow("flac cut short") << QStringLiteral("cut.flac") << true;
+        QTest::newRow("mp3 cut short") << QStringLiteral("cut.mp3") << true;
+    }
+
+    void oddFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ok);
+
+        const WaveScanResult result = scan(name);
+        QCOMPARE(result.ok, ok);
+        if (!ok) {
+            QCOMPARE(result.skipEndMs, -1);
+            QCOMPARE(result.message, QStringLiteral("The file:\n") + file(name)
+                                         + QStringLiteral("\ncould not be read.Check if corrupt!"));
+            return;
+        }
+        QVERIFY(result.lengthMs > 1000 && result.lengthMs < shapeLengthMs);
+        QCOMPARE(result.skipStartMs, 1000);
+        QVERIFY(result.skipEndMs > result.skipStartMs && result.skipEndMs <= result.lengthMs);
+        QCOMPARE(int(result.waveform->size()), 2 * result.blocks);
+    }
+
+    // A stop request ends the scan without a failure and without a skip end.
+    void stopRequestEndsTheScan()
+    {
+        std::atomic<bool> stop{false};
+        const WaveScanResult result =
+            WaveScan(file(QStringLiteral("shape.flac")), threshold, &stop).run([&](int) { stop = true; });
+        QVERIFY(result.ok);
+        QVERIFY(result.stopped);
+        QCOMPARE(result.skipStartMs, 1000);
+        QCOMPARE(result.skipEndMs, -1);
+        QVERIFY(result.message.isEmpty());
+    }
+
+    void blockStatistics_data()
+    {
+        QTest::addColumn<QList<int>>("values");
+        QTest::addColumn<int>("peakEven");
+        QTest::addColumn<int>("peakOdd");
+        QTest::addColumn<quint64>("energy");
+
+        QTest::newRow("empty") << QList<int>{} << 0 << 0 << quint64(0);
+        QTest::newRow("-32768 never raises a peak") << QList<int>{-32768, 5} << 0 << 5 << quint64(32768ull * 32768 + 25);
+        QTest::newRow("full scale both ways") << QList<int>{-32767, 32767, 1, -2} << 32767 << 32767
+                                              << quint64(2ull * 32767 * 32767 + 5);
+        QTest::newRow("count not a multiple of 8") << QList<int>{100, -200, 300} << 300 << 200 << quint64(140000);
+        QList<int> seventeen;
+        for (int i = 0; i < 17; ++i)
+            seventeen << (i % 2 ? -i : i);
+        QTest::newRow("beyond one group") << seventeen << 16 << 15 << quint64(1496);
+    }
+
+    void blockStatistics()
+    {
+        QFETCH(QList<int>, values);
+        QFETCH(int, peakEven);
+        QFETCH(int, peakOdd);
+        QFETCH(quint64, energy);
+
+        std::vector<qint16> block(values.begin(), values.end());
+        const WaveScan::BlockStats stats = WaveScan::blockPeaksAndEnergy(block.data(), block.size());
+        QCOMPARE(int(stats.peakEven), peakEven);
+        QCOMPARE(int(stats.peakOdd), peakOdd);
+        QCOMPARE(stats.energy, energy);
+    }
+
+    void automaticGain_data()
+    {
+        QTest::addColumn<float>("rms");
+        QTest::addColumn<int>("gainDb");
+
+        QTest::newRow("digital silence") << 0.0f << 0;
+        QTest::newRow("reference level") << 23170.0f << -12;
+        QTest::newRow("full scale") << 32767.0f << -15;
+        QTest::newRow("near silence clamped") << 5.0f << 30;
+        QTest::newRow("at the top of the range") << 23170.0f / std::pow(10.0f, 42.0f / 20) << 30;
+        QTest::newRow("truncated toward zero") << 23170.0f / std::pow(10.0f, 12.5f / 20) << 0;
+    }
+
+    void automaticGain()
+    {
+        QFETCH(float, rms);
+        QFETCH(int, gainDb);
+        QCOMPARE(WaveScan::gainForRms(rms), gainDb);
+    }
+
+    void fileKinds_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("kind");
+
+        QTest::newRow("MP3 in capitals") << QStringLiteral("/m/a.MP3") << int(WaveScan::Kind::Mp3);
+        QTest::newRow("wave") << QStringLiteral("/m/a.wave") << int(WaveScan::Kind::Wav);
+        QTest::newRow("fla") << QStringLiteral("/m/a.fla") << int(WaveScan::Kind::Flac);
+        QTest::newRow("flac") << QStringLiteral("/m/a.flac") << int(WaveScan::Kind::Flac);
+        QTest::newRow("ogg") << QStringLiteral("/m/a.ogg") << int(WaveScan::Kind::Ogg);
+        QTest::newRow("video") << QStringLiteral("/m/a.mp4") << int(WaveScan::Kind::Unknown);
+    }
+
+    void fileKinds()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, kind);
+        QCOMPARE(int(WaveScan::kindOfPath(path)), kind);
+    }
+
+    // A file that does not open is tried a second time 10 ms later.
+    void readerTriesTwice()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        ScanReader reader(file(QStringLiteral("missing.mp3")));
+        QVERIFY(!reader.isOpen());
+        QCOMPARE(reader.openAttempts(), 2);
+        QVERIFY(clock.elapsed() >= 10);
+        std::vector<qint16> values;
+        QCOMPARE(reader.readPairs(values, 4410), 0);
+
+        ScanReader good(file(QStringLiteral("shape.mp3")));
+        QVERIFY(good.isOpen());
+        QCOMPARE(good.openAttempts(), 1);
+    }
+
+    // Ranges of 4410 frames across FLAC's 4096-frame blocks give exactly the
+    // samples of the WAV they were made from; past the end stays 0.
+    void readerRangesMatchTheSource()
+    {
+        const std::vector<qint16> source = readAll(QStringLiteral("shape.wav"), 1 << 20);
+        QCOMPARE(int(source.size()), 2 * 44100 * shapeLengthMs / 1000);
+        QCOMPARE(readAll(QStringLiteral("shape.flac"), 4410), source);
+        QCOMPARE(readAll(QStringLiteral("shape.flac"), 1000), source);
+
+        ScanReader reader(file(QStringLiteral("shape.flac")));
+        std::vector<qint16> values;
+        while (reader.readPairs(values, 44100) > 0) {
+        }
+        QCOMPARE(reader.readPairs(values, 4410), 0);
+        QCOMPARE(reader.readPairs(values, 4410), 0);
+    }
+
+    // Mono is heard on both sides; 24-bit is scaled, not cut; of more
+    // channels the first two are read.
+    void readerChannelsAndDepth()
+    {
+        const std::vector<qint16> mono = readAll(QStringLiteral("mono.flac"), 4410);
+        QCOMPARE(int(mono.size()), 2 * 44100 * shapeLengthMs / 1000);
+        for (size_t i = 0; i < mono.size(); i += 2)
+            QCOMPARE(mono[i], mono[i + 1]);
+
+        const std::vector<qint16> deep = readAll(QStringLiteral("shape24.wav"), 4410);
+        const std::vector<qint16> plain = readAll(QStringLiteral("shape.wav"), 4410);
+        QCOMPARE(deep.size(), plain.size());
+        int largestDifference = 0;
+        for (size_t i = 0; i < deep.size(); ++i)
+            largestDifference = std::max(largestDifference, std::abs(deep[i] - plain[i]));
+        QVERIFY2(largestDifference <= 2, qPrintable(QString::number(largestDifference)));
+
+        QVERIFY(run(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                            QStringLiteral("-b"), QStringLiteral("16"), file(QStringLiteral("three.wav")),
+                                            QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"),
+                                            QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660"),
+                                            QStringLiteral("sine"), QStringLiteral("880")}));
+        QVERIFY(run(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                            QStringLiteral("-b"), QStringLiteral("16"), file(QStringLiteral("two.wav")),
+                                            QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"),
+                                            QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
+        QVERIFY(toFlac(QStringLiteral("three.wav"), QStringLiteral("three.flac")));
+        const std::vector<qint16> three = readAll(QStringLiteral("three.flac"), 4410);
+        QVERIFY(!three.empty());
+        QCOMPARE(three, readAll(QStringLiteral("two.wav"), 4410));
+    }
+
+    // Never more than one permit, whoever gives it back; a wait has a limit.
+    void leadInGateHoldsOnePermit()
+    {
+        LeadInGate gate;
+        QVERIFY(gate.take(0));
+        QVERIFY(!gate.isFree());
+        std::thread a([&] { gate.give(); });
+        std::thread b([&] { gate.give(); });
+        a.join();
+        b.join();
+        QVERIFY(gate.take(0));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!gate.take(50));
+        QVERIFY(clock.elapsed() >= 45);
+        std::thread late([&] {
+            QThread::msleep(20);
+            gate.give();
+        });
+        QVERIFY(gate.take(2000));
+        late.join();
+    }
+
+    // The thread reports through queued signals with the ticket it was
+    // given; a new load stops the running one, which ends without a result;
+    // the permit taken for the load comes back.
+    void threadScansAndStops()
+    {
+        LeadInGate gate;
+        WaveLoadThread thread(gate, threshold);
+        QSignalSpy leadIns(&thread, &WaveLoadThread::leadInFound);
+        QSignalSpy loads(&thread, &WaveLoadThread::loaded);
+
+        QVERIFY(gate.take(1000));
+        thread.startLoad(1, file(QStringLiteral("hires.flac")));
+        QVERIFY(gate.take(1000));
+        thread.startLoad(2, file(QStringLiteral("shape.mp3")));
+        QTRY_COMPARE(loads.count(), 2);
+        QVERIFY(gate.isFree());
+
+        const auto first = loads.at(0).at(1).value<WaveScanResult>();
+        QCOMPARE(loads.at(0).at(0).toInt(), 1);
+        QVERIFY(first.ok);
+        QVERIFY(first.stopped || first.skipEndMs == shapeToneEndMs);
+        const auto second = loads.at(1).at(1).value<WaveScanResult>();
+        QCOMPARE(loads.at(1).at(0).toInt(), 2);
+        QVERIFY(second.ok && !second.stopped);
+        QCOMPARE(second.skipStartMs, 1000);
+        QCOMPARE(leadIns.last().at(0).toInt(), 2);
+        QCOMPARE(leadIns.last().at(1).toInt(), 1000);
+
+        QVERIFY(gate.take(1000));
+        thread.startLoad(3, file(QStringLiteral("text.mp3")));
+        QTRY_COMPARE(loads.count(), 3);
+        QVERIFY(!loads.at(2).at(1).value<WaveScanResult>().ok);
+        QVERIFY(gate.isFree());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWaveScan)
+#include "tst_wavescan.moc"
