@@ -1,12 +1,9 @@
-#include "player/leadingate.h"
 #include "player/scanreader.h"
-#include "player/waveloadthread.h"
 #include "player/wavescan.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,7 +12,7 @@
 // The waveform scan on files made here by sox and the encoders: where the
 // sound begins and ends, the waveform, peak and gain, for every kind of file
 // and for cut, damaged, empty and odd ones; the readers beneath it; the
-// lead-in permit and the scanning thread.
+// (the lead-in permit and the scanning thread are tst_waveloadthread's).
 class TestWaveScan : public QObject
 {
     Q_OBJECT
@@ -90,6 +87,8 @@ private:
     }
 
 private slots:
+    // Every file is made here, before any test starts a thread: a fork
+    // after that is refused under ThreadSanitizer.
     void initTestCase()
     {
         QVERIFY(scratch.isValid());
@@ -114,6 +113,16 @@ private slots:
         QVERIFY(makeWave(QStringLiteral("short.wav"), 44100, 2, 16, 0.05, 0, 0));
         QVERIFY(toFlac(QStringLiteral("short.wav"), QStringLiteral("short.flac")));
 
+        QVERIFY(run(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                            QStringLiteral("-b"), QStringLiteral("16"), file(QStringLiteral("three.wav")),
+                                            QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"),
+                                            QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660"),
+                                            QStringLiteral("sine"), QStringLiteral("880")}));
+        QVERIFY(run(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                            QStringLiteral("-b"), QStringLiteral("16"), file(QStringLiteral("two.wav")),
+                                            QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"),
+                                            QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
+        QVERIFY(toFlac(QStringLiteral("three.wav"), QStringLiteral("three.flac")));
         const QByteArray flac = bytesOf(QStringLiteral("shape.flac"));
         QVERIFY(writeBytes(QStringLiteral("cut.flac"), flac.left(flac.size() * 6 / 10)));
         const QByteArray mp3 = bytesOf(QStringLiteral("shape.mp3"));
@@ -375,77 +384,9 @@ private slots:
             largestDifference = std::max(largestDifference, std::abs(deep[i] - plain[i]));
         QVERIFY2(largestDifference <= 2, qPrintable(QString::number(largestDifference)));
 
-        QVERIFY(run(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                            QStringLiteral("-b"), QStringLiteral("16"), file(QStringLiteral("three.wav")),
-                                            QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"),
-                                            QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660"),
-                                            QStringLiteral("sine"), QStringLiteral("880")}));
-        QVERIFY(run(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                            QStringLiteral("-b"), QStringLiteral("16"), file(QStringLiteral("two.wav")),
-                                            QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"),
-                                            QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
-        QVERIFY(toFlac(QStringLiteral("three.wav"), QStringLiteral("three.flac")));
         const std::vector<qint16> three = readAll(QStringLiteral("three.flac"), 4410);
         QVERIFY(!three.empty());
         QCOMPARE(three, readAll(QStringLiteral("two.wav"), 4410));
-    }
-
-    // Never more than one permit, whoever gives it back; a wait has a limit.
-    void leadInGateHoldsOnePermit()
-    {
-        LeadInGate gate;
-        QVERIFY(gate.take(0));
-        QVERIFY(!gate.isFree());
-        std::thread a([&] { gate.give(); });
-        std::thread b([&] { gate.give(); });
-        a.join();
-        b.join();
-        QVERIFY(gate.take(0));
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(!gate.take(50));
-        QVERIFY(clock.elapsed() >= 45);
-        std::thread late([&] {
-            QThread::msleep(20);
-            gate.give();
-        });
-        QVERIFY(gate.take(2000));
-        late.join();
-    }
-
-    // The thread reports through queued signals with the ticket it was
-    // given; a new load stops the running one, which ends without a result;
-    // the permit taken for the load comes back.
-    void threadScansAndStops()
-    {
-        LeadInGate gate;
-        WaveLoadThread thread(gate, threshold);
-        QSignalSpy leadIns(&thread, &WaveLoadThread::leadInFound);
-        QSignalSpy loads(&thread, &WaveLoadThread::loaded);
-
-        QVERIFY(gate.take(1000));
-        thread.startLoad(1, file(QStringLiteral("hires.flac")));
-        QVERIFY(gate.take(1000));
-        thread.startLoad(2, file(QStringLiteral("shape.mp3")));
-        QTRY_COMPARE(loads.count(), 2);
-        QVERIFY(gate.isFree());
-
-        const auto first = loads.at(0).at(1).value<WaveScanResult>();
-        QCOMPARE(loads.at(0).at(0).toInt(), 1);
-        QVERIFY(first.ok);
-        QVERIFY(first.stopped || first.skipEndMs == shapeToneEndMs);
-        const auto second = loads.at(1).at(1).value<WaveScanResult>();
-        QCOMPARE(loads.at(1).at(0).toInt(), 2);
-        QVERIFY(second.ok && !second.stopped);
-        QCOMPARE(second.skipStartMs, 1000);
-        QCOMPARE(leadIns.last().at(0).toInt(), 2);
-        QCOMPARE(leadIns.last().at(1).toInt(), 1000);
-
-        QVERIFY(gate.take(1000));
-        thread.startLoad(3, file(QStringLiteral("text.mp3")));
-        QTRY_COMPARE(loads.count(), 3);
-        QVERIFY(!loads.at(2).at(1).value<WaveScanResult>().ok);
-        QVERIFY(gate.isFree());
     }
 };
 

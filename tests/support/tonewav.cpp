@@ -7,7 +7,7 @@
 
 QString writeToneWav(const QString &path, int ms)
 {
-    const int frames = 44100 * ms / 1000;
+    const int frames = int(44100LL * ms / 1000);
     QByteArray pcm(frames * 4, Qt::Uninitialized);
     auto *samples = reinterpret_cast<qint16 *>(pcm.data());
     for (int i = 0; i < frames; ++i)

@@ -1,0 +1,108 @@
+#include "tonewav.h"
+
+#include "player/leadingate.h"
+#include "player/waveloadthread.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+
+// The lead-in permit and the panel's scanning thread, on tone files written
+// here (no outside tools: this runs under ThreadSanitizer, which refuses a
+// fork once threads exist).
+class TestWaveLoadThread : public QObject
+{
+    Q_OBJECT
+
+private:
+    static constexpr quint64 threshold = 1300;
+    QTemporaryDir scratch;
+    QString longTone;
+    QString shortTone;
+    QString notAudio;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        longTone = writeToneWav(scratch.filePath(QStringLiteral("long.wav")), 60000);
+        shortTone = writeToneWav(scratch.filePath(QStringLiteral("short.wav")), 2000);
+        QVERIFY(!longTone.isEmpty() && !shortTone.isEmpty());
+        notAudio = scratch.filePath(QStringLiteral("text.mp3"));
+        QFile text(notAudio);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QByteArray("This is no MPEG audio at all.\n").repeated(200));
+    }
+
+    // Never more than one permit, whoever gives it back; a wait has a limit.
+    void leadInGateHoldsOnePermit()
+    {
+        LeadInGate gate;
+        QVERIFY(gate.take(0));
+        QVERIFY(!gate.isFree());
+        std::thread a([&] { gate.give(); });
+        std::thread b([&] { gate.give(); });
+        a.join();
+        b.join();
+        QVERIFY(gate.take(0));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!gate.take(50));
+        QVERIFY(clock.elapsed() >= 45);
+        std::thread late([&] {
+            QThread::msleep(20);
+            gate.give();
+        });
+        QVERIFY(gate.take(2000));
+        late.join();
+    }
+
+    // The thread reports through queued signals with the ticket it was
+    // given; a new load stops the running one, which ends without a result;
+    // the permit taken for the load comes back.
+    void threadScansAndStops()
+    {
+        LeadInGate gate;
+        WaveLoadThread thread(gate, threshold);
+        // Received on this thread, as the player receives them.
+        QList<std::pair<int, int>> leadIns;
+        QList<std::pair<int, WaveScanResult>> loads;
+        connect(&thread, &WaveLoadThread::leadInFound, this,
+                [&](int ticket, int ms) { leadIns.append({ticket, ms}); }, Qt::QueuedConnection);
+        connect(&thread, &WaveLoadThread::loaded, this,
+                [&](int ticket, const WaveScanResult &result) { loads.append({ticket, result}); },
+                Qt::QueuedConnection);
+
+        QVERIFY(gate.take(1000));
+        thread.startLoad(1, longTone);
+        QVERIFY(gate.take(1000));
+        thread.startLoad(2, shortTone);
+        QTRY_COMPARE(loads.count(), 2);
+        QVERIFY(gate.isFree());
+
+        const WaveScanResult first = loads.at(0).second;
+        QCOMPARE(loads.at(0).first, 1);
+        QVERIFY2(first.ok, qPrintable(first.message));
+        QVERIFY(first.stopped || first.skipEndMs == 59900);
+        const WaveScanResult second = loads.at(1).second;
+        QCOMPARE(loads.at(1).first, 2);
+        QVERIFY(second.ok && !second.stopped);
+        QCOMPARE(second.skipStartMs, 0);
+        QCOMPARE(second.skipEndMs, 1900);
+        QTRY_VERIFY(!leadIns.isEmpty() && leadIns.last().first == 2);
+        QCOMPARE(leadIns.last().second, 0);
+
+        QVERIFY(gate.take(1000));
+        thread.startLoad(3, notAudio);
+        QTRY_COMPARE(loads.count(), 3);
+        QCOMPARE(loads.at(2).first, 3);
+        QVERIFY(!loads.at(2).second.ok);
+        QVERIFY(gate.isFree());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWaveLoadThread)
+#include "tst_waveloadthread.moc"
