@@ -224,6 +224,7 @@ void Corvessa::createViews()
         connectTableBroadcasts(view->table());
     connect(player, &Player::signal_dbHistoryChanged, this, &Corvessa::dbHistoryChanged);
     connect(this, &Corvessa::signal_styleSheetLoaded, player->visWidget, &VisWidget::styleSheetLoaded);
+    connect(player, &Player::signal_gainStored, this, &Corvessa::updatAllViews);
     for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twQueued})
         connect(table, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViewsB);
     connect(player->twPlay, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViews);

@@ -14,19 +14,27 @@
 #include "app/musicinfopayload.h"
 #include "app/playingfiles.h"
 #include "app/qnsettings.h"
+#include "app/qpushbuttonshadow.h"
 #include "audio/audiodevices.h"
+#include "audio/effectcontrol.h"
 #include "audio/soundengine.h"
 #include "library/importer.h"
 #include "library/tags/updatetagthread.h"
 
+#include <QCursor>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,6 +49,15 @@ const QString volumeKey = QStringLiteral("Player1/volume");
 const QString continuousKey = QStringLiteral("Player1/continous");
 const QString blendKey = QStringLiteral("Player1/blendNext");
 const QString calcSkipKey = QStringLiteral("Player1/calcSkip");
+const QString balanceKey = QStringLiteral("Player1/balance");
+const QString compressorKey = QStringLiteral("main/compressor/enabled");
+const QString baseGainKey = QStringLiteral("main/compressor/gain");
+const QString attackKey = QStringLiteral("main/compressor/attack");
+const QString releaseKey = QStringLiteral("main/compressor/release");
+const QString thresholdKey = QStringLiteral("main/compressor/threshold");
+const QString ratioKey = QStringLiteral("main/compressor/ratio");
+const QString predelayKey = QStringLiteral("main/compressor/predelay");
+const QString agcKey = QStringLiteral("main/compressor/AGC");
 const QString storeAgcKey = QStringLiteral("main/compressor/storeAGC");
 
 constexpr quint32 playedThresholdTicks = 150;
@@ -52,6 +69,11 @@ constexpr quint32 longestBlendTicks = 300;
 constexpr int leadInWaitMs = 1000;
 // Files in a row that did not open before the player gives up.
 constexpr int unplayableLimit = 3;
+// The large gain box's range: a track's gain never leaves it.
+constexpr int lowestGainDb = -20;
+constexpr int highestGainDb = 30;
+constexpr int longestPauseTicks = 50;
+constexpr int pauseStepTicks = 5;
 
 // "m:ss:hh" of milliseconds.
 QString timeText(qint64 ms)
@@ -70,6 +92,18 @@ QWidget *withScrollBar(NTableWidget *table, QScrollBar *bar, QWidget *parent)
     layout->addWidget(table);
     layout->addWidget(bar);
     return box;
+}
+
+// A checkable 23 x 23 button that shows one picture off and another on.
+void makeSwitchButton(QPushButton *button, const char *name, const QString &offImage, const QString &onImage)
+{
+    button->setObjectName(QLatin1String(name));
+    QIcon icon(offImage);
+    icon.addFile(onImage, QSize(), QIcon::Normal, QIcon::On);
+    button->setIcon(icon);
+    button->setCheckable(true);
+    button->setFixedSize(23, 23);
+    button->setFocusPolicy(Qt::NoFocus);
 }
 
 } // namespace
@@ -149,6 +183,8 @@ Player::Player(QWidget *parent)
     connect(twDone->horizontalHeader(), &QHeaderView::sectionMoved, this, &Player::onTabHeaderSectionMoved);
     connect(twDone->horizontalHeader(), &QHeaderView::sectionResized, this, &Player::onTabHeaderResized);
     connect(twDone, &HistoryTable::signal_columnVisibilityChanged, this, &Player::setColVisibility);
+    connect(twPlay, &PlayTabLine::signal_resetVisualisation, this, &Player::resetVisualisation);
+    connect(twPlay, &NTableWidget::signal_playTabChanged, this, &Player::updateAGCControls);
 
     // The panel's timer turns the knob from construction on, drawn or not, so
     // volume and blends work while the panel is hidden.
@@ -215,6 +251,109 @@ void Player::addControls(QWidget *box)
     row->addWidget(lbPlayTime);
     row->addWidget(lbRemTime);
     row->addWidget(lb_marker2);
+    addLoudnessControls(box, row);
+}
+
+// The mini interface's gain box, compressor button, volume slider and pause
+// box are made here too, hidden: the playback code reaches the gain box and
+// the compressor button of the interface shown through the current ones.
+void Player::addLoudnessControls(QWidget *box, QHBoxLayout *row)
+{
+    auto compressorButton = [this, box](const char *name, int blurRadius) {
+        auto *button = new QPushButtonShadow(box);
+        makeSwitchButton(button, name, QStringLiteral(":/images/squeezeOff.png"),
+                         QStringLiteral(":/images/squeezeOn.png"));
+        button->setBlurRadius(blurRadius);
+        connect(button, &QPushButton::clicked, this, &Player::on_pbCompressor_clicked);
+        return button;
+    };
+    auto gainBox = [this, box](const char *name, int lowest, int highest) {
+        auto *spinBox = new QSpinBox(box);
+        spinBox->setObjectName(QLatin1String(name));
+        spinBox->setSuffix(tr("dB"));
+        spinBox->setRange(lowest, highest);
+        spinBox->setEnabled(false);
+        connect(spinBox, &QSpinBox::valueChanged, this, &Player::sBGainValueChanged);
+        return spinBox;
+    };
+    pbCompressor = compressorButton("pbCompressor", 7);
+    pbCompressor_2 = compressorButton("pbCompressor_2", 5);
+    sBGain = gainBox("sBGain", lowestGainDb, highestGainDb);
+    sBGain->setFixedWidth(50);
+    sBGain2 = gainBox("sBGain2", -12, 12);
+    currentCompressorButton = pbCompressor;
+    currentGainBox = sBGain;
+    row->insertWidget(0, pbCompressor);
+    row->insertWidget(1, sBGain);
+
+    hsBalance = new QSlider(Qt::Horizontal, box);
+    hsBalance->setObjectName(QStringLiteral("hsBalance"));
+    hsBalance->setRange(-100, 100);
+    hsBalance->setPageStep(10);
+    hsBalance->setFocusPolicy(Qt::NoFocus);
+    hsBalance->setMaximumWidth(100);
+    connect(hsBalance, &QSlider::valueChanged, this, &Player::on_hsBalance_valueChanged);
+    pbMiddle = new QPushButton(box);
+    pbMiddle->setObjectName(QStringLiteral("pbMiddle"));
+    pbMiddle->setFixedSize(14, 16);
+    pbMiddle->setFlat(true);
+    pbMiddle->setIcon(QIcon(QStringLiteral(":/images/arrow32r.png")));
+    pbMiddle->setToolTip(tr("Set the balance slider into the middle"));
+    connect(pbMiddle, &QPushButton::clicked, this, &Player::on_pbMiddle_clicked);
+
+    auto *pauseLabel = new QLabel(tr("Pause"), box);
+    pauseLabel->setObjectName(QStringLiteral("label"));
+    lbWait = new QLabel(QStringLiteral("0.0s"), box);
+    lbWait->setObjectName(QStringLiteral("lbWait"));
+    lbWait->setToolTip(tr("The space between two tracks in seconds"));
+    auto smallButton = [this, box](const char *name, const QString &text, const QString &tip) {
+        auto *button = new QPushButton(text, box);
+        button->setObjectName(QLatin1String(name));
+        button->setFixedSize(20, 20);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(tip);
+        return button;
+    };
+    pbPlus = smallButton("pbPlus", QStringLiteral("+"), tr("Increase the wait time between tracks"));
+    pbMinus = smallButton("pbMinus", QStringLiteral("-"), tr("Decrease the wait time between tracks"));
+    connect(pbPlus, &QPushButton::clicked, this, &Player::on_pbPlus_clicked);
+    connect(pbMinus, &QPushButton::clicked, this, &Player::on_pbMinus_clicked);
+    dsbWait = new QDoubleSpinBox(box);
+    dsbWait->setObjectName(QStringLiteral("dsbWait"));
+    dsbWait->setPrefix(tr("Pause: "));
+    dsbWait->setSuffix(tr("s"));
+    dsbWait->setDecimals(1);
+    dsbWait->setRange(0.0, longestPauseTicks / 10.0);
+    dsbWait->setSingleStep(0.5);
+    dsbWait->hide();
+    connect(dsbWait, &QDoubleSpinBox::valueChanged, this, &Player::on_dsbWait_valueChanged);
+
+    hsSpeedCtrl = new QSlider(Qt::Horizontal, box);
+    hsSpeedCtrl->setObjectName(QStringLiteral("hsSpeedCtrl"));
+    hsSpeedCtrl->setRange(0, 100);
+    hsSpeedCtrl->setValue(50);
+    hsSpeedCtrl->setFixedWidth(80);
+    hsSpeedCtrl->setToolTip(tr("Speed Adjustment"));
+    hsSpeedCtrl->setVisible(speedControlEnabled);
+    connect(hsSpeedCtrl, &QSlider::valueChanged, this, &Player::speedChanged);
+
+    volumeSlider = new QSlider(Qt::Horizontal, box);
+    volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
+    volumeSlider->setFocusPolicy(Qt::NoFocus);
+    volumeSlider->hide();
+    connect(volumeSlider, &QSlider::valueChanged, this, &Player::on_volumeSlider_valueChanged);
+
+    pbBlend = new QPushButton(box);
+    makeSwitchButton(pbBlend, "pbBlend", QStringLiteral(":/images/hard.png"), QStringLiteral(":/images/blend.png"));
+    pbBlend->setToolTip(tr("Blend tracks when click Next."));
+    connect(pbBlend, &QPushButton::clicked, this, &Player::on_pbBlend_clicked);
+
+    for (QWidget *widget : std::initializer_list<QWidget *>{hsBalance, pbMiddle, pauseLabel, lbWait, pbPlus, pbMinus,
+                                                            hsSpeedCtrl, pbBlend})
+        row->addWidget(widget);
+    sBGain2->hide();
+    pbCompressor_2->hide();
+    updateCompressorButtons();
 }
 
 QList<NTableWidget *> Player::tables() const
@@ -235,7 +374,7 @@ void Player::init()
     twQueued->setAcceptDrops(true);
     twQueued->setNumberingMode(1);
     twQueued->applyRowHeight(-1);
-    twQueued->pauseTenths = &pauseTenths;
+    twQueued->pauseTenths = &pauseTicks;
     setAudioDevice(deviceDescription);
     twQueued->keysEnabled = &keysEnabled;
     connect(twQueued, &QTableWidget::currentItemChanged, twQueued, &NTableWidget::itemChanged);
@@ -266,25 +405,49 @@ void Player::restoreSettings()
 {
     separateWaitDuration = appSettings->value(separateWaitKey, false).toBool();
     deviceDescription = appSettings->value(deviceKey, AudioDevices::defaultDescription()).toString();
-    pauseTenths = std::clamp(appSettings->value(pauseKey, 25).toInt(), 0, 50);
+    balance = std::clamp(appSettings->value(balanceKey, 0.0).toDouble(), -0.5, 0.5);
+    pauseTicks = std::clamp(appSettings->value(pauseKey, 25).toInt(), 0, longestPauseTicks);
+    showPause();
     knobValue = float(std::clamp(appSettings->value(volumeKey, 1.0).toDouble(), 0.0, 1.0));
     for (PlayTrack &slot : playSlots)
         slot.volume = knobValue;
     volumeKnob->setValue(knobValue);
+    {
+        const QSignalBlocker quiet(volumeSlider);
+        volumeSlider->setValue(int(volumeSlider->maximum() * knobValue));
+    }
+    {
+        const QSignalBlocker quiet(hsBalance);
+        hsBalance->setValue(int(balance * 200));
+    }
+    compressorOn = appSettings->value(compressorKey, false).toBool();
+    baseGain = appSettings->value(baseGainKey, 0.0).toFloat();
+    compressorGain = baseGain;
+    compressorAttack = appSettings->value(attackKey, 10.0).toFloat();
+    compressorRelease = appSettings->value(releaseKey, 200.0).toFloat();
+    compressorThreshold = appSettings->value(thresholdKey, -20.0).toFloat();
+    compressorRatio = appSettings->value(ratioKey, 3.0).toFloat();
+    compressorPredelay = appSettings->value(predelayKey, 4.0).toFloat();
+    agcOn = appSettings->value(agcKey, false).toBool();
+    storeAgc = appSettings->value(storeAgcKey, false).toBool();
+    updateCompressorButtons();
+    currentGainBox->setVisible(compressorOn);
     continuous = appSettings->value(continuousKey, true).toBool();
     pbCont->setChecked(!continuous);
     pbCont->setText(continuous ? tr("Cont") : tr("Single"));
     blendNext = appSettings->value(blendKey, false).toBool();
+    pbBlend->setChecked(blendNext);
     calcSkip = appSettings->value(calcSkipKey, 0).toInt();
-    storeAgc = appSettings->value(storeAgcKey, false).toBool();
 }
 
 void Player::saveSettings()
 {
     appSettings->setValue(separateWaitKey, separateWaitDuration);
     appSettings->setValue(deviceKey, deviceDescription);
-    appSettings->setValue(pauseKey, pauseTenths);
     appSettings->setValue(volumeKey, double(currentSlot->volume));
+    appSettings->setValue(balanceKey, balance);
+    appSettings->setValue(pauseKey, pauseTicks);
+    appSettings->setValue(compressorKey, compressorOn);
     appSettings->setValue(continuousKey, continuous);
     appSettings->setValue(blendKey, blendNext);
     twQueued->saveQueue();
@@ -410,11 +573,9 @@ void Player::putIntoEmptyLine(const TrackItem &track)
     currentSlot->path = track.filePath;
     currentSlot->isVideo = pathContainsMp4(track.filePath);
     currentSlot->id = track.trackId;
+    takeLineGain();
 }
 
-void Player::enableSpeedCtrl()
-{
-}
 
 bool Player::isTrackQueued(int trackId) const
 {
@@ -481,6 +642,7 @@ SoundPtr Player::openSound(const QString &path)
     spareSlot->reset();
     SoundPtr sound = engine->openSound(path, !speedControlEnabled);
     if (sound) {
+        sound->setSpeed(speed);
         currentSlot->path = path;
         currentSlot->setLength(sound->length());
         currentSlot->volume = knobValue;
@@ -515,12 +677,9 @@ bool Player::startPlaying()
     }
     failedStarts = 0;
     visWidget->showCoverOf(currentSlot->path);
-    int lineDb = 0;
-    const float lineFactor = twPlay->gainFactor(&lineDb);
-    if (lineDb != 0) {
-        currentSlot->gainDb = lineDb;
-        currentSlot->gainFactor = lineFactor;
-    }
+    takeLineGain();
+    if (compressorOn)
+        applyCompressor();
     applyVolume(sound, currentSlot->volume);
     currentSlot->setLength(sound->length());
     currentLengthSeconds = int(currentSlot->length() / 1000);
@@ -533,9 +692,23 @@ bool Player::startPlaying()
     return true;
 }
 
+// The compressor carries the track's gain; a sound opened without it (speed
+// control on) takes the gain as a factor, so the track keeps its loudness.
+// A gain in the play line's cell is the track's gain; 0 leaves the slot's.
+void Player::takeLineGain()
+{
+    int lineDb = 0;
+    const float lineFactor = twPlay->gainFactor(&lineDb);
+    if (lineDb != 0) {
+        currentSlot->gainDb = lineDb;
+        currentSlot->gainFactor = lineFactor;
+    }
+}
+
 void Player::applyVolume(const SoundPtr &sound, double volume) const
 {
-    sound->setVolume(float(volume * currentSlot->gainFactor));
+    const bool compressorCarriesGain = compressorOn && sound->effects();
+    sound->setVolume(float(compressorCarriesGain ? volume : volume * currentSlot->gainFactor));
 }
 
 // A seek empties the sound's decoded buffer: one to where the sound already
@@ -554,6 +727,7 @@ void Player::setStartPosition(const SoundPtr &sound) const
 // at its very end, a cut file) must still finish the track.
 void Player::resumeSound(const SoundPtr &sound)
 {
+    sound->setPan(float(balance));
     installStopReceiver(sound);
     setState(STATE_PLAYING);
     showPlayButton(true);
@@ -611,7 +785,7 @@ void Player::preloadNext()
     spareSlot->path = next;
     spareSlot->id = twQueued->trackIdAt(0);
     preloadPath = next;
-    preloadThread->preload(engine, next, ++preloadRequest);
+    preloadThread->preload(engine, next, ++preloadRequest, !speedControlEnabled);
     publishPlayingFiles();
 }
 
@@ -620,10 +794,15 @@ void Player::preloaded(quint64 request, const QString &path)
     const SoundPtr sound = preloadThread->takeSound(request);
     if (request != preloadRequest || path != preloadPath || !sound)
         return;
+    sound->setSpeed(speed);
     spareSlot->setSound(sound);
     spareSlot->path = path;
     spareSlot->setLength(sound->length());
     spareSlot->volume = knobValue;
+    if (!agcOn) {
+        spareSlot->gainFactor = 1.0;
+        spareSlot->gainDb = 0;
+    }
     publishPlayingFiles();
 }
 
@@ -657,6 +836,7 @@ bool Player::putNextTrack(int row)
     twQueued->saveQueue();
     NTableWidget::resetItemColors(taken);
     twPlay->setLineItems(taken);
+    currentGainBox->setEnabled(true);
     const QString path = twPlay->filePathAt(0);
     if (!path.isEmpty()) {
         if (spareSlot->path == path && spareSlot->hasSound()) {
@@ -666,6 +846,9 @@ bool Player::putNextTrack(int row)
             openSound(path);
         }
         currentSlot->id = twPlay->trackIdAt(0);
+        // Known from now on, so that a gain stored before the start (Play,
+        // Next) is the track's own, as at a hand-over with a pause.
+        takeLineGain();
     }
     publishPlayingFiles();
     return currentSlot->hasSound();
@@ -744,7 +927,7 @@ void Player::timetick()
         break;
     case STATE_STARTNEXTTRACK:
         playedTicks = 0;
-        startNextAtOnce();
+        startNextAtOnce(false);
         break;
     case STATE_PLAYING: {
         ++playedTicks;
@@ -811,6 +994,8 @@ void Player::handOver(bool withPause)
     currentSlot->dropSound();
     publishPlayingFiles();
     UpdateTagThread::wake();
+    if (withPause)
+        resetVisualisation();
     showPlayButton(false);
     takeFinishedLine();
     updateTimeDisplay(false);
@@ -824,7 +1009,7 @@ void Player::handOver(bool withPause)
             setState(STATE_WAITING);
             setMarker2(4);
         } else {
-            startNextAtOnce();
+            startNextAtOnce(!withPause);
         }
     } else {
         setState(STATE_EMPTY);
@@ -843,11 +1028,17 @@ void Player::waitForLeadIn()
         visWidget->leadInSemaphore.release();
 }
 
-void Player::startNextAtOnce()
+// After Next and a blend the gain is settled before the start, otherwise
+// once the track runs.
+void Player::startNextAtOnce(bool gainFirst)
 {
     waitForLeadIn();
+    if (gainFirst)
+        updateAGCControls();
     if (startPlaying()) {
         updateTimeDisplay(true);
+        if (!gainFirst)
+            updateAGCControls();
     } else {
         setState(STATE_ERROR);
         updateTimeDisplay(false);
@@ -870,7 +1061,7 @@ int Player::waitTicks() const
         if (const QTableWidgetItem *cell = twQueued->item(0, NTableWidget::WaitColumn); cell && !cell->text().isEmpty())
             return int(cell->text().toDouble() * 10);
     }
-    return pauseTenths;
+    return pauseTicks;
 }
 
 int Player::totalRemainingSeconds() const
@@ -921,13 +1112,200 @@ void Player::setMarker2(uint flags)
 
 // ---- Volume ---------------------------------------------------------------------------
 
+// The knob's travel is heard as loudness: its value is raised to a power,
+// so the lower half of the travel is not all but silent.
 void Player::dial_valueChanged(float value)
 {
+    value = std::clamp(value, 0.0f, 1.0f);
     knobValue = value;
     for (PlayTrack &slot : playSlots)
         slot.volume = value;
     if (const SoundPtr sound = currentSlot->sound())
-        applyVolume(sound, std::min(1.0, std::pow(double(value), 1.0 / 0.67)));
+        applyVolume(sound, std::min(1.0f, float(std::pow(double(value), 1.0 / 0.67))));
+}
+
+void Player::on_volumeSlider_valueChanged(int value)
+{
+    volumeKnob->setValue(float(value) / float(volumeSlider->maximum()));
+}
+
+void Player::on_hsBalance_valueChanged(int value)
+{
+    balance = value / 200.0;
+    if (const SoundPtr sound = currentSlot->sound())
+        sound->setPan(float(balance));
+}
+
+void Player::on_pbMiddle_clicked()
+{
+    hsBalance->setValue(0);
+    on_hsBalance_valueChanged(0);
+}
+
+// ---- Gain and compressor --------------------------------------------------------------
+
+void Player::updateAGCControls()
+{
+    if (twPlay->isEmpty())
+        return;
+    currentGainBox->setEnabled(true);
+    int cellDb = 0;
+    twPlay->gainFactor(&cellDb);
+    if (compressorOn)
+        setTrackGain(agcOn ? currentSlot->gainDb : 0);
+    else
+        setTrackGain(cellDb);
+}
+
+void Player::setTrackGain(int dB)
+{
+    dB = std::clamp(dB, lowestGainDb, highestGainDb);
+    setGainBoxQuietly(dB);
+    twPlay->setGainText(dB);
+    storeTrackGain(currentSlot->gainDb);
+    currentSlot->gainDb = dB;
+    compressorGain = float(dB);
+    applyCompressor();
+}
+
+void Player::sBGainValueChanged(int dB)
+{
+    currentSlot->rms = 0.0f;
+    if (dB == currentSlot->gainDb)
+        return;
+    currentSlot->gainDb = dB;
+    compressorGain = float(dB);
+    applyCompressor();
+    storeTrackGain(dB);
+}
+
+void Player::storeTrackGain(int dB)
+{
+    if (!storeAgc || currentSlot->id == -1)
+        return;
+    twQueued->storeReplayGain(currentSlot->id, dB);
+    emit signal_gainStored();
+}
+
+// The box only shows the gain here; the DJ's changes come through its signal.
+void Player::setGainBoxQuietly(int dB)
+{
+    const QSignalBlocker quiet(currentGainBox);
+    currentGainBox->setValue(dB);
+}
+
+void Player::applyCompressor()
+{
+    currentGainBox->setVisible(compressorOn);
+    if (!compressorOn)
+        return;
+    const SoundPtr sound = currentSlot->sound();
+    EffectControl *effects = sound ? sound->effects() : nullptr;
+    if (!effects)
+        return;
+    compressorGain = float(currentSlot->gainDb) + baseGain;
+    setGainBoxQuietly(currentSlot->gainDb);
+    effects->enableCompressor(compressorGain, compressorAttack, compressorRelease, compressorThreshold,
+                              compressorRatio, compressorPredelay);
+}
+
+void Player::applyCompressorTo(const SoundPtr &sound) const
+{
+    EffectControl *effects = sound ? sound->effects() : nullptr;
+    if (compressorOn && effects)
+        effects->enableCompressor(baseGain, compressorAttack, compressorRelease, compressorThreshold,
+                                  compressorRatio, compressorPredelay);
+}
+
+void Player::on_pbCompressor_clicked(bool on)
+{
+    compressorOn = on;
+    updateCompressorButtons();
+    currentGainBox->setVisible(on);
+    const SoundPtr sound = currentSlot->sound();
+    if (!sound)
+        return;
+    if (on) {
+        applyCompressor();
+    } else if (EffectControl *effects = sound->effects()) {
+        effects->disableCompressor();
+    }
+    applyVolume(sound, currentSlot->volume);
+}
+
+// Both buttons show the switch; with speed control on no sound has a
+// compressor, so they stand off and cannot be pressed.
+void Player::updateCompressorButtons()
+{
+    for (QPushButtonShadow *button : {pbCompressor, pbCompressor_2}) {
+        button->setToolTip(compressorOn ? tr("Disable Compressor") : tr("Enable Compressor"));
+        button->setEnabled(!speedControlEnabled);
+        button->setChecked(compressorOn && !speedControlEnabled);
+    }
+}
+
+// ---- Speed ----------------------------------------------------------------------------
+
+void Player::enableSpeedCtrl()
+{
+    hsSpeedCtrl->setVisible(speedControlEnabled);
+    updateCompressorButtons();
+    speed = 1.0f;
+    for (PlayTrack &slot : playSlots)
+        if (const SoundPtr sound = slot.sound())
+            sound->setSpeed(speed);
+}
+
+void Player::speedChanged(int value)
+{
+    value = std::clamp(value, 0, 100);
+    speed = 0.85f + 0.003f * float(value);
+    for (PlayTrack &slot : playSlots)
+        if (const SoundPtr sound = slot.sound())
+            sound->setSpeed(speed);
+    QToolTip::showText(QCursor::pos(), QString::asprintf("%+2d%%", (value - 50) * 15 / 50));
+}
+
+// ---- Pause between tracks and blend ---------------------------------------------------
+
+void Player::on_pbPlus_clicked()
+{
+    pauseTicks = std::min(pauseTicks + pauseStepTicks, longestPauseTicks);
+    showPause();
+}
+
+void Player::on_pbMinus_clicked()
+{
+    pauseTicks = std::max(pauseTicks - pauseStepTicks, 0);
+    showPause();
+}
+
+// Rounded, not cut: 2.3 s is 23 ticks although 2.3 × 10 is a hair below 23.
+void Player::on_dsbWait_valueChanged(double seconds)
+{
+    pauseTicks = std::clamp(int(std::lround(seconds * 10)), 0, longestPauseTicks);
+    showPause();
+}
+
+void Player::showPause()
+{
+    lbWait->setText(QString::asprintf("%1.1fs", pauseTicks / 10.0));
+    const QSignalBlocker quiet(dsbWait);
+    dsbWait->setValue(pauseTicks / 10.0);
+}
+
+void Player::on_pbBlend_clicked(bool on)
+{
+    blendNext = on;
+}
+
+void Player::resetVisualisation()
+{
+    visWidget->waveBar.clearWave();
+    visWidget->setCoverImage(nullptr, QSize(100, 100));
+    setGainBoxQuietly(0);
+    applyCompressor();
+    currentGainBox->setEnabled(false);
 }
 
 // ---- Transport ------------------------------------------------------------------------
@@ -937,6 +1315,7 @@ void Player::startLineOrNext()
     failedStarts = 0;
     if (twPlay->filePathAt(0).isEmpty())
         putNextTrack(0);
+    updateAGCControls();
     if (!startPlaying())
         setState(twPlay->isEmpty() ? STATE_EMPTY : STATE_ERROR);
     twQueued->saveQueue();
@@ -983,6 +1362,8 @@ void Player::on_pbStop_clicked()
     } else if (twPlay->isEmpty()) {
         showPlayButton(false);
         setState(STATE_EMPTY);
+        applyCompressor();
+        currentGainBox->setEnabled(false);
     }
 }
 

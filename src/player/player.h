@@ -22,9 +22,14 @@ class HistoryTable;
 class NTableWidget;
 class PlayTabLine;
 class PreloadThread;
+class QHBoxLayout;
+class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QPushButtonShadow;
 class QScrollBar;
+class QSlider;
+class QSpinBox;
 class QTimer;
 class SoundEngine;
 class VisWidget;
@@ -111,7 +116,6 @@ public:
     bool continuous = true;
     bool blendNext = false;
     bool noBlendRunning = true;
-    bool storeAgc = false;
     // The DJ stopped the video (Stop or Next): its end report is expected.
     bool videoStoppedByUser = false;
     int calcSkip = 0;
@@ -122,6 +126,38 @@ public:
     float knobValue = 1.0f;
     // The blend began at this tick.
     quint32 blendStartTick = 0;
+
+    // Loudness: the compressor and its values (dB, ms, ratio), the gain
+    // handed to it last, and the base gain added to every track's gain.
+    bool compressorOn = false;
+    float compressorGain = 0.0f;
+    float compressorAttack = 10.0f;
+    float compressorRelease = 200.0f;
+    float compressorThreshold = -20.0f;
+    float compressorRatio = 3.0f;
+    float compressorPredelay = 4.0f;
+    float baseGain = 0.0f;
+    // Use the scan's loudness gain; write a track's gain into the library.
+    bool agcOn = false;
+    bool storeAgc = false;
+    float speed = 1.0f;
+    // The balance slider / 200: positive is right.
+    double balance = 0.0;
+    // The pause between tracks, in tenths of a second (0 … 50).
+    int pauseTicks = 0;
+
+    // The compressor of the current track, with the slot's gain and the base gain.
+    void applyCompressor();
+    // A sound that is not a track (a test tone): compressed like the music,
+    // without a track gain and without changing compressorGain.
+    void applyCompressorTo(const SoundPtr &sound) const;
+    // The track's gain from now on (kept within the gain box's range); with
+    // storeAgc the gain it had so far goes into the library.
+    void setTrackGain(int dB);
+
+    // The controls of the interface shown.
+    QSpinBox *currentGainBox = nullptr;
+    QPushButtonShadow *currentCompressorButton = nullptr;
 
     void setLockingEnabled(bool on);
     void setTablesFont(const QFont &font);
@@ -153,6 +189,18 @@ public slots:
     void playItemAdded();
     void playItemRemoved();
     void dial_valueChanged(float value);
+    void on_volumeSlider_valueChanged(int value);
+    void on_hsBalance_valueChanged(int value);
+    void on_pbMiddle_clicked();
+    void on_pbPlus_clicked();
+    void on_pbMinus_clicked();
+    void on_dsbWait_valueChanged(double seconds);
+    void sBGainValueChanged(int dB);
+    void updateAGCControls();
+    void on_pbCompressor_clicked(bool on);
+    void speedChanged(int value);
+    void on_pbBlend_clicked(bool on);
+    void resetVisualisation();
     void on_pbPlay_clicked();
     void on_pbStop_clicked();
     void on_pbNext_clicked();
@@ -171,13 +219,21 @@ public slots:
 
 signals:
     void signal_dbHistoryChanged(int trackId, int seconds);
+    // A track's gain was written into the library: the views show it anew.
+    void signal_gainStored();
 
 private:
     QList<NTableWidget *> tables() const;
     bool keyControlActive = false;
     void addControls(QWidget *box);
+    void addLoudnessControls(QWidget *box, QHBoxLayout *row);
     void dropEngine();
     void applyVolume(const SoundPtr &sound, double volume) const;
+    void takeLineGain();
+    void storeTrackGain(int dB);
+    void setGainBoxQuietly(int dB);
+    void updateCompressorButtons();
+    void showPause();
     void setStartPosition(const SoundPtr &sound) const;
     void resumeSound(const SoundPtr &sound);
     void installStopReceiver(const SoundPtr &sound);
@@ -185,7 +241,7 @@ private:
     void endBlend();
     void handOver(bool withPause);
     void waitForLeadIn();
-    void startNextAtOnce();
+    void startNextAtOnce(bool gainFirst);
     void takeFinishedLine();
     void publishPlayingFiles() const;
     void showPlayButton(bool playing);
@@ -217,10 +273,22 @@ private:
     QLabel *lbPlayTime = nullptr;
     QLabel *lbRemTime = nullptr;
     QLabel *lb_marker2 = nullptr;
+    QPushButtonShadow *pbCompressor = nullptr;
+    QPushButtonShadow *pbCompressor_2 = nullptr;
+    QSpinBox *sBGain = nullptr;
+    QSpinBox *sBGain2 = nullptr;
+    QSlider *hsBalance = nullptr;
+    QPushButton *pbMiddle = nullptr;
+    QPushButton *pbPlus = nullptr;
+    QPushButton *pbMinus = nullptr;
+    QLabel *lbWait = nullptr;
+    QDoubleSpinBox *dsbWait = nullptr;
+    QSlider *hsSpeedCtrl = nullptr;
+    QSlider *volumeSlider = nullptr;
+    QPushButton *pbBlend = nullptr;
     void setUpTableHeaders(NTableWidget *table);
 
     QScrollBar *verticalScrollBar = nullptr;
     QScrollBar *verticalScrollBar_2 = nullptr;
     QColor dropLineColorValue;
-    int pauseTenths = 0;
 };

@@ -46,6 +46,7 @@ public:
     int gainDb = 0;
     double gainFactor = 1.0;
     double volume = 0.5;
+    float rms = 0.0f;       // the scan's RMS level; kept by reset
     bool scanOk = true;
     bool isVideo = false;
     QString message;

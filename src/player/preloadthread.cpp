@@ -24,7 +24,8 @@ SoundPtr PreloadThread::takeSound(quint64 number)
     return std::exchange(result, nullptr);
 }
 
-bool PreloadThread::preload(std::shared_ptr<SoundEngine> onEngine, const QString &file, quint64 number)
+bool PreloadThread::preload(std::shared_ptr<SoundEngine> onEngine, const QString &file, quint64 number,
+                            bool effects)
 {
     if (busy.load() || isRunning() || !onEngine || file.isEmpty())
         return false;
@@ -32,13 +33,14 @@ bool PreloadThread::preload(std::shared_ptr<SoundEngine> onEngine, const QString
     engine = std::move(onEngine);
     path = file;
     request = number;
+    withEffects = effects;
     start();
     return true;
 }
 
 void PreloadThread::run()
 {
-    SoundPtr sound = engine->openSound(path, true);
+    SoundPtr sound = engine->openSound(path, withEffects);
     engine.reset();
     {
         const std::lock_guard locker(resultLock);

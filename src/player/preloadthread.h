@@ -26,8 +26,8 @@ public:
     ~PreloadThread() override;
 
     // Starts a preload unless one still runs; the engine is held only while
-    // the file opens.
-    bool preload(std::shared_ptr<SoundEngine> engine, const QString &path, quint64 request);
+    // the file opens. A sound opened without effects has no compressor.
+    bool preload(std::shared_ptr<SoundEngine> engine, const QString &path, quint64 request, bool withEffects);
 
     // True from the start to the end of a preload.
     bool isBusy() const { return busy.load(); }
@@ -46,6 +46,7 @@ private:
     std::shared_ptr<SoundEngine> engine;
     QString path;
     quint64 request = 0;
+    bool withEffects = true;
 
     std::mutex resultLock;
     SoundPtr result;

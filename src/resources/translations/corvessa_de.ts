@@ -332,6 +332,50 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Player</source>
         <translation>Player</translation>
     </message>
+    <message>
+        <source>dB</source>
+        <translation>dB</translation>
+    </message>
+    <message>
+        <source>Set the balance slider into the middle</source>
+        <translation>Den Balanceregler in die Mitte stellen</translation>
+    </message>
+    <message>
+        <source>The space between two tracks in seconds</source>
+        <translation>Die Pause zwischen zwei Titeln in Sekunden</translation>
+    </message>
+    <message>
+        <source>Increase the wait time between tracks</source>
+        <translation>Die Pause zwischen den Titeln verlängern</translation>
+    </message>
+    <message>
+        <source>Decrease the wait time between tracks</source>
+        <translation>Die Pause zwischen den Titeln verkürzen</translation>
+    </message>
+    <message>
+        <source>Pause: </source>
+        <translation>Pause: </translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>Speed Adjustment</source>
+        <translation>Geschwindigkeit anpassen</translation>
+    </message>
+    <message>
+        <source>Blend tracks when click Next.</source>
+        <translation>Bei Weiter die Titel überblenden.</translation>
+    </message>
+    <message>
+        <source>Disable Compressor</source>
+        <translation>Kompressor ausschalten</translation>
+    </message>
+    <message>
+        <source>Enable Compressor</source>
+        <translation>Kompressor einschalten</translation>
+    </message>
 </context>
 <context>
     <name>MusicTree</name>
