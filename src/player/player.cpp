@@ -259,12 +259,11 @@ void Player::addControls(QWidget *box)
 // the compressor button of the interface shown through the current ones.
 void Player::addLoudnessControls(QWidget *box, QHBoxLayout *row)
 {
-    auto compressorButton = [this, box](const char *name, int blurRadius) {
+    auto compressorButton = [box](const char *name, int blurRadius) {
         auto *button = new QPushButtonShadow(box);
         makeSwitchButton(button, name, QStringLiteral(":/images/squeezeOff.png"),
                          QStringLiteral(":/images/squeezeOn.png"));
         button->setBlurRadius(blurRadius);
-        connect(button, &QPushButton::clicked, this, &Player::on_pbCompressor_clicked);
         return button;
     };
     auto gainBox = [this, box](const char *name, int lowest, int highest) {
@@ -292,14 +291,12 @@ void Player::addLoudnessControls(QWidget *box, QHBoxLayout *row)
     hsBalance->setPageStep(10);
     hsBalance->setFocusPolicy(Qt::NoFocus);
     hsBalance->setMaximumWidth(100);
-    connect(hsBalance, &QSlider::valueChanged, this, &Player::on_hsBalance_valueChanged);
     pbMiddle = new QPushButton(box);
     pbMiddle->setObjectName(QStringLiteral("pbMiddle"));
     pbMiddle->setFixedSize(14, 16);
     pbMiddle->setFlat(true);
     pbMiddle->setIcon(QIcon(QStringLiteral(":/images/arrow32r.png")));
     pbMiddle->setToolTip(tr("Set the balance slider into the middle"));
-    connect(pbMiddle, &QPushButton::clicked, this, &Player::on_pbMiddle_clicked);
 
     auto *pauseLabel = new QLabel(tr("Pause"), box);
     pauseLabel->setObjectName(QStringLiteral("label"));
@@ -316,8 +313,6 @@ void Player::addLoudnessControls(QWidget *box, QHBoxLayout *row)
     };
     pbPlus = smallButton("pbPlus", QStringLiteral("+"), tr("Increase the wait time between tracks"));
     pbMinus = smallButton("pbMinus", QStringLiteral("-"), tr("Decrease the wait time between tracks"));
-    connect(pbPlus, &QPushButton::clicked, this, &Player::on_pbPlus_clicked);
-    connect(pbMinus, &QPushButton::clicked, this, &Player::on_pbMinus_clicked);
     dsbWait = new QDoubleSpinBox(box);
     dsbWait->setObjectName(QStringLiteral("dsbWait"));
     dsbWait->setPrefix(tr("Pause: "));
@@ -326,7 +321,6 @@ void Player::addLoudnessControls(QWidget *box, QHBoxLayout *row)
     dsbWait->setRange(0.0, longestPauseTicks / 10.0);
     dsbWait->setSingleStep(0.5);
     dsbWait->hide();
-    connect(dsbWait, &QDoubleSpinBox::valueChanged, this, &Player::on_dsbWait_valueChanged);
 
     hsSpeedCtrl = new QSlider(Qt::Horizontal, box);
     hsSpeedCtrl->setObjectName(QStringLiteral("hsSpeedCtrl"));
@@ -341,12 +335,10 @@ void Player::addLoudnessControls(QWidget *box, QHBoxLayout *row)
     volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
     volumeSlider->setFocusPolicy(Qt::NoFocus);
     volumeSlider->hide();
-    connect(volumeSlider, &QSlider::valueChanged, this, &Player::on_volumeSlider_valueChanged);
 
     pbBlend = new QPushButton(box);
     makeSwitchButton(pbBlend, "pbBlend", QStringLiteral(":/images/hard.png"), QStringLiteral(":/images/blend.png"));
     pbBlend->setToolTip(tr("Blend tracks when click Next."));
-    connect(pbBlend, &QPushButton::clicked, this, &Player::on_pbBlend_clicked);
 
     for (QWidget *widget : std::initializer_list<QWidget *>{hsBalance, pbMiddle, pauseLabel, lbWait, pbPlus, pbMinus,
                                                             hsSpeedCtrl, pbBlend})
@@ -1231,6 +1223,11 @@ void Player::on_pbCompressor_clicked(bool on)
         effects->disableCompressor();
     }
     applyVolume(sound, currentSlot->volume);
+}
+
+void Player::on_pbCompressor_2_clicked(bool on)
+{
+    on_pbCompressor_clicked(on);
 }
 
 // Both buttons show the switch; with speed control on no sound has a

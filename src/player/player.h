@@ -198,6 +198,7 @@ public slots:
     void sBGainValueChanged(int dB);
     void updateAGCControls();
     void on_pbCompressor_clicked(bool on);
+    void on_pbCompressor_2_clicked(bool on);
     void speedChanged(int value);
     void on_pbBlend_clicked(bool on);
     void resetVisualisation();

@@ -357,7 +357,15 @@ void TestLoudness::compressorSwitch()
     const double factor = std::pow(10.0, 6.0 / 20.0);
     auto *gainBox = widget<QSpinBox>("sBGain");
     QVERIFY(gainBox->isHidden());
-    player->on_pbCompressor_clicked(true);
+    // Either button switches; both stand dead while speed control is on.
+    auto *large = widget<QPushButton>("pbCompressor");
+    auto *mini = widget<QPushButton>("pbCompressor_2");
+    if (speedControl)
+        player->on_pbCompressor_clicked(true);
+    else
+        mini->click();
+    QVERIFY(player->compressorOn);
+    QCOMPARE(large->isChecked(), !speedControl);
     QVERIFY(!gainBox->isHidden());
     QCOMPARE(widget<QPushButton>("pbCompressor")->toolTip(), QStringLiteral("Disable Compressor"));
     QCOMPARE(widget<QPushButton>("pbCompressor_2")->toolTip(), QStringLiteral("Disable Compressor"));
@@ -378,7 +386,11 @@ void TestLoudness::compressorSwitch()
     } else {
         QCOMPARE_LE(std::abs(sound->volume() - player->currentSlot->volume * factor), 0.001);
     }
-    player->on_pbCompressor_clicked(false);
+    if (speedControl)
+        player->on_pbCompressor_clicked(false);
+    else
+        large->click();
+    QVERIFY(!player->compressorOn && !mini->isChecked());
     QVERIFY(gainBox->isHidden());
     QCOMPARE(widget<QPushButton>("pbCompressor")->toolTip(), QStringLiteral("Enable Compressor"));
     if (effects)
