@@ -236,10 +236,11 @@ void TestPlayback::playedThreshold_data()
     QTest::addColumn<bool>("storeGain");
     QTest::addColumn<bool>("counted");
     QTest::addColumn<int>("storedGain");
-    QTest::newRow("150 ticks: not played") << 150 << true << true << false << 7;
+    // With the gain stored, the start already writes the track's own gain.
+    QTest::newRow("150 ticks: not played") << 150 << true << true << false << -4;
     QTest::newRow("151 ticks: played") << 151 << true << false << true << 7;
     QTest::newRow("151 ticks, the track's gain stored") << 151 << true << true << true << -4;
-    QTest::newRow("151 ticks, history option off") << 151 << false << true << false << 7;
+    QTest::newRow("151 ticks, history option off") << 151 << false << true << false << -4;
 }
 
 void TestPlayback::playedThreshold()
