@@ -6,6 +6,7 @@
 // keeping the group's members costs; the payload's decoding is timed alone.
 //
 //   bench_queuetrack [records, default 2000]
+#include "benchcorpus.h"
 #include "testlibrary.h"
 
 #include "app/musicinfopayload.h"
@@ -13,7 +14,6 @@
 #include "player/player.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdio>
@@ -49,18 +49,7 @@ std::unique_ptr<Player> playerWithQueue(int rows)
 
 double milliseconds(const std::function<void()> &work)
 {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double best(const std::function<double()> &run)
-{
-    double fastest = run();
-    for (int i = 0; i < 2; ++i)
-        fastest = std::min(fastest, run());
-    return fastest;
+    return double(BenchCorpus::timed(work)) / 1e6;
 }
 
 } // namespace
@@ -118,7 +107,9 @@ int main(int argc, char **argv)
     std::printf("appendtrack_%d_in_one_undo_group_and_savequeue: %.1f ms\n", records, grouped);
     std::printf("queuetrack_ratio: %.2f x (limit 1.2)\n", queued / plain);
     std::printf("queuetrack_ratio_to_grouped_calls: %.2f x\n", queued / grouped);
-    const double decode = best([&] { return milliseconds([&] { MusicInfoPayload::fromBytes(bytes); }); });
-    std::printf("payload_decode_%d: %.1f ms\n", records, decode);
+    BenchCorpus::Best decode;
+    for (int i = 0; i < 3; ++i)
+        decode.take(BenchCorpus::timed([&] { MusicInfoPayload::fromBytes(bytes); }));
+    std::printf("payload_decode_%d: %.1f ms\n", records, decode.ms());
     return 0;
 }
