@@ -122,7 +122,7 @@ void FlacDecoder::noteError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErro
 int FlacDecoder::read(float *interleaved, int frames)
 {
     const size_t channelCount = size_t(channels());
-    const size_t wanted = size_t(std::min<qint64>(frames, lengthFrames() - position)) * channelCount;
+    const size_t wanted = size_t(std::max<qint64>(0, std::min<qint64>(frames, lengthFrames() - position))) * channelCount;
     size_t copied = 0;
     while (copied < wanted) {
         if (pendingRead == pending.size()) {
@@ -140,9 +140,12 @@ int FlacDecoder::read(float *interleaved, int frames)
     return int(copied / channelCount);
 }
 
-// A seek that fails leaves the decoder where it was.
+// A seek that fails leaves the decoder where it was. A length that had to be
+// measured does not stop libFLAC from landing beyond it in a damaged file.
 bool FlacDecoder::seek(qint64 frame)
 {
+    if (frame < 0 || frame > lengthFrames())
+        return false;
     const qint64 from = position;
     if (frame == lengthFrames()) {
         pending.clear();

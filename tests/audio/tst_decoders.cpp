@@ -71,14 +71,29 @@ private:
 
     // A streaming encoder cannot go back to write the total into the
     // STREAMINFO block: its 36 bits (bytes 21 to 25 of the file) stay 0.
-    QString flacWithoutTotal(const QString &name, int percent = 100)
+    static QByteArray withoutFlacTotal(QByteArray bytes)
     {
-        QByteArray bytes = fixtureBytes(name);
-        bytes.truncate(bytes.size() * percent / 100);
         bytes[21] = char(quint8(bytes[21]) & 0xf0);
         for (int i = 22; i < 26; ++i)
             bytes[i] = 0;
-        return writeFile(QStringLiteral("nototal%1-").arg(percent) + name, bytes);
+        return bytes;
+    }
+
+    QString flacWithoutTotal(const QString &name, int percent = 100)
+    {
+        const QByteArray bytes = fixtureBytes(name);
+        return writeFile(QStringLiteral("nototal%1-").arg(percent) + name,
+                         withoutFlacTotal(bytes.left(bytes.size() * percent / 100)));
+    }
+
+    // 4,000 bytes of noise from the given place on.
+    QString damagedFlacWithoutTotal(const QString &name, int percent)
+    {
+        QByteArray bytes = withoutFlacTotal(fixtureBytes(name));
+        const qsizetype at = bytes.size() * percent / 100;
+        for (qsizetype i = at; i < at + 4000 && i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        return writeFile(QStringLiteral("damaged-nototal%1-").arg(percent) + name, bytes);
     }
 
     static std::vector<float> readAll(Decoder &decoder)
@@ -243,6 +258,32 @@ private slots:
         QVERIFY(largestDifference(all, after, size_t(kept + window) * channels, after.size()) < 1e-3);
         QVERIFY(decoder->seek(length));
         QCOMPARE(readFrames(*decoder, window).size(), size_t(0));
+    }
+
+    // A FLAC file without a total has its length measured by seeking; a
+    // damaged stretch breaks that search, and libFLAC can still land beyond
+    // the length it gave. No seek may be taken there, nor a read give more
+    // than it was asked for (a fuzzer found the read overrunning its buffer).
+    void seekPastTheEndFails_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const int percent : {20, 35, 50, 65, 80})
+            QTest::newRow(qPrintable(QStringLiteral("FLAC without a total, damaged at %1 %").arg(percent)))
+                << damagedFlacWithoutTotal(QStringLiteral("vals.flac"), percent);
+    }
+    void seekPastTheEndFails()
+    {
+        QFETCH(QString, path);
+        const std::unique_ptr<Decoder> decoder = Decoder::open(path);
+        QVERIFY(decoder);
+        const qint64 length = decoder->lengthFrames();
+        const size_t channels = size_t(decoder->channels());
+        for (qint64 beyond = 1; beyond < 200000; beyond = beyond * 3 + 1) {
+            QVERIFY2(!decoder->seek(length + beyond), qPrintable(QString::number(beyond)));
+            std::vector<float> out(4096 * channels + 64, 7.0f);
+            QVERIFY(decoder->read(out.data(), 4096) <= 4096);
+            QCOMPARE(out.back(), 7.0f);
+        }
     }
 
     void splicedOggIsRefused() { QVERIFY(!Decoder::open(splicedOgg())); }
