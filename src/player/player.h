@@ -79,6 +79,9 @@ public:
     // True with an engine; else tells the DJ and offers the audio options.
     bool checkAudioDevice();
     bool hasEngine() const { return engine != nullptr; }
+    // The engine of the output device, null without one. Only the player
+    // holds it: whoever plays on it keeps its sounds, never the engine.
+    SoundEngine *soundEngine() const { return engine.get(); }
     QString deviceDescription;
 
     // Opens a file paused into the current slot; null when it cannot.

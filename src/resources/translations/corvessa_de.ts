@@ -1419,4 +1419,17 @@ konnte nicht gelesen werden.</translation>
         <translation>Ist sie beschädigt?</translation>
     </message>
 </context>
+<context>
+    <name>TonGenerator</name>
+    <message>
+        <source>Tone Generator</source>
+        <translation>Tongenerator</translation>
+    </message>
+    <message>
+        <source>The audio interface is not set up correctly
+Please check your configuration</source>
+        <translation>Die Audioschnittstelle ist nicht richtig eingerichtet
+Bitte prüfen Sie Ihre Einstellungen</translation>
+    </message>
+</context>
 </TS>
