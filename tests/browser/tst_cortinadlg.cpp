@@ -1,4 +1,5 @@
 #include "audiofixtures.h"
+#include "importcheck.h"
 #include "modalanswer.h"
 #include "testlibrary.h"
 #include "tonewav.h"
@@ -9,7 +10,6 @@
 #include "browser/cortinabutton.h"
 #include "browser/cortinadlg.h"
 #include "library/dbaccess.h"
-#include "library/importprogress.h"
 #include "player/ntablewidget.h"
 
 #include <QDialogButtonBox>
@@ -76,17 +76,6 @@ bool dragAndDrop(QWidget *target, QMimeData *mime, Qt::DropActions actions = Qt:
 MusicInfoPayload payloadOf(const QSignalSpy &spy, qsizetype index = -1)
 {
     return MusicInfoPayload::fromBytes(spy.at(index < 0 ? spy.size() - 1 : index).at(0).toByteArray());
-}
-
-// The progress dialog of an import closes once the import is done.
-bool finishImport(QWidget *modal)
-{
-    auto *progress = qobject_cast<ImportProgress *>(modal);
-    auto *finish = progress ? progress->findChild<QPushButton *>(QStringLiteral("pushButton_2")) : nullptr;
-    if (!finish || !finish->isEnabled())
-        return false;
-    finish->click();
-    return true;
 }
 
 } // namespace
@@ -491,7 +480,7 @@ void TestCortinaDlg::addFileOutsideTheLibrary()
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
             return false;
         }
-        return finishImport(modal);
+        return ImportCheck::pressFinishWhenEnabled(modal);
     });
     click(formButton(QStringLiteral("pBAdd")));
     QCOMPARE(panel->buttons().size(), 4);
@@ -528,7 +517,7 @@ void TestCortinaDlg::addFileTheImportRefuses()
             box->button(QMessageBox::Ok)->click();
             return false;
         }
-        return finishImport(modal);
+        return ImportCheck::pressFinishWhenEnabled(modal);
     });
     click(formButton(QStringLiteral("pBAdd")));
     const CortinaButton *target = panel->buttons().at(1);
@@ -583,7 +572,7 @@ void TestCortinaDlg::outsideFileDroppedIsImported()
     QVERIFY(start());
     click(formButton(QStringLiteral("pBEdit")));
     bool finished = false;
-    ModalAnswer finish([&finished](QWidget *modal) { return finished = finishImport(modal); });
+    ModalAnswer finish([&finished](QWidget *modal) { return finished = ImportCheck::pressFinishWhenEnabled(modal); });
     QVERIFY(dragAndDrop(panel, tracksMime({record(QStringLiteral("Fuera"), file, QString(), -1),
                                            record(QStringLiteral("Uno"), paths[0], QStringLiteral("65"), -1)})));
     QTRY_VERIFY(finished);

@@ -7,16 +7,12 @@
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
-#include "library/filedialog.h"
-#include "library/importprogress.h"
 #include "library/tags/id3access.h"
 #include "library/tags/updatetagthread.h"
 #include "app/playingfiles.h"
 #include "tagtestfiles.h"
 
 #include <QAbstractButton>
-#include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -366,20 +362,7 @@ void TestMusicTree::addMusicImportsAndShowsTheFolder()
     QSignalSpy added(navigator, &MusicTree::signal_musicAdded);
     QSignalSpy queries(navigator, &MusicTree::changeQuery);
 
-    ModalAnswer chooseThenFinish([&music](QWidget *modal) {
-        if (auto *dialog = qobject_cast<FileDialog *>(modal)) {
-            dialog->findChild<QCheckBox *>(QStringLiteral("dirsOnlyBox"))->setChecked(true);
-            dialog->setDirectory(music);
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
-            return false;
-        }
-        auto *progress = qobject_cast<ImportProgress *>(modal);
-        auto *finish = progress ? progress->findChild<QPushButton *>(QStringLiteral("pushButton_2")) : nullptr;
-        if (!finish || !finish->isEnabled())
-            return false;
-        finish->click();
-        return true;
-    });
+    ModalAnswer chooseThenFinish([&music](QWidget *modal) { return ImportCheck::chooseFolderThenFinish(modal, music); });
     QTest::mouseClick(addMusicButton(navigator), Qt::LeftButton);
 
     QCOMPARE(ImportCheck::trackCount(), 2);

@@ -8,12 +8,8 @@
 #include "browser/newquerydlg.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
-#include "library/filedialog.h"
-#include "library/importprogress.h"
 #include "library/librarytables.h"
 
-#include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -439,21 +435,8 @@ void TestNavigatorClicks::addMusicFromTheTreeSurvivesItsEntry()
     TreeWidget *tree = navigator->tree();
     QSignalSpy added(navigator, &MusicTree::signal_musicAdded);
     bool finished = false;
-    ModalAnswer chooseThenFinish([&](QWidget *modal) {
-        if (auto *dialog = qobject_cast<FileDialog *>(modal)) {
-            dialog->findChild<QCheckBox *>(QStringLiteral("dirsOnlyBox"))->setChecked(true);
-            dialog->setDirectory(music);
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
-            return false;
-        }
-        auto *progress = qobject_cast<ImportProgress *>(modal);
-        auto *finish = progress ? progress->findChild<QPushButton *>(QStringLiteral("pushButton_2")) : nullptr;
-        if (!finish || !finish->isEnabled())
-            return false;
-        finish->click();
-        finished = true;
-        return true;
-    });
+    ModalAnswer chooseThenFinish(
+        [&](QWidget *modal) { return finished = ImportCheck::chooseFolderThenFinish(modal, music); });
     QTreeWidgetItem *addMusic = tree->addMusicItem;
     press(tree, addMusic, 5);
     QCOMPARE(added.size(), 0);

@@ -1,12 +1,17 @@
 #include "importcheck.h"
 
 #include "audiofixtures.h"
+#include "library/filedialog.h"
+#include "library/importprogress.h"
 #include "library/librarytables.h"
 #include "testlibrary.h"
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 
 namespace ImportCheck {
 
@@ -79,6 +84,27 @@ int rowsWithoutTracks(const QString &table, const QString &root)
                                    .arg(quotedTableName(table)),
                                {root})
         .toInt();
+}
+
+bool pressFinishWhenEnabled(QWidget *modal)
+{
+    auto *progress = qobject_cast<ImportProgress *>(modal);
+    auto *finish = progress ? progress->findChild<QPushButton *>(QStringLiteral("pushButton_2")) : nullptr;
+    if (!finish || !finish->isEnabled())
+        return false;
+    finish->click();
+    return true;
+}
+
+bool chooseFolderThenFinish(QWidget *modal, const QString &folder)
+{
+    auto *dialog = qobject_cast<FileDialog *>(modal);
+    if (!dialog)
+        return pressFinishWhenEnabled(modal);
+    dialog->findChild<QCheckBox *>(QStringLiteral("dirsOnlyBox"))->setChecked(true);
+    dialog->setDirectory(folder);
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
+    return false;
 }
 
 } // namespace ImportCheck

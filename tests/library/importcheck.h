@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 // Files to import and what the tests read back after an import.
 namespace ImportCheck {
 
@@ -29,5 +31,10 @@ int trackCount();
 // than the root's that no track refers to.
 int tracksOutsideImports(const QStringList &tables);
 int rowsWithoutTracks(const QString &table, const QString &root);
+
+// Steps for ModalAnswer. The first presses Finish as soon as the import
+// dialog offers it; the second first takes `folder` whole in the file dialog.
+bool pressFinishWhenEnabled(QWidget *modal);
+bool chooseFolderThenFinish(QWidget *modal, const QString &folder);
 
 } // namespace ImportCheck

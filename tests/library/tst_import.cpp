@@ -5,14 +5,11 @@
 #include "audiofixtures.h"
 #include "modalanswer.h"
 #include "library/dbaccess.h"
-#include "library/filedialog.h"
 #include "library/importprogress.h"
 #include "library/librarytables.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -25,25 +22,6 @@
 #include <unistd.h>
 
 using namespace ImportCheck;
-
-namespace {
-
-QPushButton *progressButton(QWidget *dialog, const char *name)
-{
-    return dialog->findChild<QPushButton *>(QLatin1String(name));
-}
-
-// Presses Finish as soon as the import dialog offers it.
-bool pressFinishWhenEnabled(QWidget *modal)
-{
-    QPushButton *finish = progressButton(modal, "pushButton_2");
-    if (!qobject_cast<ImportProgress *>(modal) || !finish->isEnabled())
-        return false;
-    finish->click();
-    return true;
-}
-
-} // namespace
 
 class TestImport : public QObject
 {
@@ -359,15 +337,7 @@ void TestImport::lockedLibraryRefusesAddMusic()
 void TestImport::addMusicImportsTheShownFolder()
 {
     buildTree(root);
-    ModalAnswer chooseThenFinish([this](QWidget *modal) {
-        if (auto *dialog = qobject_cast<FileDialog *>(modal)) {
-            dialog->findChild<QCheckBox *>(QStringLiteral("dirsOnlyBox"))->setChecked(true);
-            dialog->setDirectory(root);
-            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
-            return false;
-        }
-        return pressFinishWhenEnabled(modal);
-    });
+    ModalAnswer chooseThenFinish([this](QWidget *modal) { return chooseFolderThenFinish(modal, root); });
     QString folder;
     QVERIFY(dbAccess->addMusic(folder));
     QCOMPARE(folder, root);
