@@ -450,7 +450,8 @@ void Corvessa::loadSettings()
     speedControlEnabled = setting(QStringLiteral("main/speedctrl"), false).toBool();
     // Read here, not first in the options dialog: a blend must fade from the
     // start of the evening.
-    blendType = setting(QStringLiteral("main/blendType"), 1).toInt();
+    // Any stored type but 0 is the curve, as the blend page shows it.
+    blendType = setting(QStringLiteral("main/blendType"), 1).toInt() != 0 ? 1 : 0;
     blendSpeed = std::clamp(setting(QStringLiteral("main/blendSpeed"), 2).toInt(), 1, 4);
     player->enableSpeedCtrl();
 }

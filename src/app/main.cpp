@@ -9,6 +9,7 @@
 #include "library/dbaccess.h"
 #include "library/upgrade.h"
 #include "library/tags/updatetagthread.h"
+#include "options/optiondialog.h"
 #include "player/nglwidget.h"
 #include "player/player.h"
 
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
     updateCrashDumpFolder();
     application.setPlayerLookup([] { return mainWindow ? static_cast<const NowPlayingSource *>(mainWindow->player) : nullptr; });
     application.startNowPlayingServer();
+    OptionDialog::installAsOpener();
     window->show();
 
     splash->finish(window.get());

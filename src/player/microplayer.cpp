@@ -8,6 +8,7 @@
 
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
+#include "app/optionsopener.h"
 #include "app/playingfiles.h"
 #include "app/qnsettings.h"
 #include "app/trackrecord.h"
@@ -173,6 +174,7 @@ bool microplayer::checkDevice()
         return true;
     QMessageBox::warning(parentWidget(), windowTitle(),
                          tr("The audio interface is not set up correctly\nPlease check your configuration"));
+    OptionsOpener::open(parentWidget(), OptionsOpener::audioPage, false);
     return deviceReady;
 }
 

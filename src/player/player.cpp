@@ -12,6 +12,7 @@
 #include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
+#include "app/optionsopener.h"
 #include "app/playingfiles.h"
 #include "app/qnsettings.h"
 #include "app/qpushbuttonshadow.h"
@@ -621,7 +622,14 @@ bool Player::checkAudioDevice()
         return true;
     QMessageBox::warning(window(), tr("Player"),
                          tr("The audio interface is not set up correctly\nPlease check your configuration"));
-    return setAudioDevice(deviceDescription);
+    OptionsOpener::open(window(), OptionsOpener::audioPage, true);
+    // A device plugged in again meanwhile counts too.
+    return engine || setAudioDevice(deviceDescription);
+}
+
+void Player::on_pbSettings_clicked()
+{
+    OptionsOpener::open(this, OptionsOpener::lastPage, true);
 }
 
 // ---- Opening and starting -----------------------------------------------------------

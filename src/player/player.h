@@ -219,6 +219,8 @@ public slots:
     void onTabHeaderSectionMoved(int logical, int oldVisual, int newVisual);
     void onTabHeaderResized(int logical, int oldSize, int newSize);
     void setMarker2(uint flags);
+    // The options dialog on the page shown last.
+    void on_pbSettings_clicked();
     void prescanNextTrack();
 
 signals:

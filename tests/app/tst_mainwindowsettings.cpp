@@ -130,7 +130,9 @@ void TestMainWindowSettings::loadedValues_data()
     QTest::newRow("own genres default") << "main/ownGenres" << none << "ownGenresOnly" << QVariant(false);
     QTest::newRow("own genres") << "main/ownGenres" << QVariant(true) << "ownGenresOnly" << QVariant(true);
     QTest::newRow("blend type default") << "main/blendType" << none << "blendType" << QVariant(1);
-    QTest::newRow("blend type") << "main/blendType" << QVariant(3) << "blendType" << QVariant(3);
+    QTest::newRow("blend type line") << "main/blendType" << QVariant(0) << "blendType" << QVariant(0);
+    // Any other type is the curve, as the blend page shows it.
+    QTest::newRow("blend type 3 is the curve") << "main/blendType" << QVariant(3) << "blendType" << QVariant(1);
     QTest::newRow("blend speed default") << "main/blendSpeed" << none << "blendSpeed" << QVariant(2);
     QTest::newRow("blend speed") << "main/blendSpeed" << QVariant(4) << "blendSpeed" << QVariant(4);
     QTest::newRow("blend speed too high") << "main/blendSpeed" << QVariant(9) << "blendSpeed" << QVariant(4);

@@ -1432,4 +1432,204 @@ Please check your configuration</source>
 Bitte prüfen Sie Ihre Einstellungen</translation>
     </message>
 </context>
+<context>
+    <name>OptionDialog</name>
+    <message>
+        <source>Player Options</source>
+        <translation>Player-Optionen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Anwenden</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Compressor</source>
+        <translation>Kompressor</translation>
+    </message>
+    <message>
+        <source>Tone Generator</source>
+        <translation>Tongenerator</translation>
+    </message>
+    <message>
+        <source>List Colors</source>
+        <translation>Listenfarben</translation>
+    </message>
+    <message>
+        <source>Style &amp;&amp; Lang</source>
+        <translation>Stil &amp;&amp; Sprache</translation>
+    </message>
+    <message>
+        <source>Database</source>
+        <translation>Datenbank</translation>
+    </message>
+    <message>
+        <source>Misc</source>
+        <translation>Verschiedenes</translation>
+    </message>
+    <message>
+        <source>Tags</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>Fadeon</source>
+        <translation>Überblenden</translation>
+    </message>
+    <message>
+        <source>Player Colors</source>
+        <translation>Player-Farben</translation>
+    </message>
+</context>
+<context>
+    <name>AudioOptTab</name>
+    <message>
+        <source>Audio Interface</source>
+        <translation>Audioschnittstelle</translation>
+    </message>
+    <message>
+        <source>Player:</source>
+        <translation>Player:</translation>
+    </message>
+    <message>
+        <source>PreListen</source>
+        <translation>Vorhören</translation>
+    </message>
+    <message>
+        <source>Large Interface</source>
+        <translation>Große Bedienelemente</translation>
+    </message>
+    <message>
+        <source>Stop PreListen after each track</source>
+        <translation>Vorhören nach jedem Titel anhalten</translation>
+    </message>
+    <message>
+        <source>Unused</source>
+        <translation>Nicht benutzt</translation>
+    </message>
+</context>
+<context>
+    <name>Compressordlg</name>
+    <message>
+        <source>Compressor Settings</source>
+        <translation>Kompressor-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Compressor settings</source>
+        <translation>Kompressor-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Gain:</source>
+        <translation>Verstärkung:</translation>
+    </message>
+    <message>
+        <source>Output gain of signal after Compressor. Minimal Value:-60, Maximal Value: 60.0</source>
+        <translation>Ausgangsverstärkung des Signals nach dem Kompressor. Kleinster Wert: -60, größter Wert: 60.0</translation>
+    </message>
+    <message>
+        <source>dB</source>
+        <translation>dB</translation>
+    </message>
+    <message>
+        <source>Use AGC</source>
+        <translation>AGC verwenden</translation>
+    </message>
+    <message>
+        <source>Enable Automatic Replay Gain control</source>
+        <translation>Automatische Lautstärkeanpassung einschalten</translation>
+    </message>
+    <message>
+        <source>Write  Gain values into Database</source>
+        <translation>Verstärkungswerte in die Datenbank schreiben</translation>
+    </message>
+    <message>
+        <source>Attack</source>
+        <translation>Ansprechzeit</translation>
+    </message>
+    <message>
+        <source>Time before Compressor reaches its full value. Minimal Value:0.01, Maximal Value:500.0</source>
+        <translation>Zeit, bis der Kompressor seinen vollen Wert erreicht. Kleinster Wert: 0.01, größter Wert: 500.0</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>Release</source>
+        <translation>Abklingzeit</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Speed at which Compressor is stopped after input drops below Threshold. Minimal Value:50, Maximal Value:3000.0&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Geschwindigkeit, mit der der Kompressor endet, wenn das Eingangssignal unter die Schwelle fällt. Kleinster Wert: 50, größter Wert: 3000.0&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Threshold:</source>
+        <translation>Schwelle:</translation>
+    </message>
+    <message>
+        <source>Point at which Compressor begins, in decibels. Minimal Value:-60, Maximal Value:0.0</source>
+        <translation>Pegel in Dezibel, ab dem der Kompressor wirkt. Kleinster Wert: -60, größter Wert: 0.0</translation>
+    </message>
+    <message>
+        <source>Ratio</source>
+        <translation>Verhältnis</translation>
+    </message>
+    <message>
+        <source>Compressor ratio. Minimal Value:1, Maximal Value:100.0</source>
+        <translation>Kompressionsverhältnis. Kleinster Wert: 1, größter Wert: 100.0</translation>
+    </message>
+    <message>
+        <source>Predelay</source>
+        <translation>Vorlauf</translation>
+    </message>
+    <message>
+        <source>Time after lThreshold is reached before attack phase is started, in milliseconds. Minimal Value:0, Maximal Value:4.0</source>
+        <translation>Zeit in Millisekunden nach Erreichen der Schwelle, bevor die Ansprechphase beginnt. Kleinster Wert: 0, größter Wert: 4.0</translation>
+    </message>
+    <message>
+        <source>Compressor</source>
+        <translation>Kompressor</translation>
+    </message>
+    <message>
+        <source>Speed Control</source>
+        <translation>Temporegelung</translation>
+    </message>
+</context>
+<context>
+    <name>Fadeon</name>
+    <message>
+        <source>Fadeon</source>
+        <translation>Überblenden</translation>
+    </message>
+    <message>
+        <source>  Blendfunction </source>
+        <translation>  Blendfunktion </translation>
+    </message>
+    <message>
+        <source>slow</source>
+        <translation>langsam</translation>
+    </message>
+    <message>
+        <source>fast</source>
+        <translation>schnell</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,6 @@
+#include "aboutdlg.h"
+
+AboutDlg::AboutDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "generaloptdlg.h"
+
+GeneralOptDlg::GeneralOptDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

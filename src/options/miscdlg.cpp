@@ -1,0 +1,6 @@
+#include "miscdlg.h"
+
+MiscDlg::MiscDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "playercoloropttab.h"
+
+PlayerColorOptTab::PlayerColorOptTab(QWidget *parent)
+    : QWidget(parent)
+{
+}

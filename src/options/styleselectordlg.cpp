@@ -1,0 +1,6 @@
+#include "styleselectordlg.h"
+
+StyleSelectorDlg::StyleSelectorDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

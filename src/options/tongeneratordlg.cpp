@@ -1,0 +1,6 @@
+#include "tongeneratordlg.h"
+
+TonGeneratorDlg::TonGeneratorDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

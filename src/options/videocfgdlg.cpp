@@ -1,0 +1,6 @@
+#include "videocfgdlg.h"
+
+VideoCfgDlg::VideoCfgDlg(QWidget *parent)
+    : QWidget(parent)
+{
+}

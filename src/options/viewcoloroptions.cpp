@@ -1,0 +1,6 @@
+#include "viewcoloroptions.h"
+
+ViewColorOptions::ViewColorOptions(QWidget *parent)
+    : QWidget(parent)
+{
+}
