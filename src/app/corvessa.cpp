@@ -300,6 +300,7 @@ void Corvessa::connectTableBroadcasts(QueryTableWidget *table)
     connect(table, &QueryTableWidget::signal_toggleQuickSearch, this, &Corvessa::toggleQuickSearch);
     connect(table, &QueryTableWidget::signal_trackEdited, player->twQueued, &NTableWidget::updateTrackRows);
     connect(table, &QueryTableWidget::signal_genreCountMoved, musicTree, &MusicTree::updateGenreCount);
+    connect(table, &QueryTableWidget::signal_showTrackInTree, musicTree, &MusicTree::showTrackInTree);
 }
 
 void Corvessa::toggleQuickSearch()

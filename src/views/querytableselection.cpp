@@ -94,20 +94,20 @@ QList<int> QueryTableWidget::sortSelectionByRow() const
 
 // ---- Reading the selection ---------------------------------------------------------
 
-// Read by an IN list and put in row order here: an ORDER BY with one term
-// per track stops at 2,000 terms, and a larger selection would read nothing.
-int QueryTableWidget::querySelectionColumns(QList<QSqlRecord> *records, const QString &columns)
+// Read by an IN list: an ORDER BY with one term per track stops at 2,000
+// terms, and a larger selection would read nothing.
+QList<std::pair<int, QSqlRecord>> QueryTableWidget::readSelection(const QString &columns) const
 {
+    QList<std::pair<int, QSqlRecord>> read;
     if (selection.isEmpty())
-        return 0;
+        return read;
     QSqlQuery query(QSqlDatabase::database());
     query.setForwardOnly(true);
     const QString text = QStringLiteral("SELECT %1,id AS %2 FROM tracks WHERE id IN (%3)")
                              .arg(columns.isEmpty() ? TrackRecord::readColumns : columns, idField,
                                   idList(selection.keys()));
     if (!query.exec(text))
-        return 0;
-    QList<std::pair<int, QSqlRecord>> read;
+        return read;
     read.reserve(selection.size());
     while (query.next()) {
         QSqlRecord record = query.record();
@@ -115,7 +115,23 @@ int QueryTableWidget::querySelectionColumns(QList<QSqlRecord> *records, const QS
         record.remove(record.count() - 1);
         read.append({selection.value(id), std::move(record)});
     }
+    return read;
+}
+
+// Put in row order here, not by the statement.
+int QueryTableWidget::querySelectionColumns(QList<QSqlRecord> *records, const QString &columns)
+{
+    QList<std::pair<int, QSqlRecord>> read = readSelection(columns);
     std::stable_sort(read.begin(), read.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    records->reserve(records->size() + read.size());
+    for (auto &entry : read)
+        records->append(std::move(entry.second));
+    return int(records->size());
+}
+
+int QueryTableWidget::querySelectionUnsorted(QList<QSqlRecord> *records)
+{
+    QList<std::pair<int, QSqlRecord>> read = readSelection(QString());
     records->reserve(records->size() + read.size());
     for (auto &entry : read)
         records->append(std::move(entry.second));
@@ -285,8 +301,11 @@ void QueryTableWidget::mousePressEvent(QMouseEvent *event)
         preListen->releaseKeyboardFocus();
     const QPoint pos = event->position().toPoint();
     pressPos = pos;
+    // A right press only places the menu: as a press of the item view it
+    // would make the cell current, and on the genre or gain column in edit
+    // mode open its editor and drop the selection the menu acts on.
     if (event->button() == Qt::RightButton) {
-        QTableWidget::mousePressEvent(event);
+        event->accept();
         return;
     }
     QTableWidgetItem *cell = itemAt(pos);

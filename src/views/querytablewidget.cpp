@@ -238,6 +238,7 @@ QueryTableWidget::QueryTableWidget(QWidget *parent)
     connect(&announceTimer, &QTimer::timeout, this, &QueryTableWidget::announceChanges);
     connect(this, &QTableWidget::currentItemChanged, this, &QueryTableWidget::itemChanged);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &QueryTableWidget::hScrollValueChanged);
+    connect(this, &QWidget::customContextMenuRequested, this, &QueryTableWidget::contextMenuRequested);
     shareEditors();
     if (microplayer *preListen = microplayer::programPlayer())
         preListen->serveList(this);

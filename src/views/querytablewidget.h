@@ -247,6 +247,8 @@ signals:
     void signal_trackEdited(int trackId);
     // One track moved from one genre the library knows to another.
     void signal_genreCountMoved(QString oldGenre, QString newGenre);
+    // "Show in Filesystem": the navigator shows the folder of the track.
+    void signal_showTrackInTree(int trackId);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -360,6 +362,8 @@ public:
     // tracks are left out. Returns the number of records.
     virtual int querySelectionColumns(QList<QSqlRecord> *records, const QString &columns = QString());
     int querySelection(QList<QSqlRecord> *records);
+    // The selected tracks with the 18 columns, in no particular order.
+    virtual int querySelectionUnsorted(QList<QSqlRecord> *records);
     // Puts the records whose file exists into `existing`. The tracks of
     // missing files are marked missing, and one question offers to delete
     // them from the library. Returns the number of records kept.
@@ -397,8 +401,71 @@ private:
     bool pressSelects(int column) const;
     bool acceptsDrag(QDropEvent *event) const;
     int resultRowOf(int tableRow) const { return firstRow + tableRow - fixedTopRows; }
+    // The selected tracks read with `columns`, each with its result row.
+    QList<std::pair<int, QSqlRecord>> readSelection(const QString &columns) const;
     void markTracksMissing(const QStringList &paths);
     bool askToDeleteMissing(const QStringList &titles);
     QPixmap dragPicture(const QString &label, const QString &longest, int count) const;
     static DragRunner dragRunner;
+
+    // ---- The track context menu ----------------------------------------------------------
+    // Every entry carries its command's id as its data: the dispatcher knows
+    // the ids, not the texts. A derived table offers its own entries.
+public:
+    enum MenuCommand : int {
+        QueueCommand = 1,
+        DeleteFromDatabaseCommand = 2,
+        DeleteFromFilesystemCommand = 3,
+        EditTagsCommand = 4,
+        ReloadTagsCommand = 5,
+        PropertiesCommand = 9,
+        RemoveFromListCommand = 12,
+        RemapCommand = 14,
+        ShowInFilesystemCommand = 15,
+        FixMp3Command = 20,
+    };
+    struct MenuEntry
+    {
+        int id = 0;
+        bool enabled = true;
+        friend bool operator==(const MenuEntry &, const MenuEntry &) = default;
+    };
+    // Runs a menu modally at a screen position and returns the chosen entry;
+    // the program's runner is QMenu::exec, tests choose their own.
+    using MenuRunner = std::function<QAction *(QMenu *, const QPoint &)>;
+    static void setMenuRunner(MenuRunner runner);
+
+    // The menu of a right click at `pressPos`, and the command chosen in it.
+    void onContextMenu();
+    // Fills `menu` for a click at `pos` (viewport coordinates), runs it and
+    // returns the chosen entry, or null when none was chosen or none opened.
+    virtual QAction *execContextMenu(QMenu *menu, const QPoint &pos);
+    // The entries after the row check answered `answer` (1: the file is
+    // there), in their order.
+    virtual QList<MenuEntry> menuEntries(int answer, const QPoint &pos) const;
+    static QString menuEntryText(int id);
+
+public slots:
+    void contextMenuRequested(const QPoint &pos);
+
+protected:
+    // The row check of a right click: asks about the clicked row's missing
+    // file, and puts the row into an empty selection so the commands act on
+    // it. 1 when the file is there or no single row is concerned, otherwise
+    // the answer of askMissingTrack.
+    int checkClickedRow(const QPoint &pos);
+    QAction *runEntries(QMenu *menu, const QList<MenuEntry> &entries, const QPoint &pos);
+    void runMenuCommand(int id);
+    // The collection table's removal of the selected entries; a query's
+    // result has none.
+    virtual void removeSelectedRows();
+
+private:
+    void removeFromList();
+    // "Delete from Database", and with `withFiles` "Delete from Filesystem".
+    void deleteSelectedTracks(bool withFiles);
+    bool confirmFileDeletion(int count);
+    void removeTrackFiles(const QList<QSqlRecord> &records);
+
+    static MenuRunner menuRunner;
 };

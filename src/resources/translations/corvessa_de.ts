@@ -807,6 +807,58 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Do you want to remove them from the database?</source>
         <translation>Sollen sie aus der Datenbank entfernt werden?</translation>
     </message>
+    <message>
+        <source>Queue into Player</source>
+        <translation>In Player einreihen</translation>
+    </message>
+    <message>
+        <source>Delete from Database</source>
+        <translation>Aus Datenbank löschen</translation>
+    </message>
+    <message>
+        <source>Delete from Filesystem</source>
+        <translation>Aus Dateisystem löschen</translation>
+    </message>
+    <message>
+        <source>Edit ID3 Tags</source>
+        <translation>ID3-Tags bearbeiten</translation>
+    </message>
+    <message>
+        <source>Reload ID3 Tags</source>
+        <translation>ID3-Tags neu laden</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Remove from list</source>
+        <translation>Aus Liste entfernen</translation>
+    </message>
+    <message>
+        <source>Remap track</source>
+        <translation>Titel neu zuordnen</translation>
+    </message>
+    <message>
+        <source>Show in Filesystem</source>
+        <translation>Im Dateisystem zeigen</translation>
+    </message>
+    <message>
+        <source>Check &amp;&amp; Fix MP3</source>
+        <translation>MP3 prüfen &amp;&amp; reparieren</translation>
+    </message>
+    <message>
+        <source>Delete 1 track from the database and its file from the disk?</source>
+        <translation>1 Titel aus der Datenbank und seine Datei von der Festplatte löschen?</translation>
+    </message>
+    <message>
+        <source>Delete %1 tracks from the database and their files from the disk?</source>
+        <translation>%1 Titel aus der Datenbank und ihre Dateien von der Festplatte löschen?</translation>
+    </message>
+    <message>
+        <source>These files could not be removed from the disk:</source>
+        <translation>Diese Dateien konnten nicht von der Festplatte gelöscht werden:</translation>
+    </message>
 </context>
 <context>
     <name>RemapDlg</name>
