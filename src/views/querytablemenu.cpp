@@ -1,16 +1,28 @@
 #include "querytablewidget.h"
 
 #include "app/globals.h"
+#include "app/trackrecord.h"
+#include "library/dbaccess.h"
+#include "library/tags/fixresultdlg.h"
+#include "library/tags/id3access.h"
+#include "library/tags/id3multeditdlg.h"
+#include "library/tags/mp3check.h"
 #include "library/tags/trackpropertydlg.h"
 #include "library/trackcolumntable.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextStream>
 
 #include <memory>
 
@@ -24,13 +36,37 @@ QAction *execMenu(QMenu *menu, const QPoint &globalPos)
     return menu->exec(globalPos);
 }
 
+QString chooseExistingFile(QWidget *parent, const QString &title, const QString &folder)
+{
+    return QFileDialog::getOpenFileName(parent, title, folder, QString(), nullptr, QFileDialog::DontUseNativeDialog);
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// Rebuild a damaged file and give it back its times; the file as it was
+// stays beside it with ".org".
+constexpr unsigned fixOptions = Mp3Rebuild | Mp3RestoreTimes;
+
 } // namespace
 
 QueryTableWidget::MenuRunner QueryTableWidget::menuRunner = execMenu;
+QueryTableWidget::FileChooser QueryTableWidget::remapChooser = chooseExistingFile;
 
 void QueryTableWidget::setMenuRunner(MenuRunner runner)
 {
     menuRunner = runner ? std::move(runner) : MenuRunner(execMenu);
+}
+
+void QueryTableWidget::setRemapChooser(FileChooser chooser)
+{
+    remapChooser = chooser ? std::move(chooser) : FileChooser(chooseExistingFile);
 }
 
 // ---- Opening the menu ---------------------------------------------------------------
@@ -91,9 +127,17 @@ QList<QueryTableWidget::MenuEntry> QueryTableWidget::menuEntries(int answer, con
 {
     const bool fileThere = answer == 1;
     QList<MenuEntry> entries;
+    // Remapping changes the library: offered, like every change, only
+    // while it is unlocked.
+    if (answer == -1 && editEnabled)
+        entries << MenuEntry{RemapCommand, true};
     entries << MenuEntry{QueueCommand, fileThere};
-    if (editEnabled)
+    if (editEnabled) {
+        entries << MenuEntry{EditTagsCommand, fileThere} << MenuEntry{ReloadTagsCommand, fileThere};
+        if (enableFixMp3)
+            entries << MenuEntry{FixMp3Command, true};
         entries << MenuEntry{DeleteFromDatabaseCommand, true} << MenuEntry{DeleteFromFilesystemCommand, fileThere};
+    }
     if (selection.size() == 1)
         entries << MenuEntry{PropertiesCommand, true} << MenuEntry{ShowInFilesystemCommand, fileThere};
     return entries;
@@ -148,6 +192,18 @@ void QueryTableWidget::runMenuCommand(int id)
     switch (id) {
     case QueueCommand:
         queueSelection(clicked);
+        break;
+    case EditTagsCommand:
+        editSelectedTags();
+        break;
+    case ReloadTagsCommand:
+        reloadSelectedTags();
+        break;
+    case RemapCommand:
+        remapTrackFile(clicked);
+        break;
+    case FixMp3Command:
+        fixSelectedMp3Files();
         break;
     case DeleteFromDatabaseCommand:
         deleteSelectedTracks(false);
@@ -242,4 +298,173 @@ void QueryTableWidget::removeTrackFiles(const QList<QSqlRecord> &records)
     box.setInformativeText(named);
     box.setDetailedText(kept.join(QLatin1Char('\n')));
     box.exec();
+}
+
+// ---- Tags ---------------------------------------------------------------------------------
+
+void QueryTableWidget::editSelectedTags()
+{
+    QList<QSqlRecord> records;
+    if (querySelectionColumns(&records) == 0) {
+        const QTableWidgetItem *clicked = itemAt(pressPos);
+        if (!clicked || !rowShowsResult(clicked->row()))
+            return;
+        records << recordFromRow(clicked->row());
+    }
+    const int totalBefore = totalRows;
+    ID3MultEditDlg editor(&records, this);
+    if (editor.exec() == 1)
+        refreshAfterTagChange(totalBefore);
+    if (dbAccess)
+        dbAccess->loadGenres();
+    emit signal_dataInDBchanged();
+}
+
+void QueryTableWidget::reloadSelectedTags()
+{
+    QList<QSqlRecord> records;
+    if (querySelection(&records) == 0)
+        return;
+    const int totalBefore = totalRows;
+    reloadTags(records);
+    refreshAfterTagChange(totalBefore);
+}
+
+// Counted again: a track whose new genre takes it out of a genre's list
+// leaves the count as well.
+void QueryTableWidget::refreshAfterTagChange(int totalBefore)
+{
+    requery(true, true);
+    fillVisibleRows(-1);
+    if (totalRows != totalBefore)
+        stopPreListen();
+}
+
+int QueryTableWidget::reloadTags(const QList<QSqlRecord> &records)
+{
+    const WaitCursor wait;
+    QSqlDatabase db = QSqlDatabase::database();
+    const bool ownTransaction = db.transaction();
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE tracks SET title=?, artist=?, album=?, comment=?, genre=?, rating=?, "
+                                  "year=?, composer=?, bitrate=?, songlen=?, performer=? WHERE id=? "));
+    int updated = 0;
+    for (const QSqlRecord &record : records) {
+        // The reader may rename its path argument.
+        QString path = record.value(TrackField::FilePath).toString();
+        TrackTags tags;
+        if (!Id3Access::readTags(path, tags))
+            continue;
+        const QVariantList values{tags.title, tags.artist, tags.album, tags.comment, tags.genre,
+                                  int(tags.rating), int(tags.year), tags.composer, tags.bitrate,
+                                  int(tags.songLength), tags.performer, record.value(TrackField::Id)};
+        for (int i = 0; i < values.size(); ++i)
+            update.bindValue(i, values[i]);
+        if (!update.exec())
+            continue;
+        ++updated;
+        const QString oldGenre = record.value(TrackField::Genre).toString();
+        if (oldGenre != tags.genre)
+            recordGenreChange(oldGenre, tags.genre);
+    }
+    if (ownTransaction)
+        db.commit();
+    return updated;
+}
+
+QSqlRecord QueryTableWidget::recordFromRow(int row) const
+{
+    QSqlRecord record;
+    for (int column = 0; column < ColumnCount; ++column) {
+        const QTableWidgetItem *cell = item(row, column);
+        if (!cell)
+            break;
+        QSqlField field(QLatin1String(TrackColumnTable[size_t(column)].name));
+        field.setValue(cell->data(Qt::EditRole));
+        record.append(field);
+    }
+    return record;
+}
+
+// ---- Repairing MP3 files ----------------------------------------------------------------
+
+bool QueryTableWidget::isMp3File(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0;
+}
+
+int QueryTableWidget::checkAndFixMp3(const QList<QSqlRecord> &records, QTextStream *report, QStringList *failed)
+{
+    const WaitCursor wait;
+    int rebuilt = 0;
+    for (const QSqlRecord &record : records) {
+        const QString path = record.value(TrackField::FilePath).toString();
+        if (!isMp3File(path))
+            continue;
+        const int result = checkAndFixMp3File(path, 0, fixOptions, report);
+        if (result == 1)
+            ++rebuilt;
+        else if (result < 0)
+            failed->append(path);
+    }
+    return rebuilt;
+}
+
+// A failed rebuild is shown as well: the DJ must learn that the file is
+// still damaged.
+void QueryTableWidget::fixSelectedMp3Files()
+{
+    QList<QSqlRecord> records;
+    if (querySelection(&records) == 0)
+        return;
+    const int totalBefore = totalRows;
+    QString report;
+    QTextStream stream(&report);
+    stream.setEncoding(QStringConverter::Utf8);
+    QStringList failed;
+    const int rebuilt = checkAndFixMp3(records, &stream, &failed);
+
+    if (rebuilt > 0) {
+        reloadTags(records);
+        refreshAfterTagChange(totalBefore);
+    }
+    if (rebuilt == 0 && failed.isEmpty())
+        return;
+    stream.flush();
+    FixResultDlg result(nullptr);
+    result.setResult(rebuilt, report);
+    result.exec();
+}
+
+// ---- Remapping --------------------------------------------------------------------------
+
+bool QueryTableWidget::remapTrackFile(QTableWidgetItem *cell)
+{
+    if (!cell || !rowShowsResult(cell->row()))
+        return false;
+    const int id = trackIdAtRow(cell->row());
+    QSqlQuery query(QSqlDatabase::database());
+    query.prepare(QStringLiteral("SELECT filepath FROM tracks WHERE id=?"));
+    query.addBindValue(id);
+    if (!query.exec() || !query.next())
+        return false;
+    const QString oldFolder = QFileInfo(query.value(0).toString()).absolutePath();
+    query.finish();
+    const QString chosen = remapChooser(this, tr("Remap File"), oldFolder);
+    if (chosen.isEmpty())
+        return false;
+    const QFileInfo file(chosen);
+    QSqlQuery update(QSqlDatabase::database());
+    update.prepare(QStringLiteral("UPDATE tracks SET playcount=0, filepath=?, path=? WHERE id=?"));
+    update.addBindValue(file.absoluteFilePath());
+    update.addBindValue(file.absolutePath());
+    update.addBindValue(id);
+    QSqlRecord record;
+    if (!update.exec() || !TrackRecord::readById(id, record))
+        return false;
+    reloadTags({record});
+    requery(true, false);
+    fillVisibleRows(-1);
+    emit signal_dataInDBchanged();
+    return true;
 }

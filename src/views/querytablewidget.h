@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVariant>
@@ -28,6 +29,7 @@ class QScrollBar;
 class QSqlDatabase;
 class QSqlQuery;
 class QSqlRecord;
+class QTextStream;
 
 // The 18 values of one track as a track table shows it, in the order of
 // TrackColumnTable; a library NULL is an invalid QVariant.
@@ -445,6 +447,26 @@ public:
     virtual QList<MenuEntry> menuEntries(int answer, const QPoint &pos) const;
     static QString menuEntryText(int id);
 
+    // Chooses the new file of a remap, starting in `folder`; empty when
+    // cancelled. The program's chooser is Qt's own file dialog.
+    using FileChooser = std::function<QString(QWidget *parent, const QString &title, const QString &folder)>;
+    static void setRemapChooser(FileChooser chooser);
+
+    // Reads the tags of each record's file into its track (11 columns); a
+    // file whose tags cannot be read is skipped. Returns the tracks updated.
+    int reloadTags(const QList<QSqlRecord> &records);
+    static bool isMp3File(const QString &path);
+    // Checks the MP3 files of `records` and rebuilds the damaged ones (the
+    // file as it was kept with ".org"), writing the report into `report`.
+    // Returns the number rebuilt; the files whose rebuild failed go into
+    // `failed`.
+    int checkAndFixMp3(const QList<QSqlRecord> &records, QTextStream *report, QStringList *failed);
+    // Points the track of the cell's row at a file the DJ chooses; its play
+    // count starts again and its tags are read from the new file.
+    bool remapTrackFile(QTableWidgetItem *cell);
+    // The 18 values of a table row as a record named after the columns.
+    QSqlRecord recordFromRow(int row) const;
+
 public slots:
     void contextMenuRequested(const QPoint &pos);
 
@@ -462,10 +484,17 @@ protected:
 
 private:
     void removeFromList();
+    void editSelectedTags();
+    void reloadSelectedTags();
+    void fixSelectedMp3Files();
+    // Reads the result again after tags changed; pre-listening stops when
+    // tracks left it.
+    void refreshAfterTagChange(int totalBefore);
     // "Delete from Database", and with `withFiles` "Delete from Filesystem".
     void deleteSelectedTracks(bool withFiles);
     bool confirmFileDeletion(int count);
     void removeTrackFiles(const QList<QSqlRecord> &records);
 
     static MenuRunner menuRunner;
+    static FileChooser remapChooser;
 };

@@ -2,15 +2,25 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
+#include "audiofixtures.h"
+
 #include "app/globals.h"
+#include "library/tags/fixresultdlg.h"
+#include "library/tags/id3access.h"
+#include "library/tags/id3multeditdlg.h"
+#include "library/tags/mp3check.h"
 #include "library/trackcolumntable.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSqlRecord>
 #include <QTest>
 
 using namespace QueryTableTesting;
@@ -30,6 +40,14 @@ private slots:
     void deleteFromDatabase();
     void deleteFromFilesystem_data();
     void deleteFromFilesystem();
+    void reloadTagsChangesOnlyItsFields();
+    void remap_data();
+    void remap();
+    void editTagsOpensTheEditorOnTheSelection();
+    void checkAndFixMp3_data();
+    void checkAndFixMp3();
+    void commandsLeaveNoSelection_data();
+    void commandsLeaveNoSelection();
 
 private:
     // Tracks 1..count on empty files with blanks, quotes and umlauts in
@@ -124,6 +142,7 @@ void TestQueryContextMenu::menuContents_data()
     QTest::addColumn<QList<int>>("selectedRows");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("entries");
+    QTest::addColumn<bool>("fixMp3");
 
     struct Case
     {
@@ -131,19 +150,21 @@ void TestQueryContextMenu::menuContents_data()
         int answer;  // 0: the file is there; otherwise the answer to the question
         QList<int> selectedRows;
         const char *entries;
+        bool fixMp3 = true;
     };
     const int there = 0;
     const Case cases[] = {
-        {true, there, {}, "1 2 3 9 15"},
-        {true, there, {2}, "1 2 3 9 15"},
-        {true, there, {1, 2}, "1 2 3"},
-        {true, QMessageBox::No, {}, "1- 2 3- 9 15-"},
-        {true, QMessageBox::No, {2}, "1- 2 3- 9 15-"},
-        {true, QMessageBox::No, {1, 2}, "1 2 3"},
+        {true, there, {}, "1 4 5 20 2 3 9 15"},
+        {true, there, {2}, "1 4 5 20 2 3 9 15"},
+        {true, there, {1, 2}, "1 4 5 20 2 3"},
+        {true, QMessageBox::No, {}, "14 1- 4- 5- 20 2 3- 9 15-"},
+        {true, QMessageBox::No, {2}, "14 1- 4- 5- 20 2 3- 9 15-"},
+        {true, QMessageBox::No, {1, 2}, "1 4 5 20 2 3"},
         {true, QMessageBox::Yes, {}, ""},
         {true, QMessageBox::Yes, {2}, ""},
-        {true, QMessageBox::Yes, {1, 2}, "1 2 3"},
-        {true, QMessageBox::Cancel, {}, "1- 2 3- 9 15-"},
+        {true, QMessageBox::Yes, {1, 2}, "1 4 5 20 2 3"},
+        {true, QMessageBox::Cancel, {}, "1- 4- 5- 20 2 3- 9 15-"},
+        {true, there, {}, "1 4 5 2 3 9 15", false},
         {false, there, {}, "1 9 15"},
         {false, there, {2}, "1 9 15"},
         {false, there, {1, 2}, "1"},
@@ -158,13 +179,13 @@ void TestQueryContextMenu::menuContents_data()
         {TrackField::Title, "title"}, {TrackField::Genre, "genre"}, {TrackField::Performer, "performer"}};
     for (const Case &c : cases) {
         for (const auto &[column, columnName] : columns) {
-            const QString name = QStringLiteral("%1, answer %2, selected %3, %4")
-                                     .arg(c.edit ? "edit" : "locked")
+            const QString name = QStringLiteral("%1%2, answer %3, selected %4, %5")
+                                     .arg(c.edit ? "edit" : "locked", c.fixMp3 ? "" : " without MP3 repair")
                                      .arg(c.answer)
                                      .arg(c.selectedRows.size())
                                      .arg(QLatin1String(columnName));
             QTest::newRow(qPrintable(name)) << c.edit << c.answer << c.selectedRows << column
-                                            << QString::fromLatin1(c.entries);
+                                            << QString::fromLatin1(c.entries) << c.fixMp3;
         }
     }
 }
@@ -176,7 +197,9 @@ void TestQueryContextMenu::menuContents()
     QFETCH(QList<int>, selectedRows);
     QFETCH(int, column);
     QFETCH(QString, entries);
+    QFETCH(bool, fixMp3);
     editEnabled = edit;
+    enableFixMp3 = fixMp3;
     addFileTracks(3);
     QueryTableHost host;
     host->setEditable(edit);
@@ -309,6 +332,258 @@ void TestQueryContextMenu::deleteFromFilesystem()
     QCOMPARE(details, thirdIsFolder ? filePath(3) : QString());
     QCOMPARE(changed.size(), removed ? 1 : 0);
     QVERIFY(host->selection.isEmpty());
+}
+
+namespace {
+
+// Every column of track `id` but those named, to see what a command left alone.
+QString trackWithout(int id, const QStringList &changed)
+{
+    QStringList columns;
+    for (const TrackColumn &column : TrackColumnTable) {
+        const QString name = QLatin1String(column.name);
+        if (!changed.contains(name))
+            columns << QStringLiteral("quote(%1)").arg(name);
+    }
+    return TestLibrary::scalar(QStringLiteral("SELECT %1 FROM tracks WHERE id=?").arg(columns.join("||'|'||")), {id})
+        .toString();
+}
+
+const QStringList reloadedColumns{"title", "artist", "album", "comment", "genre", "rating",
+                                  "year", "composer", "bitrate", "songlen", "performer"};
+
+void copyFixture(const QString &fixture, const QString &target)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    QVERIFY(QFile::copy(AudioFixtures::path(fixture), target));
+    QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+}
+
+} // namespace
+
+// Track 1's file has other tags than the library; track 2's cannot be read.
+// Gain, play count, flags, last play and paths stay.
+void TestQueryContextMenu::reloadTagsChangesOnlyItsFields()
+{
+    const QString tango = library->folder() + QStringLiteral("/Poema (1935) 'ä'.mp3");
+    copyFixture(QStringLiteral("tango.mp3"), tango);
+    const QString broken = library->folder() + QStringLiteral("/broken.mp3");
+    QFile garbage(broken);
+    QVERIFY(garbage.open(QIODevice::WriteOnly) && garbage.write(QByteArray(64, 'x')) == 64);
+    garbage.close();
+    for (int id : {1, 2}) {
+        addTrack({"id", id, "title", "old", "artist", "old", "album", "old", "comment", "old", "genre", "Vals",
+                  "rating", 64, "year", 1999, "composer", "old", "bitrate", 1, "songlen", 1, "performer", "old",
+                  "filepath", id == 1 ? tango : broken, "path", library->folder(), "playcount", 7, "flags", 1,
+                  "replaygain", -6, "lastplayed", 12345, "diridx", 3});
+    }
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    const QString kept1 = trackWithout(1, reloadedColumns);
+    const QString unchanged2 = trackWithout(2, {});
+    host->setRowSelected(0, true);
+    host->setRowSelected(1, true);
+
+    rightClick(host, 0, TrackField::Title, QueryTableWidget::ReloadTagsCommand);
+
+    QString path = tango;
+    TrackTags tags;
+    QVERIFY(Id3Access::readTags(path, tags));
+    QCOMPARE(tags.title, QStringLiteral("Poema"));
+    const QVariantList expected{tags.title, tags.artist, tags.album, tags.comment, tags.genre, int(tags.rating),
+                                int(tags.year), tags.composer, tags.bitrate, int(tags.songLength), tags.performer};
+    QSqlQuery read = TestLibrary::run(QStringLiteral("SELECT %1 FROM tracks WHERE id=1").arg(reloadedColumns.join(',')));
+    QVERIFY(read.next());
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(read.value(i).toString(), expected[i].toString());
+    QCOMPARE(trackWithout(1, reloadedColumns), kept1);
+    QCOMPARE(trackWithout(2, {}), unchanged2);
+    QCOMPARE(cellText(host.table, 0, TrackField::Title), QStringLiteral("Poema"));
+    QVERIFY(host->selection.isEmpty());
+}
+
+void TestQueryContextMenu::remap_data()
+{
+    QTest::addColumn<QString>("chosenName");
+
+    QTest::newRow("quotes, brackets, umlauts") << QStringLiteral("neu 'Ü' \"q\" [x] (1)/Tänzer; DROP TABLE tracks.mp3");
+    QTest::newRow("cancelled") << QString();
+}
+
+// A track whose file is gone, answered No, is pointed at another file.
+void TestQueryContextMenu::remap()
+{
+    QFETCH(QString, chosenName);
+    const QString chosen = chosenName.isEmpty() ? QString() : library->folder() + QLatin1Char('/') + chosenName;
+    if (!chosen.isEmpty())
+        copyFixture(QStringLiteral("tango.mp3"), chosen);
+    const QString gone = library->folder() + QStringLiteral("/gone/old.mp3");
+    addTrack({"id", 1, "title", "old", "filepath", gone, "path", library->folder() + "/gone", "playcount", 5,
+              "replaygain", -3, "flags", 1});
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    QSignalSpy changed(host.table, &QueryTableWidget::signal_dataInDBchanged);
+    QStringList asked;
+    QueryTableWidget::setRemapChooser([&](QWidget *, const QString &title, const QString &folder) {
+        asked << title << folder;
+        return chosen;
+    });
+    ModalAnswer no(QMessageBox::No);
+
+    rightClick(host, 0, TrackField::Title, QueryTableWidget::RemapCommand);
+    QueryTableWidget::setRemapChooser({});
+
+    QCOMPARE(asked, (QStringList{QStringLiteral("Remap File"), library->folder() + QStringLiteral("/gone")}));
+    QSqlQuery read = TestLibrary::run(QStringLiteral("SELECT playcount, filepath, path, title, replaygain, flags "
+                                                     "FROM tracks WHERE id=1"));
+    QVERIFY(read.next());
+    if (chosen.isEmpty()) {
+        QCOMPARE(read.value(0).toInt(), -1);
+        QCOMPARE(read.value(1).toString(), gone);
+        QCOMPARE(read.value(3).toString(), QStringLiteral("old"));
+    } else {
+        QCOMPARE(read.value(0).toInt(), 0);
+        QCOMPARE(read.value(1).toString(), chosen);
+        QCOMPARE(read.value(2).toString(), QFileInfo(chosen).absolutePath());
+        QCOMPARE(read.value(3).toString(), QStringLiteral("Poema"));
+        QCOMPARE(cellText(host.table, 0, TrackField::FilePath), chosen);
+        QCOMPARE(cellText(host.table, 0, TrackField::Title), QStringLiteral("Poema"));
+    }
+    QCOMPARE(read.value(4).toInt(), -3);
+    QCOMPARE(read.value(5).toInt(), 1);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT count(*) FROM tracks")).toInt(), 1);
+    QVERIFY(!changed.isEmpty());
+    QVERIFY(host->selection.isEmpty());
+}
+
+// The editor gets every selected track in row order, also one the clicked
+// row is not.
+void TestQueryContextMenu::editTagsOpensTheEditorOnTheSelection()
+{
+    addFileTracks(3);
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    host->setRowSelected(2, true);
+    host->setRowSelected(0, true);
+    QList<int> edited;
+    QWidget *parent = nullptr;
+    ModalAnswer close([&](QWidget *modal) {
+        auto *editor = qobject_cast<ID3MultEditDlg *>(modal);
+        if (!editor)
+            return false;
+        for (const QSqlRecord &record : *editor->records)
+            edited << record.value(TrackField::Id).toInt();
+        parent = editor->parentWidget();
+        editor->reject();
+        return true;
+    });
+    rightClick(host, 1, TrackField::Title, QueryTableWidget::EditTagsCommand);
+    QCOMPARE(edited, (QList<int>{1, 3}));
+    QCOMPARE(parent, host.table);
+    QVERIFY(host->selection.isEmpty());
+}
+
+void TestQueryContextMenu::checkAndFixMp3_data()
+{
+    QTest::addColumn<QStringList>("fixtures");
+    QTest::addColumn<bool>("rebuildFails");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("clean MP3 and FLAC") << QStringList{"tango.mp3", "vals.flac"} << false << QString();
+    QTest::newRow("a damaged MP3") << QStringList{"tango.mp3", AudioFixtures::damagedMp3} << false << "1";
+    QTest::newRow("a failed rebuild") << QStringList{AudioFixtures::damagedMp3} << true << "0";
+}
+
+// The result window shows only when a file was rebuilt or could not be.
+void TestQueryContextMenu::checkAndFixMp3()
+{
+    QFETCH(QStringList, fixtures);
+    QFETCH(bool, rebuildFails);
+    QFETCH(QString, shown);
+    QStringList paths;
+    for (int i = 0; i < fixtures.size(); ++i) {
+        paths << library->folder() + QStringLiteral("/%1 'ä' %2").arg(i).arg(fixtures[i]);
+        copyFixture(fixtures[i], paths.last());
+        addTrack({"id", i + 1, "title", "old", "filepath", paths.last(), "playcount", 0, "replaygain", 0});
+    }
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    for (int row = 0; row < fixtures.size(); ++row)
+        host->setRowSelected(row, true);
+    if (rebuildFails)
+        mp3FixFaultSeam = [](Mp3FixStep step) { return step != Mp3FixStep::Replace; };
+    const auto noSeam = qScopeGuard([] { mp3FixFaultSeam = nullptr; });
+    QStringList windows;
+    QString report;
+    ModalAnswer close([&](QWidget *modal) {
+        windows << QString::fromLatin1(modal->metaObject()->className());
+        if (auto *result = qobject_cast<FixResultDlg *>(modal)) {
+            windows.last() += QLatin1Char(' ') + result->findChild<QLabel *>()->text().section(QLatin1Char(' '), 0, 0);
+            report = result->findChild<QPlainTextEdit *>()->toPlainText();
+        }
+        modal->close();
+        return false;
+    });
+
+    rightClick(host, 0, TrackField::Title, QueryTableWidget::FixMp3Command);
+
+    QCOMPARE(windows, shown.isEmpty() ? QStringList() : QStringList{QStringLiteral("FixResultDlg ") + shown});
+    const bool rebuilt = shown == QStringLiteral("1");
+    for (int i = 0; i < fixtures.size(); ++i)
+        QCOMPARE(QFile::exists(paths[i] + QStringLiteral(".org")), rebuilt && fixtures[i] == AudioFixtures::damagedMp3);
+    if (!shown.isEmpty())
+        QVERIFY(report.contains(QFileInfo(paths.last()).fileName()));
+    // Tags are read back after a rebuild only.
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT title FROM tracks WHERE id=1")).toString(),
+             rebuilt ? QStringLiteral("Poema") : QStringLiteral("old"));
+    QVERIFY(host->selection.isEmpty());
+}
+
+void TestQueryContextMenu::commandsLeaveNoSelection_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("fileGone");
+
+    QTest::newRow("Queue into Player") << int(QueryTableWidget::QueueCommand) << false;
+    QTest::newRow("Delete from Database") << int(QueryTableWidget::DeleteFromDatabaseCommand) << false;
+    QTest::newRow("Delete from Filesystem, answered No") << int(QueryTableWidget::DeleteFromFilesystemCommand) << false;
+    QTest::newRow("Edit ID3 Tags") << int(QueryTableWidget::EditTagsCommand) << false;
+    QTest::newRow("Reload ID3 Tags") << int(QueryTableWidget::ReloadTagsCommand) << false;
+    QTest::newRow("Check && Fix MP3") << int(QueryTableWidget::FixMp3Command) << false;
+    QTest::newRow("Properties") << int(QueryTableWidget::PropertiesCommand) << false;
+    QTest::newRow("Show in Filesystem") << int(QueryTableWidget::ShowInFilesystemCommand) << false;
+    QTest::newRow("Remap track, cancelled") << int(QueryTableWidget::RemapCommand) << true;
+}
+
+void TestQueryContextMenu::commandsLeaveNoSelection()
+{
+    QFETCH(int, command);
+    QFETCH(bool, fileGone);
+    addFileTracks(3);
+    if (fileGone)
+        QVERIFY(QFile::remove(filePath(1)));
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    QSignalSpy queued(host.table, &QueryTableWidget::signal_queueTrack);
+    QSignalSpy shownInTree(host.table, &QueryTableWidget::signal_showTrackInTree);
+    QueryTableWidget::setRemapChooser([](QWidget *, const QString &, const QString &) { return QString(); });
+    ModalAnswer answer([](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            box->button(QMessageBox::No)->click();
+        else
+            modal->close();
+        return false;
+    });
+
+    rightClick(host, 0, TrackField::Title, command);
+    QueryTableWidget::setRemapChooser({});
+
+    QVERIFY(menuOpened);
+    QVERIFY(host->selection.isEmpty());
+    QCOMPARE(queued.size(), command == QueryTableWidget::QueueCommand ? 1 : 0);
+    QCOMPARE(shownInTree.size(), command == QueryTableWidget::ShowInFilesystemCommand ? 1 : 0);
+    if (!shownInTree.isEmpty())
+        QCOMPARE(shownInTree.first().first().toInt(), 1);
 }
 
 QTEST_MAIN(TestQueryContextMenu)

@@ -859,6 +859,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>These files could not be removed from the disk:</source>
         <translation>Diese Dateien konnten nicht von der Festplatte gelöscht werden:</translation>
     </message>
+    <message>
+        <source>Remap File</source>
+        <translation>Datei neu zuordnen</translation>
+    </message>
 </context>
 <context>
     <name>RemapDlg</name>
