@@ -1,6 +1,7 @@
 #include "querytablewidget.h"
 
 #include "app/globals.h"
+#include "app/optionsopener.h"
 #include "app/trackrecord.h"
 #include "library/dbaccess.h"
 #include "library/tags/fixresultdlg.h"
@@ -85,10 +86,10 @@ void QueryTableWidget::onContextMenu()
         return;
     commitEdits();
     closeSharedEditors();
-    if (!cell || !rowShowsResult(cell->row()))
-        return;
     const auto menu = std::make_unique<QMenu>(this);
-    QAction *chosen = execContextMenu(menu.get(), pressPos);
+    QAction *chosen = cell && rowShowsResult(cell->row())
+                          ? execContextMenu(menu.get(), pressPos)
+                          : runEntries(menu.get(), {MenuEntry{SettingsCommand, true}}, pressPos);
     if (!chosen)
         return;
     const auto emptySelection = qScopeGuard([this] { unselectAll(); });
@@ -140,6 +141,7 @@ QList<QueryTableWidget::MenuEntry> QueryTableWidget::menuEntries(int answer, con
     }
     if (selection.size() == 1)
         entries << MenuEntry{PropertiesCommand, true} << MenuEntry{ShowInFilesystemCommand, fileThere};
+    entries << MenuEntry{SettingsCommand, true};
     return entries;
 }
 
@@ -160,6 +162,8 @@ QString QueryTableWidget::menuEntryText(int id)
         return tr("Properties");
     case RemoveFromListCommand:
         return tr("Remove from list");
+    case SettingsCommand:
+        return tr("Settings");
     case RemapCommand:
         return tr("Remap track");
     case ShowInFilesystemCommand:
@@ -177,6 +181,10 @@ QAction *QueryTableWidget::runEntries(QMenu *menu, const QList<MenuEntry> &entri
         return nullptr;
     for (const MenuEntry &entry : entries) {
         QAction *action = menu->addAction(menuEntryText(entry.id));
+        if (entry.id == SettingsCommand) {
+            action->setIcon(QIcon(QStringLiteral(":/images/cog.png")));
+            action->setIconVisibleInMenu(true);
+        }
         action->setData(entry.id);
         action->setEnabled(entry.enabled);
     }
@@ -217,6 +225,9 @@ void QueryTableWidget::runMenuCommand(int id)
         break;
     case RemoveFromListCommand:
         removeFromList();
+        break;
+    case SettingsCommand:
+        OptionsOpener::open(this, OptionsOpener::lastPage, false);
         break;
     case ShowInFilesystemCommand:
         if (clickedId != -1)

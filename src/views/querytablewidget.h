@@ -422,6 +422,7 @@ public:
         ReloadTagsCommand = 5,
         PropertiesCommand = 9,
         RemoveFromListCommand = 12,
+        SettingsCommand = 13,
         RemapCommand = 14,
         ShowInFilesystemCommand = 15,
         FixMp3Command = 20,

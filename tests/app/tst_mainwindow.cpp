@@ -6,6 +6,7 @@
 #include "app/doctitlebar.h"
 #include "app/globals.h"
 #include "app/keycontrol.h"
+#include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
 #include "browser/cortinabutton.h"
 #include "browser/cortinadlg.h"
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -79,6 +81,7 @@ private slots:
     void archiveListsWholeLibrary();
     void editsReachTheQueueAndTheNavigator();
     void archiveRowsReachThePlayer();
+    void trackMenuReachesTheNavigatorAndThePlayer();
     void navigatorRoutes_data();
     void navigatorRoutes();
     void navigatorClickListsInTheGenreView();
@@ -301,6 +304,59 @@ void TestMainWindow::navigatorClickListsInTheGenreView()
 
 // A title edited in a list shows in the queue's rows of the track; a genre
 // chosen moves the navigator's counts.
+// "Show in Filesystem" lists the track's folder in "Query1"; "Queue into
+// Player" queues the selection.
+void TestMainWindow::trackMenuReachesTheNavigatorAndThePlayer()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    QTemporaryDir files;
+    for (int i = 1; i <= 3; ++i) {
+        const QString path = files.filePath(QStringLiteral("%1 Ç'a.mp3").arg(i));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QSqlQuery insert(databaseConnection);
+        insert.prepare(QStringLiteral("INSERT INTO tracks (id, title, filepath, path) VALUES (?, ?, ?, ?)"));
+        for (const QVariant &value : QVariantList{i, QStringLiteral("Song %1").arg(i), path, files.path()})
+            insert.addBindValue(value);
+        QVERIFY(insert.exec());
+    }
+    Corvessa *window = fixture.window();
+    window->musicTree->reloadFileSystem();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QueryTableWidget *archive = window->archiveView->table();
+    window->archiveView->refresh();
+    QCOMPARE(archive->totalRows, 3);
+    const auto choose = [archive](int row, int command) {
+        QueryTableWidget::setMenuRunner([command](QMenu *menu, const QPoint &) -> QAction * {
+            for (QAction *action : menu->actions()) {
+                if (action->data().toInt() == command)
+                    return action;
+            }
+            return nullptr;
+        });
+        archive->contextMenuRequested(archive->visualItemRect(archive->item(row, TrackField::Title)).center());
+        QueryTableWidget::setMenuRunner({});
+    };
+
+    choose(1, QueryTableWidget::ShowInFilesystemCommand);
+    QueryTableWidget *query1 = window->queryView1->table();
+    QTRY_COMPARE(query1->totalRows, 3);
+    QVERIFY(query1->isRowSelected(query1->tableRowOfQueryRow(1)));
+    QVERIFY(archive->selection.isEmpty());
+
+    QSignalSpy queued(archive, &QueryTableWidget::signal_queueTrack);
+    archive->setRowSelected(0, true);
+    archive->setRowSelected(2, true);
+    choose(1, QueryTableWidget::QueueCommand);
+    QCOMPARE(queued.size(), 1);
+    const MusicInfoPayload payload = MusicInfoPayload::fromBytes(queued.first().first().toByteArray());
+    QCOMPARE(payload.entries.size(), 2);
+    QCOMPARE(payload.entries.last().track.trackId, 3);
+    QVERIFY(archive->selection.isEmpty());
+}
+
 void TestMainWindow::editsReachTheQueueAndTheNavigator()
 {
     MainWindowFixture fixture;

@@ -5,6 +5,7 @@
 #include "audiofixtures.h"
 
 #include "app/globals.h"
+#include "app/optionsopener.h"
 #include "library/tags/fixresultdlg.h"
 #include "library/tags/id3access.h"
 #include "library/tags/id3multeditdlg.h"
@@ -36,7 +37,7 @@ private slots:
     void cleanup();
     void menuContents_data();
     void menuContents();
-    void blankRowOpensNoMenu();
+    void blankRowOffersSettingsAlone();
     void deleteFromDatabase();
     void deleteFromFilesystem_data();
     void deleteFromFilesystem();
@@ -154,26 +155,26 @@ void TestQueryContextMenu::menuContents_data()
     };
     const int there = 0;
     const Case cases[] = {
-        {true, there, {}, "1 4 5 20 2 3 9 15"},
-        {true, there, {2}, "1 4 5 20 2 3 9 15"},
-        {true, there, {1, 2}, "1 4 5 20 2 3"},
-        {true, QMessageBox::No, {}, "14 1- 4- 5- 20 2 3- 9 15-"},
-        {true, QMessageBox::No, {2}, "14 1- 4- 5- 20 2 3- 9 15-"},
-        {true, QMessageBox::No, {1, 2}, "1 4 5 20 2 3"},
+        {true, there, {}, "1 4 5 20 2 3 9 15 13"},
+        {true, there, {2}, "1 4 5 20 2 3 9 15 13"},
+        {true, there, {1, 2}, "1 4 5 20 2 3 13"},
+        {true, QMessageBox::No, {}, "14 1- 4- 5- 20 2 3- 9 15- 13"},
+        {true, QMessageBox::No, {2}, "14 1- 4- 5- 20 2 3- 9 15- 13"},
+        {true, QMessageBox::No, {1, 2}, "1 4 5 20 2 3 13"},
         {true, QMessageBox::Yes, {}, ""},
         {true, QMessageBox::Yes, {2}, ""},
-        {true, QMessageBox::Yes, {1, 2}, "1 4 5 20 2 3"},
-        {true, QMessageBox::Cancel, {}, "1- 4- 5- 20 2 3- 9 15-"},
-        {true, there, {}, "1 4 5 2 3 9 15", false},
-        {false, there, {}, "1 9 15"},
-        {false, there, {2}, "1 9 15"},
-        {false, there, {1, 2}, "1"},
-        {false, QMessageBox::No, {}, "1- 9 15-"},
-        {false, QMessageBox::No, {2}, "1- 9 15-"},
-        {false, QMessageBox::No, {1, 2}, "1"},
+        {true, QMessageBox::Yes, {1, 2}, "1 4 5 20 2 3 13"},
+        {true, QMessageBox::Cancel, {}, "1- 4- 5- 20 2 3- 9 15- 13"},
+        {true, there, {}, "1 4 5 2 3 9 15 13", false},
+        {false, there, {}, "1 9 15 13"},
+        {false, there, {2}, "1 9 15 13"},
+        {false, there, {1, 2}, "1 13"},
+        {false, QMessageBox::No, {}, "1- 9 15- 13"},
+        {false, QMessageBox::No, {2}, "1- 9 15- 13"},
+        {false, QMessageBox::No, {1, 2}, "1 13"},
         {false, QMessageBox::Yes, {}, ""},
         {false, QMessageBox::Yes, {2}, ""},
-        {false, QMessageBox::Yes, {1, 2}, "1"},
+        {false, QMessageBox::Yes, {1, 2}, "1 13"},
     };
     const std::pair<int, const char *> columns[] = {
         {TrackField::Title, "title"}, {TrackField::Genre, "genre"}, {TrackField::Performer, "performer"}};
@@ -236,16 +237,29 @@ void TestQueryContextMenu::menuContents()
     QCOMPARE(tracksChecksum(), before);
 }
 
-// Below the results there is no track to act on.
-void TestQueryContextMenu::blankRowOpensNoMenu()
+// Below the results there is no track to act on: the menu offers the
+// settings alone, which open on their last page without the player's
+// colours.
+void TestQueryContextMenu::blankRowOffersSettingsAlone()
 {
     addFileTracks(3);
     QueryTableHost host;
     host->setQuery(allTracksSql(), 1005, -1);
     host->setRowSelected(1, true);
+    QList<QVariantList> opened;
+    OptionsOpener::set([&](QWidget *opener, int page, bool withPlayerColors) {
+        opened << QVariantList{QVariant::fromValue<void *>(opener), page, withPlayerColors};
+    });
+    const auto noOpener = qScopeGuard([] { OptionsOpener::set({}); });
+
     rightClick(host, 5, TrackField::Title, 0);
-    QVERIFY(!menuOpened);
+    QCOMPARE(offered, QStringList{QStringLiteral("13")});
     QCOMPARE(host->selection.size(), 1);
+    QVERIFY(opened.isEmpty());
+
+    rightClick(host, 5, TrackField::Title, QueryTableWidget::SettingsCommand);
+    QCOMPARE(opened, (QList<QVariantList>{{QVariant::fromValue<void *>(host.table), -1, false}}));
+    QVERIFY(host->selection.isEmpty());
 }
 
 // The selection, not the clicked row, goes; nothing is asked and no file
@@ -552,6 +566,7 @@ void TestQueryContextMenu::commandsLeaveNoSelection_data()
     QTest::newRow("Check && Fix MP3") << int(QueryTableWidget::FixMp3Command) << false;
     QTest::newRow("Properties") << int(QueryTableWidget::PropertiesCommand) << false;
     QTest::newRow("Show in Filesystem") << int(QueryTableWidget::ShowInFilesystemCommand) << false;
+    QTest::newRow("Settings") << int(QueryTableWidget::SettingsCommand) << false;
     QTest::newRow("Remap track, cancelled") << int(QueryTableWidget::RemapCommand) << true;
 }
 

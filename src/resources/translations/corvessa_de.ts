@@ -863,6 +863,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Remap File</source>
         <translation>Datei neu zuordnen</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
 </context>
 <context>
     <name>RemapDlg</name>
