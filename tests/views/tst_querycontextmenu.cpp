@@ -10,6 +10,7 @@
 #include "library/tags/id3access.h"
 #include "library/tags/id3multeditdlg.h"
 #include "library/tags/mp3check.h"
+#include "library/tags/trackpropertydlg.h"
 #include "library/trackcolumntable.h"
 
 #include <QAbstractButton>
@@ -47,6 +48,9 @@ private slots:
     void editTagsOpensTheEditorOnTheSelection();
     void checkAndFixMp3_data();
     void checkAndFixMp3();
+    void propertiesShowTheClickedTrack();
+    void fileDeletedWhileTheMenuIsOpen_data();
+    void fileDeletedWhileTheMenuIsOpen();
     void commandsLeaveNoSelection_data();
     void commandsLeaveNoSelection();
 
@@ -550,6 +554,83 @@ void TestQueryContextMenu::checkAndFixMp3()
     // Tags are read back after a rebuild only.
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT title FROM tracks WHERE id=1")).toString(),
              rebuilt ? QStringLiteral("Poema") : QStringLiteral("old"));
+    QVERIFY(host->selection.isEmpty());
+}
+
+// With another track selected, the popup shows the clicked one.
+void TestQueryContextMenu::propertiesShowTheClickedTrack()
+{
+    addFileTracks(3);
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    auto *popup = new TrackPropertyDlg(&host.window);
+    TrackPropertyDlg::setProgramPopup(popup);
+    const auto noPopup = qScopeGuard([] { TrackPropertyDlg::setProgramPopup(nullptr); });
+    host->setRowSelected(2, true);
+
+    rightClick(host, 1, TrackField::Title, QueryTableWidget::PropertiesCommand);
+
+    QVERIFY(popup->isVisible());
+    QStringList texts;
+    for (const QLabel *label : popup->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY2(texts.contains(QStringLiteral("Title:\t T2")), qPrintable(texts.join('|')));
+    QVERIFY(host->selection.isEmpty());
+}
+
+void TestQueryContextMenu::fileDeletedWhileTheMenuIsOpen_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("boxes");
+    QTest::addColumn<QString>("idsLeft");
+
+    const QString question = QStringLiteral("The track: 'T1' does not exist!");
+    QTest::newRow("Queue into Player") << int(QueryTableWidget::QueueCommand) << question << "2";
+    QTest::newRow("Reload ID3 Tags") << int(QueryTableWidget::ReloadTagsCommand) << "" << "1,2";
+    QTest::newRow("Check && Fix MP3") << int(QueryTableWidget::FixMp3Command) << "" << "1,2";
+    QTest::newRow("Delete from Filesystem")
+        << int(QueryTableWidget::DeleteFromFilesystemCommand)
+        << "Delete 2 tracks from the database and their files from the disk?" << "";
+}
+
+// The file of the clicked track goes after the menu opened: the command
+// still runs on the rest, and nothing is reported for a file already gone.
+void TestQueryContextMenu::fileDeletedWhileTheMenuIsOpen()
+{
+    QFETCH(int, command);
+    QFETCH(QString, boxes);
+    QFETCH(QString, idsLeft);
+    addFileTracks(2);
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    host->setRowSelected(0, true);
+    host->setRowSelected(1, true);
+    const QString before = tracksChecksum();
+    QStringList texts;
+    ModalAnswer answer([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            texts << box->text();
+            box->button(box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        } else {
+            modal->close();
+        }
+        return false;
+    });
+    QueryTableWidget::setMenuRunner([&](QMenu *menu, const QPoint &) -> QAction * {
+        QFile::remove(filePath(1));
+        for (QAction *action : menu->actions()) {
+            if (action->data().toInt() == command)
+                return action;
+        }
+        return nullptr;
+    });
+    host->contextMenuRequested(cellCentre(host.table, 0, TrackField::Title));
+
+    QCOMPARE(texts.join(QLatin1Char('|')), boxes);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT group_concat(id) FROM tracks")).toString(), idsLeft);
+    if (command == QueryTableWidget::ReloadTagsCommand || command == QueryTableWidget::FixMp3Command)
+        QCOMPARE(tracksChecksum(), before);
+    QVERIFY(!QFile::exists(filePath(2)) || command != QueryTableWidget::DeleteFromFilesystemCommand);
     QVERIFY(host->selection.isEmpty());
 }
 
