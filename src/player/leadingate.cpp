@@ -20,6 +20,23 @@ void LeadInGate::give()
     freed.notify_all();
 }
 
+void LeadInGate::giveLeadIn(const QString &path, int skipStartMs)
+{
+    {
+        std::lock_guard guard(lock);
+        lastPath = path;
+        lastLeadInMs = skipStartMs;
+        free = true;
+    }
+    freed.notify_all();
+}
+
+int LeadInGate::leadInOf(const QString &path) const
+{
+    std::lock_guard guard(lock);
+    return path == lastPath ? lastLeadInMs : -1;
+}
+
 bool LeadInGate::isFree() const
 {
     std::lock_guard guard(lock);

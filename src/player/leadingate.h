@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -16,10 +18,18 @@ public:
     // goes on with what it knows instead of stalling the music.
     bool take(int timeoutMs);
     void give();
+    // Gives the permit back together with where the file's sound begins, so
+    // the thread that waited for it finds it at once (a queued report would
+    // reach a waiting GUI thread only after its wait).
+    void giveLeadIn(const QString &path, int skipStartMs);
+    // The lead-in last given for this file; -1 when none was.
+    int leadInOf(const QString &path) const;
     bool isFree() const;
 
 private:
     mutable std::mutex lock;
     std::condition_variable freed;
     bool free = true;
+    QString lastPath;
+    int lastLeadInMs = -1;
 };

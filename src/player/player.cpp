@@ -66,8 +66,6 @@ constexpr quint32 playedThresholdTicks = 150;
 constexpr float fadedVolume = 0.005f;
 // A blend ends at the latest after this many ticks (30 s).
 constexpr quint32 longestBlendTicks = 300;
-// The longest wait at a start for a scan to find the end of a lead-in.
-constexpr int leadInWaitMs = 1000;
 // Files in a row that did not open before the player gives up.
 constexpr int unplayableLimit = 3;
 // The large gain box's range: a track's gain never leaves it.
@@ -105,6 +103,21 @@ void makeSwitchButton(QPushButton *button, const char *name, const QString &offI
     button->setCheckable(true);
     button->setFixedSize(23, 23);
     button->setFocusPolicy(Qt::NoFocus);
+}
+
+// The colour of the lowest bit set in the flags, or the dark background.
+void showMarker(QLabel *label, uint flags, std::initializer_list<const char *> colours)
+{
+    QString colour = QStringLiteral("rgb(0,0,0)");
+    uint bit = 1;
+    for (const char *bitColour : colours) {
+        if (flags & bit) {
+            colour = QLatin1String(bitColour);
+            break;
+        }
+        bit <<= 1;
+    }
+    label->setStyleSheet(QStringLiteral("background-color: ") + colour);
 }
 
 } // namespace
@@ -192,6 +205,9 @@ Player::Player(QWidget *parent)
     volumeKnob = &visWidget->volumeKnob;
     connect(volumeKnob, &DialKnob::signal_dialValueChanged, this, &Player::dial_valueChanged);
     connect(&visWidget->waveBar, &WaveBarItem::signal_wbPosChanged, this, &Player::progressBar_Clicked);
+    connect(visWidget, &VisWidget::s_setMarker1, this, &Player::setMarker1);
+    connect(visWidget, &VisWidget::s_setMarker2, this, &Player::setMarker2);
+    connect(visWidget, &VisWidget::s_waveloaded, this, &Player::updateAGCControls);
 
     playTimer = new QTimer(this);
     playTimer->setInterval(100);
@@ -208,9 +224,9 @@ Player::~Player()
 
 void Player::releaseSounds()
 {
+    forgetPreload();
     if (preloadThread)
         preloadThread->wait();
-    ++preloadRequest;
     endBlend();
     for (PlayTrack &slot : playSlots) {
         if (const SoundPtr sound = slot.sound())
@@ -246,11 +262,15 @@ void Player::addControls(QWidget *box)
     lbPlayTime->setObjectName(QStringLiteral("lbPlayTime"));
     lbRemTime = new QLabel(box);
     lbRemTime->setObjectName(QStringLiteral("lbRemTime"));
+    lb_marker = new QLabel(box);
+    lb_marker->setObjectName(QStringLiteral("lb_marker"));
+    lb_marker->setFixedSize(8, 8);
     lb_marker2 = new QLabel(box);
     lb_marker2->setObjectName(QStringLiteral("lb_marker2"));
     lb_marker2->setFixedSize(8, 8);
     row->addWidget(lbPlayTime);
     row->addWidget(lbRemTime);
+    row->addWidget(lb_marker);
     row->addWidget(lb_marker2);
     addLoudnessControls(box, row);
 }
@@ -566,7 +586,9 @@ void Player::putIntoEmptyLine(const TrackItem &track)
     currentSlot->path = track.filePath;
     currentSlot->isVideo = pathContainsMp4(track.filePath);
     currentSlot->id = track.trackId;
+    scanStarted = false;
     takeLineGain();
+    prescanLine();
 }
 
 
@@ -606,9 +628,9 @@ bool Player::setAudioDevice(const QString &description)
 // the engine ends with its open.
 void Player::dropEngine()
 {
+    forgetPreload();
     if (preloadThread)
         preloadThread->wait();
-    ++preloadRequest;
     spareSlot->reset();
     currentSlot->dropSound();
     publishPlayingFiles();
@@ -638,7 +660,7 @@ SoundPtr Player::openSound(const QString &path)
 {
     if (!engine)
         return nullptr;
-    ++preloadRequest;
+    forgetPreload();
     spareSlot->reset();
     SoundPtr sound = engine->openSound(path, !speedControlEnabled);
     if (sound) {
@@ -646,10 +668,17 @@ SoundPtr Player::openSound(const QString &path)
         currentSlot->path = path;
         currentSlot->setLength(sound->length());
         currentSlot->volume = knobValue;
-        if (currentSlot->skipStartMs >= 1)
-            sound->setPosition(currentSlot->skipStartMs);
     }
     currentSlot->setSound(sound);
+    if (sound) {
+        // Where the sound begins is not known yet: the panel's scan finds it.
+        if (currentSlot->skipStartMs < 1) {
+            scanStarted = true;
+            loadIntoPanel();
+        } else {
+            sound->setPosition(currentSlot->skipStartMs);
+        }
+    }
     publishPlayingFiles();
     return sound;
 }
@@ -676,13 +705,17 @@ bool Player::startPlaying()
         putNextTrack(0);
     }
     failedStarts = 0;
-    visWidget->showCoverOf(currentSlot->path);
+    if (!scanStarted)
+        loadIntoPanel();
+    scanStarted = false;
     takeLineGain();
     if (compressorOn)
         applyCompressor();
     applyVolume(sound, currentSlot->volume);
     currentSlot->setLength(sound->length());
     currentLengthSeconds = int(currentSlot->length() / 1000);
+    if ((calcSkip & 1) && currentSlot->skipStartMs < 0)
+        waitForLeadIn();
     setStartPosition(sound);
     updateTimeDisplay(true);
     if (playTimer->isActive())
@@ -703,6 +736,11 @@ void Player::takeLineGain()
         currentSlot->gainDb = lineDb;
         currentSlot->gainFactor = lineFactor;
     }
+}
+
+void Player::loadIntoPanel()
+{
+    visWidget->loadTrack(currentSlot->path, currentSlot, agcOn);
 }
 
 void Player::applyVolume(const SoundPtr &sound, double volume) const
@@ -777,21 +815,67 @@ void Player::preloadNext()
         return;
     if (preloadThread && preloadThread->isBusy())
         return;
-    if (!preloadThread) {
-        preloadThread = new PreloadThread(this);
-        connect(preloadThread, &PreloadThread::signal_preloaded, this, &Player::preloaded);
-    }
+    makePreloadThread();
     spareSlot->reset();
     spareSlot->path = next;
     spareSlot->id = twQueued->trackIdAt(0);
     preloadPath = next;
-    preloadThread->preload(engine, next, ++preloadRequest, !speedControlEnabled);
+    if (preloadThread->preload(engine, next, ++preloadRequest, !speedControlEnabled))
+        setMarker1(1);
     publishPlayingFiles();
+}
+
+// Whatever the preload thread does now is not wanted any more: its scan
+// stops early and its result is dropped.
+void Player::forgetPreload()
+{
+    ++preloadRequest;
+    if (preloadThread)
+        preloadThread->cancel();
+}
+
+void Player::makePreloadThread()
+{
+    if (preloadThread)
+        return;
+    preloadThread = new PreloadThread(this);
+    connect(preloadThread, &PreloadThread::signal_preloaded, this, &Player::preloaded);
+}
+
+// The track waits in the line for Play, which then finds where its sound
+// begins. The scan runs on the preload thread, as the queue was empty; a
+// preload still running there is for a queue that is gone and is ended, but
+// waited for only so long.
+void Player::prescanLine()
+{
+    if (currentSlot->isVideo || currentSlot->path.isEmpty())
+        return;
+    makePreloadThread();
+    forgetPreload();
+    if (!preloadThread->wait(QDeadlineTimer(VisWidget::leadInWaitMs)))
+        return;
+    // The panel's scan, if any, was of a track that left the line.
+    visWidget->stopLoad();
+    LeadInGate &gate = visWidget->leadInSemaphore;
+    const bool taken = gate.take(VisWidget::leadInWaitMs);
+    lineScanRequest = ++preloadRequest;
+    const quint64 threshold = quint64(std::max(silenceThreshold, 0));
+    if (preloadThread->prescan(currentSlot->path, lineScanRequest, &gate, threshold))
+        setMarker1(1);
+    else if (taken)
+        gate.give();
 }
 
 void Player::preloaded(quint64 request, const QString &path)
 {
     const SoundPtr sound = preloadThread->takeSound(request);
+    const WaveScanResult scan = preloadThread->takeScan(request);
+    setMarker1(0);
+    if (request == lineScanRequest) {
+        if (currentSlot->path == path && currentSlot->skipEndMs == -1)
+            currentSlot->takeScan(scan, agcOn);
+        return;
+    }
     if (request != preloadRequest || path != preloadPath || !sound)
         return;
     sound->setSpeed(speed);
@@ -799,6 +883,7 @@ void Player::preloaded(quint64 request, const QString &path)
     spareSlot->path = path;
     spareSlot->setLength(sound->length());
     spareSlot->volume = knobValue;
+    spareSlot->takeScan(scan, agcOn);
     if (!agcOn) {
         spareSlot->gainFactor = 1.0;
         spareSlot->gainDb = 0;
@@ -808,7 +893,7 @@ void Player::preloaded(quint64 request, const QString &path)
 
 void Player::prescanNextTrack()
 {
-    ++preloadRequest;
+    forgetPreload();
     spareSlot->reset();
     publishPlayingFiles();
     preloadNext();
@@ -838,6 +923,7 @@ bool Player::putNextTrack(int row)
     twPlay->setLineItems(taken);
     currentGainBox->setEnabled(true);
     const QString path = twPlay->filePathAt(0);
+    scanStarted = false;
     if (!path.isEmpty()) {
         if (spareSlot->path == path && spareSlot->hasSound()) {
             std::swap(currentSlot, spareSlot);
@@ -1024,8 +1110,12 @@ void Player::handOver(bool withPause)
 // on with what is known.
 void Player::waitForLeadIn()
 {
-    if (visWidget->leadInSemaphore.tryAcquire(1, leadInWaitMs))
-        visWidget->leadInSemaphore.release();
+    LeadInGate &gate = visWidget->leadInSemaphore;
+    if (gate.take(VisWidget::leadInWaitMs))
+        gate.give();
+    const int found = gate.leadInOf(currentSlot->path);
+    if (currentSlot->skipStartMs < 0 && found >= 0)
+        currentSlot->skipStartMs = found;
 }
 
 // After Next and a blend the gain is settled before the start, otherwise
@@ -1098,16 +1188,14 @@ void Player::showPlayButton(bool playing)
     pbPlay->setText(playing ? tr("Pause") : tr("Play"));
 }
 
+void Player::setMarker1(uint flags)
+{
+    showMarker(lb_marker, flags, {"rgb(0, 0, 255)", "rgb(255, 0, 0)"});
+}
+
 void Player::setMarker2(uint flags)
 {
-    QString colour = QStringLiteral("rgb(0,0,0)");
-    if (flags & 1)
-        colour = QStringLiteral("rgb(0, 255, 0)");
-    else if (flags & 2)
-        colour = QStringLiteral("rgb(255, 255, 0)");
-    else if (flags & 4)
-        colour = QStringLiteral("rgb(255, 255, 255)");
-    lb_marker2->setStyleSheet(QStringLiteral("background-color: ") + colour);
+    showMarker(lb_marker2, flags, {"rgb(0, 255, 0)", "rgb(255, 255, 0)", "rgb(255, 255, 255)"});
 }
 
 // ---- Volume ---------------------------------------------------------------------------

@@ -218,6 +218,7 @@ public slots:
     void setColVisibility(int column, bool visible);
     void onTabHeaderSectionMoved(int logical, int oldVisual, int newVisual);
     void onTabHeaderResized(int logical, int oldSize, int newSize);
+    void setMarker1(uint flags);
     void setMarker2(uint flags);
     // The options dialog on the page shown last.
     void on_pbSettings_clicked();
@@ -247,6 +248,10 @@ private:
     void endBlend();
     void handOver(bool withPause);
     void waitForLeadIn();
+    void loadIntoPanel();
+    void prescanLine();
+    void makePreloadThread();
+    void forgetPreload();
     void startNextAtOnce(bool gainFirst);
     void takeFinishedLine();
     void publishPlayingFiles() const;
@@ -268,6 +273,10 @@ private:
     PreloadThread *preloadThread = nullptr;
     quint64 preloadRequest = 0;
     QString preloadPath;
+    // The scan of a track queued into an empty line, on the preload thread.
+    quint64 lineScanRequest = 0;
+    // The panel was handed the play line's track when it opened.
+    bool scanStarted = false;
     bool inTick = false;
     bool remainingRed = false;
     QPushButton *pbPlay = nullptr;
@@ -278,6 +287,7 @@ private:
     QPointer<QWidget> cortinaSource;
     QLabel *lbPlayTime = nullptr;
     QLabel *lbRemTime = nullptr;
+    QLabel *lb_marker = nullptr;
     QLabel *lb_marker2 = nullptr;
     QPushButtonShadow *pbCompressor = nullptr;
     QPushButtonShadow *pbCompressor_2 = nullptr;

@@ -5,6 +5,8 @@
 void PlayTrack::reset()
 {
     dropSound();
+    // Another track's waveform must not feed the level bars.
+    setWaveform(nullptr);
     lengthMs = 0;
     skipStartMs = -1;
     skipEndMs = -1;
@@ -51,6 +53,24 @@ void PlayTrack::setWaveform(std::shared_ptr<const Waveform> wave)
         std::lock_guard guard(lock);
         old = std::exchange(publishedWave, std::move(wave));
     }
+}
+
+void PlayTrack::takeScan(const WaveScanResult &scan, bool withGain)
+{
+    scanOk = scan.ok;
+    message = scan.message;
+    if (scan.skipStartMs >= 0)
+        skipStartMs = scan.skipStartMs;
+    const bool complete = scan.ok && !scan.stopped;
+    skipEndMs = complete ? scan.skipEndMs : -1;
+    if (scan.waveform)
+        setWaveform(scan.waveform);
+    if (!complete)
+        return;
+    rms = scan.rms;
+    peak = scan.peak;
+    if (withGain)
+        gainDb = scan.gainDb;
 }
 
 qint64 PlayTrack::position() const

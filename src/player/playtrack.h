@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wavescan.h"
+
 #include "audio/sound.h"
 
 #include <QString>
@@ -31,6 +33,11 @@ public:
     using Waveform = std::vector<qint16>;
     std::shared_ptr<const Waveform> waveform() const;
     void setWaveform(std::shared_ptr<const Waveform> wave);
+    // What a scan of this slot's file learnt. A failure keeps a lead-in
+    // found before it and leaves the tail unknown; a stopped scan leaves the
+    // tail unknown too, so the file is scanned again. The scan's loudness
+    // gain replaces the slot's only when `withGain` (automatic gain is on).
+    void takeScan(const WaveScanResult &scan, bool withGain);
 
     qint64 length() const { return lengthMs; }
     void setLength(qint64 ms) { lengthMs = ms; }
@@ -47,6 +54,7 @@ public:
     double gainFactor = 1.0;
     double volume = 0.5;
     float rms = 0.0f;       // the scan's RMS level; kept by reset
+    qint16 peak = 0;        // the scan's largest block peak
     bool scanOk = true;
     bool isVideo = false;
     QString message;

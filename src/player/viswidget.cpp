@@ -3,6 +3,9 @@
 #include "gradient.h"
 #include "instrumentview.h"
 #include "playtrack.h"
+#include "waveloadthread.h"
+
+#include "app/globals.h"
 
 #include "audio/peakmeter.h"
 #include "library/tags/coverimage.h"
@@ -72,6 +75,12 @@ VisWidget::VisWidget(QWidget *parent)
     waveBar.clearWave();
     setupInstruments();
     meterTimerId = startTimer(animationStepMs, Qt::PreciseTimer);
+}
+
+// The scan draws into the bar, a member: it must end before the members go.
+VisWidget::~VisWidget()
+{
+    stopLoad();
 }
 
 bool VisWidget::canDraw()
@@ -265,6 +274,108 @@ void VisWidget::setWavePoint(int index, int value)
 {
     waveBar.setWavePoint(index, value, miniMode ? waveBarHeight : 0);
     wavePointsChanged = true;
+}
+
+// ---- Scanning the track -------------------------------------------------------
+
+void VisWidget::loadTrack(const QString &path, PlayTrack *track, bool withGain)
+{
+    stopLoad();
+    waveBar.clearWave();
+    wavePointsChanged = true;
+    showCoverOf(path);
+    ++loadTicket;
+    loadingTrack = nullptr;
+    if (!track || track->isVideo || loadWaveBuffer(track))
+        return;
+    // Given back by the scan once it knows the lead-in, and at its end.
+    leadInSemaphore.take(leadInWaitMs);
+    if (!waveLoadThread) {
+        waveLoadThread = new WaveLoadThread(leadInSemaphore, 0, this);
+        waveLoadThread->setDrawer([this](const std::vector<qint16> &values, size_t totalValues, int firstPoint) {
+            return drawWaveform(values, totalValues, firstPoint);
+        });
+        connect(waveLoadThread, &WaveLoadThread::leadInFound, this, &VisWidget::leadInFound);
+        connect(waveLoadThread, &WaveLoadThread::loaded, this, &VisWidget::scanLoaded);
+    }
+    loadingTrack = track;
+    loadingPath = path;
+    loadWithGain = withGain;
+    emit s_setMarker1(1);
+    emit s_setMarker2(2);
+    waveLoadThread->setSilenceThreshold(quint64(std::max(silenceThreshold, 0)));
+    waveLoadThread->startLoad(loadTicket, path);
+}
+
+bool VisWidget::loadWaveBuffer(const PlayTrack *track)
+{
+    const std::shared_ptr<const PlayTrack::Waveform> wave = track->waveform();
+    if (track->skipEndMs == -1 || !wave)
+        return false;
+    emit s_setMarker2(1);
+    drawWaveform(*wave, wave->size(), 0);
+    emit s_setMarker2(0);
+    return true;
+}
+
+void VisWidget::stopLoad()
+{
+    if (waveLoadThread)
+        waveLoadThread->stopLoad();
+}
+
+PlayTrack *VisWidget::trackOfTicket(int ticket) const
+{
+    if (ticket != loadTicket || !loadingTrack || loadingTrack->path != loadingPath)
+        return nullptr;
+    return loadingTrack;
+}
+
+void VisWidget::leadInFound(int ticket, int skipStartMs)
+{
+    PlayTrack *track = trackOfTicket(ticket);
+    if (track && track->skipStartMs < 0)
+        track->skipStartMs = skipStartMs;
+}
+
+void VisWidget::scanLoaded(int ticket, const WaveScanResult &result)
+{
+    PlayTrack *track = trackOfTicket(ticket);
+    if (ticket == loadTicket) {
+        emit s_setMarker1(0);
+        emit s_setMarker2(0);
+    }
+    if (!track)
+        return;
+    loadingTrack = nullptr;
+    track->takeScan(result, loadWithGain);
+    const SoundPtr sound = track->sound();
+    if (sound && !sound->isPaused())
+        emit s_waveloaded();
+}
+
+// Point i shows the mean of the four values from i × values / points, the
+// last ones those up to the waveform's end; the sign alternates, so the line
+// swings between the upper and the lower envelope.
+int VisWidget::drawWaveform(const std::vector<qint16> &values, size_t totalValues, int firstPoint)
+{
+    const int points = wavePointCount();
+    if (totalValues == 0 || points <= 0)
+        return firstPoint;
+    const double ratio = double(totalValues) / points;
+    int point = std::max(firstPoint, 0);
+    for (; point < points; ++point) {
+        const size_t first = std::min(size_t(ratio * point), totalValues - 1);
+        const size_t last = std::min(first + 3, totalValues - 1);
+        if (last >= values.size())
+            break;
+        int sum = 0;
+        for (size_t i = first; i <= last; ++i)
+            sum += values[i];
+        const int mean = sum / int(last - first + 1);
+        setWavePoint(point, point % 2 ? -mean : mean);
+    }
+    return point;
 }
 
 void VisWidget::setPanelVisible(bool on)

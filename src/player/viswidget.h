@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialknob.h"
+#include "leadingate.h"
 #include "nglwidget.h"
 #include "pictitem.h"
 #include "rectbaritem.h"
@@ -10,16 +11,18 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QSemaphore>
 #include <QString>
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class PeakMeter;
 class PlayTrack;
 class QPixmap;
+class WaveLoadThread;
+struct WaveScanResult;
 
 // The drawn instrument panel of the player: the cover of the current track
 // (or the default album picture), the remaining-time clock, the volume knob
@@ -53,11 +56,31 @@ class VisWidget : public NGLWidget
 
 public:
     explicit VisWidget(QWidget *parent);
+    ~VisWidget() override;
 
     // Written by the player before it calls rebuildInstruments; the scan
     // reads it on its own thread.
     std::atomic<bool> miniMode{false};
-    QSemaphore leadInSemaphore{1};
+    // Held by a scan until it knows where its track's sound begins.
+    LeadInGate leadInSemaphore;
+    // The longest wait for that permit: the evening goes on with what is known.
+    static constexpr int leadInWaitMs = 1000;
+
+    // The track the player opens or starts: its cover shown, and its file
+    // scanned on the panel's own thread, which draws the waveform into the
+    // bar as it goes and writes what it learnt into the track (the loudness
+    // gain only `withGain`); a track scanned before has its waveform drawn
+    // again instead. A scan still running for another track is stopped
+    // first. GUI thread.
+    void loadTrack(const QString &path, PlayTrack *track, bool withGain = false);
+    // Draws the track's stored waveform into the bar at once; false when it
+    // has not been scanned to its end.
+    bool loadWaveBuffer(const PlayTrack *track);
+    // Ends a running scan; its track stays unscanned.
+    void stopLoad();
+    // Draws the points of the bar whose values are known, from a point on,
+    // and returns the first point not drawn. Any thread.
+    int drawWaveform(const std::vector<qint16> &values, size_t totalValues, int firstPoint);
 
     PictItem defaultCover;
     PictItem trackCover;
@@ -154,6 +177,9 @@ protected:
     void paintGL() override;
 
 private:
+    void leadInFound(int ticket, int skipStartMs);
+    void scanLoaded(int ticket, const WaveScanResult &result);
+    PlayTrack *trackOfTicket(int ticket) const;
     void setupInstruments();
     void setupClock(int h);
     void setupMeterBars(int w);
@@ -187,6 +213,13 @@ private:
     QColor fanColour = Qt::red;
     std::shared_ptr<PeakMeter> meter;
     PlayTrack *currentTrack = nullptr;
+    WaveLoadThread *waveLoadThread = nullptr;
+    // The load that runs: a report for an older one, or for a track that
+    // took another file meanwhile, is dropped.
+    int loadTicket = 0;
+    PlayTrack *loadingTrack = nullptr;
+    QString loadingPath;
+    bool loadWithGain = false;
     Look shownLook{};
     std::atomic<bool> wavePointsChanged{false};
 };

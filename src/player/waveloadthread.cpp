@@ -34,11 +34,22 @@ void WaveLoadThread::stopLoad()
 void WaveLoadThread::run()
 {
     const int scanTicket = ticket;
-    WaveScan scan(path, silenceThreshold.load(), &stopRequest);
-    const WaveScanResult result = scan.run([this, scanTicket](int skipStartMs) {
-        gate.give();
-        emit leadInFound(scanTicket, skipStartMs);
-    });
+    const QString scanPath = path;
+    int nextPoint = 0;
+    WaveScan scan(scanPath, silenceThreshold.load(), &stopRequest);
+    const WaveScanResult result = scan.run(
+        [this, scanTicket, &scanPath](int skipStartMs) {
+            gate.giveLeadIn(scanPath, skipStartMs);
+            emit leadInFound(scanTicket, skipStartMs);
+        },
+        [this, &nextPoint](const std::vector<qint16> &wave, size_t expectedValues) {
+            if (drawer)
+                nextPoint = drawer(wave, expectedValues, nextPoint);
+        });
+    // Drawn once more over the whole bar at the waveform's final size: a
+    // length that promised more than a cut file held left the line short.
+    if (drawer && result.waveform && !result.stopped)
+        drawer(*result.waveform, result.waveform->size(), 0);
     gate.give();
     emit loaded(scanTicket, result);
 }

@@ -5,6 +5,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 class LeadInGate;
 
@@ -18,6 +20,11 @@ class WaveLoadThread : public QThread
     Q_OBJECT
 
 public:
+    // Draws what is known of a waveform into the panel's bar from a point on
+    // and returns the first point it could not draw yet; `totalValues` is the
+    // size the waveform will have. Called on the scanning thread.
+    using WaveDrawer = std::function<int(const std::vector<qint16> &values, size_t totalValues, int firstPoint)>;
+
     WaveLoadThread(LeadInGate &gate, quint64 silenceThreshold, QObject *parent = nullptr);
     ~WaveLoadThread() override;
 
@@ -26,6 +33,8 @@ public:
     // Ends a running scan and waits for it; the thread then is idle.
     void stopLoad();
     void setSilenceThreshold(quint64 threshold) { silenceThreshold = threshold; }
+    // Set while the thread is idle; the scans draw through it from then on.
+    void setDrawer(WaveDrawer newDrawer) { drawer = std::move(newDrawer); }
 
 signals:
     void leadInFound(int ticket, int skipStartMs);
@@ -41,4 +50,5 @@ private:
     // Written only while the thread is idle.
     int ticket = 0;
     QString path;
+    WaveDrawer drawer;
 };

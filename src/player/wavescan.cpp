@@ -98,7 +98,7 @@ int WaveScan::tailBlocksTakenOff(int silentBlocks) const
     return kind == Kind::Wav ? silentBlocks + 1 : silentBlocks;
 }
 
-WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown)
+WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown, const BlockReport &onBlock)
 {
     WaveScanResult result;
     auto fail = [&] {
@@ -117,8 +117,8 @@ WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown)
     result.lengthMs = int(reader.lengthMs());
 
     auto wave = std::make_shared<std::vector<qint16>>();
-    wave->reserve(size_t(std::min((reader.lengthFrames() + framesPerBlock - 1) / framesPerBlock,
-                                  reservedBlocksLimit)) * 2);
+    const qint64 expectedBlocks = (reader.lengthFrames() + framesPerBlock - 1) / framesPerBlock;
+    wave->reserve(size_t(std::min(expectedBlocks, reservedBlocksLimit)) * 2);
     std::vector<qint16> block;
     int lead = 0;
     int trail = 0;
@@ -151,6 +151,8 @@ WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown)
         wave->push_back(stats.peakEven);
         wave->push_back(stats.peakOdd);
         result.peak = std::max({result.peak, stats.peakEven, stats.peakOdd});
+        if (onBlock)
+            onBlock(*wave, size_t(expectedBlocks) * 2);
     }
     if (valuesScanned == 0)
         return fail();

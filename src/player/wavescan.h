@@ -53,9 +53,14 @@ public:
     // `stop` may be null; when it turns true the scan ends without a result.
     WaveScan(const QString &path, quint64 silenceThreshold, const std::atomic<bool> *stop = nullptr);
 
+    // Called after each block with the waveform so far and the number of
+    // values the whole track is expected to give (from its length).
+    using BlockReport = std::function<void(const std::vector<qint16> &wave, size_t expectedValues)>;
+
     // `onLeadInKnown` is called (on the scanning thread) as soon as the
     // skip start is known, and at most once.
-    WaveScanResult run(const std::function<void(int skipStartMs)> &onLeadInKnown = {});
+    WaveScanResult run(const std::function<void(int skipStartMs)> &onLeadInKnown = {},
+                       const BlockReport &onBlock = {});
 
     static QString failureMessage(const QString &path);
 

@@ -393,12 +393,12 @@ void TestPlayback::leadInWaitIsBounded()
     queue(wave(QStringLiteral("l2.wav"), 300));
     player->on_pbPlay_clicked();
     playToEnd();
-    QVERIFY(player->visWidget->leadInSemaphore.tryAcquire());
+    QVERIFY(player->visWidget->leadInSemaphore.take(1000));
     QElapsedTimer clock;
     clock.start();
     tick();
     const qint64 waited = clock.elapsed();
-    player->visWidget->leadInSemaphore.release();
+    player->visWidget->leadInSemaphore.give();
     QVERIFY2(waited >= 900 && waited < 3000, qPrintable(QString::number(waited)));
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("l2.wav"), 300));

@@ -5,13 +5,15 @@
 
 #include <cmath>
 
-QString writeToneWav(const QString &path, int ms)
+QString writeToneWav(const QString &path, int ms, int leadingSilenceMs, int trailingSilenceMs, int amplitude)
 {
-    const int frames = int(44100LL * ms / 1000);
-    QByteArray pcm(frames * 4, Qt::Uninitialized);
-    auto *samples = reinterpret_cast<qint16 *>(pcm.data());
-    for (int i = 0; i < frames; ++i)
-        samples[2 * i] = samples[2 * i + 1] = qint16(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+    const qsizetype lead = qsizetype(44100LL * leadingSilenceMs / 1000);
+    const qsizetype tone = qsizetype(44100LL * ms / 1000);
+    const qsizetype frames = lead + tone + qsizetype(44100LL * trailingSilenceMs / 1000);
+    QByteArray pcm(frames * 4, '\0');
+    auto *samples = reinterpret_cast<qint16 *>(pcm.data()) + 2 * lead;
+    for (qsizetype i = 0; i < tone; ++i)
+        samples[2 * i] = samples[2 * i + 1] = qint16(amplitude * std::sin(2 * M_PI * 440 * double(i) / 44100.0));
     QByteArray header;
     auto put32 = [&header](quint32 v) { header.append(reinterpret_cast<const char *>(&v), 4); };
     auto put16 = [&header](quint16 v) { header.append(reinterpret_cast<const char *>(&v), 2); };

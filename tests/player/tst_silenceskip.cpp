@@ -1,0 +1,269 @@
+#include "testlibrary.h"
+#include "tonewav.h"
+
+#include "app/flashmessagebox.h"
+#include "app/globals.h"
+#include "app/musicinfopayload.h"
+#include "app/qnsettings.h"
+#include "app/trackitem.h"
+#include "audio/nulloutput.h"
+#include "audio/soundengine.h"
+#include "player/ntablewidget.h"
+#include "player/player.h"
+#include "player/playtabline.h"
+#include "player/viswidget.h"
+#include "player/wavescan.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+// The scan wired into the running player on a stepped null output: tracks
+// start where their sound begins and hand over where their silent tail
+// begins, however they reached the play line; the scan's loudness sets the
+// automatic gain; the panel's scans report only to the track they were for.
+// Tone files are written here (no outside tools: this also runs under
+// ThreadSanitizer).
+class TestSilenceSkip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startsAtSoundAndEndsAtTail_data();
+    void startsAtSoundAndEndsAtTail();
+    void automaticGain_data();
+    void automaticGain();
+    void failedScanNamedOnceWhilePlaying();
+    void panelScanReportsToItsOwnTrack();
+
+private:
+    QString wave(const QString &name, int toneMs, int leadMs = 0, int tailMs = 0, int amplitude = 8000);
+    void makePlayer();
+    void queue(const QString &path);
+    void stepTo(qint64 positionMs);
+
+    QTemporaryDir files;
+    std::unique_ptr<TestLibrary> library;
+    Player *player = nullptr;
+    NullOutput *output = nullptr;
+};
+
+// 1.5 s of silence, 3 s of tone, 2 s of silence: the sound begins at 1500;
+// the tail's 20 silent blocks and the one more a WAV gives up end it at 4400.
+constexpr int leadInMs = 1500;
+constexpr int tailStartMs = 4400;
+
+void TestSilenceSkip::initTestCase()
+{
+    QVERIFY(files.isValid());
+}
+
+QString TestSilenceSkip::wave(const QString &name, int toneMs, int leadMs, int tailMs, int amplitude)
+{
+    const QString path = files.filePath(name);
+    return QFileInfo::exists(path) ? path : writeToneWav(path, toneMs, leadMs, tailMs, amplitude);
+}
+
+void TestSilenceSkip::init()
+{
+    library = std::make_unique<TestLibrary>();
+    QVERIFY(library->open());
+    silenceThreshold = silenceThresholdForLevel(-50);
+    speedControlEnabled = false;
+    Player::engineFactory = [this](const QString &) -> std::shared_ptr<SoundEngine> {
+        auto made = std::make_unique<NullOutput>(NullOutput::Clock::Stepped);
+        output = made.get();
+        return SoundEngine::create(std::move(made));
+    };
+    appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
+}
+
+void TestSilenceSkip::makePlayer()
+{
+    player = new Player(nullptr);
+    player->init();
+    player->playTimer->stop();
+    player->calcSkip = 3;
+}
+
+void TestSilenceSkip::cleanup()
+{
+    delete player;
+    player = nullptr;
+    output = nullptr;
+    Player::engineFactory = [](const QString &id) { return SoundEngine::create(id); };
+    library.reset();
+}
+
+void TestSilenceSkip::queue(const QString &path)
+{
+    TrackItem track;
+    track.title = QFileInfo(path).fileName();
+    track.filePath = path;
+    track.length = QStringLiteral("0");
+    player->twQueued->appendTrack(track);
+}
+
+void TestSilenceSkip::stepTo(qint64 positionMs)
+{
+    const SoundPtr sound = player->currentSlot->sound();
+    QVERIFY(sound);
+    const qint64 frames = (positionMs - sound->position()) * 44100 / 1000;
+    if (frames > 0)
+        output->step(int(frames));
+    QTRY_VERIFY(sound->position() >= positionMs);
+}
+
+void TestSilenceSkip::startsAtSoundAndEndsAtTail_data()
+{
+    QTest::addColumn<QString>("route");
+    // The queue's next track opened and scanned ahead on the preload thread.
+    QTest::newRow("preloaded") << QStringLiteral("preloaded");
+    // Opened at the hand-over: the start waits for the panel's scan.
+    QTest::newRow("opened at the hand-over") << QStringLiteral("handover");
+    // Queued into an empty player, scanned on the preload thread, and Play
+    // pressed at once: Play waits for the lead-in.
+    QTest::newRow("Play at once after queueing") << QStringLiteral("playAtOnce");
+    QTest::newRow("Play after the scan") << QStringLiteral("playLater");
+}
+
+void TestSilenceSkip::startsAtSoundAndEndsAtTail()
+{
+    QFETCH(QString, route);
+    makePlayer();
+    const QString first = wave(QStringLiteral("first.wav"), 300);
+    const QString track = wave(QStringLiteral("silences.wav"), 3000, 1500, 2000);
+    if (route.startsWith(QLatin1String("play"))) {
+        MusicInfoPayload payload;
+        TrackItem item;
+        item.filePath = track;
+        payload.append(item);
+        player->queueTrack(payload.toBytes());
+        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+        if (route == QLatin1String("playLater"))
+            QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
+        player->on_pbPlay_clicked();
+    } else {
+        queue(first);
+        queue(track);
+        player->on_pbPlay_clicked();
+        QCOMPARE(player->twPlay->filePathAt(0), first);
+        if (route == QLatin1String("preloaded")) {
+            player->preloadNext();
+            QTRY_VERIFY(player->spareSlot->hasSound());
+            QCOMPARE(player->spareSlot->skipStartMs, leadInMs);
+            QCOMPARE(player->spareSlot->skipEndMs, tailStartMs);
+        }
+        output->step(int(player->currentSlot->length() * 44100 / 1000) + 4410);
+        QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
+        player->timetick();
+    }
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), track);
+    QCOMPARE(player->currentSlot->position(), qint64(leadInMs));
+    QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
+    QVERIFY(player->currentSlot->scanOk);
+    QVERIFY(!player->visWidget->waveBar.isFlat());
+    // The scan mark is dark again once no scan runs.
+    QTRY_COMPARE(player->findChild<QLabel *>(QStringLiteral("lb_marker"))->styleSheet(),
+                 QStringLiteral("background-color: rgb(0,0,0)"));
+
+    // The silent tail is not played: the track hands over where it begins.
+    stepTo(tailStartMs - 300);
+    player->timetick();
+    QCOMPARE(player->twPlay->filePathAt(0), track);
+    stepTo(tailStartMs);
+    player->timetick();
+    QVERIFY(player->twPlay->filePathAt(0).isEmpty());
+    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+}
+
+void TestSilenceSkip::automaticGain_data()
+{
+    QTest::addColumn<int>("amplitude");
+    QTest::addColumn<bool>("agc");
+    QTest::addColumn<int>("gainDb");
+    // A sine of amplitude A has the RMS A / √2; the gain is
+    // -20 log10(RMS / 23170) - 12, cut to whole dB.
+    QTest::newRow("quiet track raised") << 2000 << true << 12;
+    QTest::newRow("loud track lowered") << 32000 << true << -11;
+    QTest::newRow("near silence held at the box's top") << 30 << true << 30;
+    QTest::newRow("automatic gain off") << 2000 << false << 0;
+}
+
+void TestSilenceSkip::automaticGain()
+{
+    QFETCH(int, amplitude);
+    QFETCH(bool, agc);
+    QFETCH(int, gainDb);
+    makePlayer();
+    player->calcSkip = 0;
+    player->agcOn = agc;
+    player->on_pbCompressor_clicked(true);
+    const QString track = wave(QStringLiteral("gain%1.wav").arg(amplitude), 2000, 0, 0, amplitude);
+    queue(track);
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_VERIFY(player->currentSlot->waveform());
+    QTRY_COMPARE(player->currentGainBox->value(), gainDb);
+    QCOMPARE(player->currentSlot->gainDb, gainDb);
+    QCOMPARE(player->compressorGain, float(gainDb) + player->baseGain);
+}
+
+// Shorter than one block: the engine plays it, the scan cannot read it.
+void TestSilenceSkip::failedScanNamedOnceWhilePlaying()
+{
+    makePlayer();
+    const QString track = wave(QStringLiteral("tiny.wav"), 60);
+    queue(track);
+    player->on_pbPlay_clicked();
+    QTRY_VERIFY(!player->currentSlot->scanOk);
+    player->timetick();
+    player->timetick();
+    const QList<FlashMessageBox *> boxes = player->findChildren<FlashMessageBox *>();
+    QCOMPARE(boxes.size(), 1);
+    const QString text = boxes.first()->findChild<QLabel *>(QStringLiteral("label"))->text();
+    QCOMPARE(text, WaveScan::failureMessage(track));
+    QCOMPARE(player->currentSlot->skipEndMs, -1);
+}
+
+// A new load stops the running scan, whose track stays unscanned; a track
+// that took another file meanwhile gets nothing of the old file's scan.
+void TestSilenceSkip::panelScanReportsToItsOwnTrack()
+{
+    VisWidget panel(nullptr);
+    const QString longTrack = wave(QStringLiteral("long.wav"), 120000, 700);
+    const QString shortTrack = wave(QStringLiteral("short.wav"), 1000, 400);
+    PlayTrack first;
+    PlayTrack second;
+    first.path = longTrack;
+    second.path = shortTrack;
+    panel.loadTrack(longTrack, &first);
+    panel.loadTrack(shortTrack, &second);
+    QTRY_COMPARE(second.skipEndMs, 1300);
+    QCOMPARE(second.skipStartMs, 400);
+    QVERIFY(second.waveform() && second.waveform()->size() == 28);
+    QCOMPARE(first.skipEndMs, -1);
+    QVERIFY(!panel.waveBar.isFlat());
+
+    PlayTrack reused;
+    reused.path = longTrack;
+    panel.loadTrack(longTrack, &reused);
+    reused.reset();
+    reused.path = shortTrack;
+    panel.stopLoad();
+    QTest::qWait(50);
+    QCOMPARE(reused.skipStartMs, -1);
+    QCOMPARE(reused.skipEndMs, -1);
+    QVERIFY(!reused.waveform());
+    QVERIFY(panel.leadInSemaphore.isFree());
+}
+
+QTEST_MAIN(TestSilenceSkip)
+#include "tst_silenceskip.moc"
