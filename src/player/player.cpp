@@ -207,7 +207,7 @@ Player::Player(QWidget *parent)
     connect(&visWidget->waveBar, &WaveBarItem::signal_wbPosChanged, this, &Player::progressBar_Clicked);
     connect(visWidget, &VisWidget::s_setMarker1, this, &Player::setMarker1);
     connect(visWidget, &VisWidget::s_setMarker2, this, &Player::setMarker2);
-    connect(visWidget, &VisWidget::s_waveloaded, this, &Player::updateAGCControls);
+    connect(visWidget, &VisWidget::s_waveloaded, this, &Player::waveLoaded);
 
     playTimer = new QTimer(this);
     playTimer->setInterval(100);
@@ -1243,6 +1243,14 @@ void Player::updateAGCControls()
         setTrackGain(agcOn ? currentSlot->gainDb : 0);
     else
         setTrackGain(cellDb);
+}
+
+// Only the automatic gain comes from the scan; any other gain in force is
+// not set (and stored) once more.
+void Player::waveLoaded()
+{
+    if (compressorOn && agcOn)
+        updateAGCControls();
 }
 
 void Player::setTrackGain(int dB)

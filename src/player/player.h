@@ -200,6 +200,7 @@ public slots:
     void on_dsbWait_valueChanged(double seconds);
     void sBGainValueChanged(int dB);
     void updateAGCControls();
+    void waveLoaded();
     void on_pbCompressor_clicked(bool on);
     void on_pbCompressor_2_clicked(bool on);
     void speedChanged(int value);

@@ -392,8 +392,10 @@ void TestPlayback::leadInWaitIsBounded()
     queue(wave(QStringLiteral("l1.wav"), 300));
     queue(wave(QStringLiteral("l2.wav"), 300));
     player->on_pbPlay_clicked();
+    // The first track's scan gives the permit back at its end too.
+    QTRY_VERIFY(player->currentSlot->skipEndMs != -1);
     playToEnd();
-    QVERIFY(player->visWidget->leadInSemaphore.take(1000));
+    QVERIFY(player->visWidget->leadInSemaphore.take(0));
     QElapsedTimer clock;
     clock.start();
     tick();
