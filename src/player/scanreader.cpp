@@ -49,13 +49,17 @@ qint64 ScanReader::lengthMs() const
     return rate > 0 ? lengthFrames() * 1000 / rate : 0;
 }
 
-int ScanReader::readPairs(std::vector<qint16> &values, int frames)
+bool ScanReader::rewind()
+{
+    return decoder && decoder->seek(0);
+}
+
+int ScanReader::readPairs(qint16 *values, int frames)
 {
     const int channelCount = channels();
     if (channelCount <= 0 || frames <= 0)
         return 0;
     decoded.resize(size_t(frames) * size_t(channelCount));
-    values.resize(size_t(frames) * 2);
     int got = 0;
     while (got < frames) {
         const int n = decoder->read(decoded.data() + size_t(got) * channelCount, frames - got);

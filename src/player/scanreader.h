@@ -25,9 +25,12 @@ public:
     qint64 lengthMs() const;
     int openAttempts() const { return attempts; }
 
-    // Up to `frames` frames as 2 × frames values in `values`; the number of
-    // values delivered, 0 at the end of the audio.
-    int readPairs(std::vector<qint16> &values, int frames);
+    // Up to `frames` frames as 2 × frames values into `values`, which has
+    // room for them; the number of values delivered, 0 at the end of the
+    // audio.
+    int readPairs(qint16 *values, int frames);
+    // Back to the first frame; false when the file cannot go there.
+    bool rewind();
 
 private:
     std::unique_ptr<Decoder> decoder;

@@ -1,5 +1,7 @@
 #include "wavescan.h"
 
+#include "flacscanreader.h"
+#include "mp3loader.h"
 #include "scanreader.h"
 
 #include <QCoreApplication>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace {
 
@@ -19,6 +22,73 @@ constexpr int highestGainDb = 30;
 // Room reserved up front for the waveform, at most a day of blocks: a
 // length that a damaged header makes absurd only costs growth later.
 constexpr qint64 reservedBlocksLimit = 24 * 3600 * blocksPerSecond;
+
+// A track's audio as 16-bit stereo pairs, block by block, through its kind's
+// reader: MP3 through the MP3 loader, FLAC through the FLAC reader by frame
+// number, WAV and Ogg Vorbis straight from the engine's decoders.
+class BlockSource
+{
+public:
+    BlockSource(WaveScan::Kind kind, const QString &path)
+    {
+        switch (kind) {
+        case WaveScan::Kind::Mp3: {
+            auto &mp3 = reader.emplace<mp3loader::CMyFileFactory>(path);
+            mp3loader::CMyFileFactory::Format format;
+            if (mp3.getFormat(format))
+                setFormat(format.channels, format.sampleRate, format.frameCount);
+            break;
+        }
+        case WaveScan::Kind::Flac: {
+            auto &flac = reader.emplace<FlacScanReader>(path);
+            const Flac2WaveBufferDecoder::StreamInfo info = flac.streamInfo();
+            if (flac.status() == FlacScanReader::Ok)
+                setFormat(info.channels, info.sampleRate, qint64(info.totalSamples));
+            break;
+        }
+        case WaveScan::Kind::Wav:
+        case WaveScan::Kind::Ogg: {
+            auto &plain = reader.emplace<ScanReader>(path);
+            if (plain.isOpen())
+                setFormat(plain.channels(), plain.sampleRate(), plain.lengthFrames());
+            break;
+        }
+        case WaveScan::Kind::Unknown:
+            break;
+        }
+    }
+
+    int channels = 0;
+    int sampleRate = 0;
+    qint64 lengthFrames = 0;
+
+    // Up to `frames` frames as pairs into `values`: the values delivered, 0
+    // at the end of the audio, -1 when the reader fails.
+    int readBlock(qint16 *values, int frames)
+    {
+        int delivered = 0;
+        if (auto *mp3 = std::get_if<mp3loader::CMyFileFactory>(&reader))
+            delivered = 2 * mp3->readFrames(values, frames);
+        else if (auto *flac = std::get_if<FlacScanReader>(&reader))
+            delivered = flac->readSamples(values, nextFrame, 2 * frames);
+        else if (auto *plain = std::get_if<ScanReader>(&reader))
+            delivered = plain->readPairs(values, frames);
+        if (delivered > 0)
+            nextFrame += delivered / 2;
+        return delivered;
+    }
+
+private:
+    void setFormat(int channelCount, int rate, qint64 frames)
+    {
+        channels = channelCount;
+        sampleRate = rate;
+        lengthFrames = frames;
+    }
+
+    std::variant<std::monostate, mp3loader::CMyFileFactory, FlacScanReader, ScanReader> reader;
+    qint64 nextFrame = 0;
+};
 
 } // namespace
 
@@ -107,19 +177,18 @@ WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown, cons
         result.message = failureMessage(path);
         return result;
     };
-    if (kind == Kind::Unknown)
+    BlockSource source(kind, path);
+    const int channels = source.channels;
+    const int framesPerBlock = source.sampleRate / blocksPerSecond;
+    if (channels <= 0 || framesPerBlock <= 0 || source.lengthFrames < framesPerBlock)
         return fail();
-    ScanReader reader(path);
-    const int channels = reader.channels();
-    const int framesPerBlock = reader.sampleRate() / blocksPerSecond;
-    if (!reader.isOpen() || channels <= 0 || framesPerBlock <= 0 || reader.lengthFrames() < framesPerBlock)
-        return fail();
-    result.lengthMs = int(reader.lengthMs());
+    result.lengthMs = int(source.lengthFrames * 1000 / source.sampleRate);
 
     auto wave = std::make_shared<std::vector<qint16>>();
-    const qint64 expectedBlocks = (reader.lengthFrames() + framesPerBlock - 1) / framesPerBlock;
+    const qint64 expectedBlocks = (source.lengthFrames + framesPerBlock - 1) / framesPerBlock;
     wave->reserve(size_t(std::min(expectedBlocks, reservedBlocksLimit)) * 2);
-    std::vector<qint16> block;
+    // Sized from the stream: a hi-res or multichannel block fits as well.
+    std::vector<qint16> block(size_t(framesPerBlock) * 2);
     int lead = 0;
     int trail = 0;
     quint64 total = 0;
@@ -132,7 +201,9 @@ WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown, cons
             result.waveform = std::move(wave);
             return result;
         }
-        const int values = reader.readPairs(block, framesPerBlock);
+        const int values = source.readBlock(block.data(), framesPerBlock);
+        if (values < 0)
+            return fail();
         if (values == 0)
             break;
         const BlockStats stats = blockPeaksAndEnergy(block.data(), size_t(values));

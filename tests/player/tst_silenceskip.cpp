@@ -41,6 +41,7 @@ private slots:
     void automaticGain();
     void failedScanNamedOnceWhilePlaying();
     void panelScanReportsToItsOwnTrack();
+    void trackQueuedWhileThePanelStillScans();
 
 private:
     QString wave(const QString &name, int toneMs, int leadMs = 0, int tailMs = 0, int amplitude = 8000);
@@ -263,6 +264,35 @@ void TestSilenceSkip::panelScanReportsToItsOwnTrack()
     QCOMPARE(reused.skipEndMs, -1);
     QVERIFY(!reused.waveform());
     QVERIFY(panel.leadInSemaphore.isFree());
+}
+
+// The play line's row goes while the panel still scans its track, and
+// another track is queued into the empty player: the panel's scan is ended
+// before the new one starts on the same slot, which takes only the new
+// track's results.
+void TestSilenceSkip::trackQueuedWhileThePanelStillScans()
+{
+    makePlayer();
+    const QString longTrack = wave(QStringLiteral("long.wav"), 120000, 700);
+    const QString track = wave(QStringLiteral("silences.wav"), 3000, 1500, 2000);
+    queue(longTrack);
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->currentSlot->path, longTrack);
+    player->twPlay->removeRow(0);
+    MusicInfoPayload payload;
+    TrackItem item;
+    item.filePath = track;
+    payload.append(item);
+    player->queueTrack(payload.toBytes());
+    QCOMPARE(player->currentSlot->path, track);
+    QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
+    QCOMPARE(player->currentSlot->skipStartMs, leadInMs);
+    QCOMPARE(int(player->currentSlot->waveform()->size()), 2 * 65);
+    QTRY_VERIFY(player->visWidget->leadInSemaphore.isFree());
+    QTest::qWait(200);
+    QCOMPARE(player->currentSlot->path, track);
+    QCOMPARE(player->currentSlot->skipEndMs, tailStartMs);
+    QCOMPARE(int(player->currentSlot->waveform()->size()), 2 * 65);
 }
 
 QTEST_MAIN(TestSilenceSkip)

@@ -102,6 +102,27 @@ private slots:
         QVERIFY(!loads.at(2).second.ok);
         QVERIFY(gate.isFree());
     }
+
+    // A file deleted while it is scanned is read to its end: the open file
+    // stays readable.
+    void fileDeletedMidScan()
+    {
+        const QString doomed = writeToneWav(scratch.filePath(QStringLiteral("doomed.wav")), 60000);
+        QVERIFY(!doomed.isEmpty());
+        LeadInGate gate;
+        WaveLoadThread thread(gate, threshold);
+        QList<WaveScanResult> loads;
+        connect(&thread, &WaveLoadThread::loaded, this,
+                [&](int, const WaveScanResult &result) { loads.append(result); }, Qt::QueuedConnection);
+        QVERIFY(gate.take(1000));
+        thread.startLoad(1, doomed);
+        // Given back once the scan has read its first block.
+        QVERIFY(gate.take(5000));
+        QVERIFY(QFile::remove(doomed));
+        QTRY_COMPARE(loads.count(), 1);
+        QVERIFY2(loads.first().ok && !loads.first().stopped, qPrintable(loads.first().message));
+        QCOMPARE(loads.first().skipEndMs, 59900);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWaveLoadThread)

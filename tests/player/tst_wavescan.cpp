@@ -1,3 +1,5 @@
+#include "player/flacscanreader.h"
+#include "player/mp3loader.h"
 #include "player/scanreader.h"
 #include "player/wavescan.h"
 
@@ -11,8 +13,8 @@
 
 // The waveform scan on files made here by sox and the encoders: where the
 // sound begins and ends, the waveform, peak and gain, for every kind of file
-// and for cut, damaged, empty and odd ones; the readers beneath it; the
-// (the lead-in permit and the scanning thread are tst_waveloadthread's).
+// and for cut, damaged, empty and odd ones; the readers beneath it (the
+// lead-in permit and the scanning thread are tst_waveloadthread's).
 class TestWaveScan : public QObject
 {
     Q_OBJECT
@@ -71,13 +73,45 @@ private:
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
 
-    std::vector<qint16> readAll(const QString &name, int framesPerRead)
+    // A file's pairs as the engine's decoder gives them.
+    std::vector<qint16> readAll(const QString &name)
     {
         ScanReader reader(file(name));
         std::vector<qint16> all;
-        std::vector<qint16> part;
-        while (const int n = reader.readPairs(part, framesPerRead))
+        std::vector<qint16> part(2 * 4410);
+        while (const int n = reader.readPairs(part.data(), 4410))
             all.insert(all.end(), part.begin(), part.begin() + n);
+        return all;
+    }
+
+    static bool sameWithin(const std::vector<qint16> &a, const std::vector<qint16> &b, int tolerance)
+    {
+        if (a.size() != b.size() || a.empty()) {
+            qWarning() << "sizes" << a.size() << b.size();
+            return false;
+        }
+        int largestDifference = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            largestDifference = std::max(largestDifference, std::abs(a[i] - b[i]));
+        if (largestDifference > tolerance)
+            qWarning() << "largest difference" << largestDifference;
+        return largestDifference <= tolerance;
+    }
+
+    // A FLAC file's pairs in consecutive ranges of `framesPerRange` frames,
+    // as the scan asks for them.
+    std::vector<qint16> readFlacRanges(const QString &name, int framesPerRange)
+    {
+        FlacScanReader reader(file(name));
+        std::vector<qint16> all;
+        std::vector<qint16> part(2 * size_t(framesPerRange));
+        qint64 frame = 0;
+        while (const int n = reader.readSamples(part.data(), frame, 2 * framesPerRange)) {
+            if (n < 0)
+                return {};
+            all.insert(all.end(), part.begin(), part.begin() + n);
+            frame += n / 2;
+        }
         return all;
     }
 
@@ -123,6 +157,20 @@ private slots:
                                             QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sine"),
                                             QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
         QVERIFY(toFlac(QStringLiteral("three.wav"), QStringLiteral("three.flac")));
+        QVERIFY(toFlac(QStringLiteral("shape24.wav"), QStringLiteral("shape24.flac")));
+        // The marker and STREAMINFO alone, as the last metadata block,
+        // with a total of 0 samples.
+        QByteArray nothing = bytesOf(QStringLiteral("shape.flac")).left(42);
+        nothing[4] = char(nothing[4] | 0x80);
+        nothing[21] = char(nothing[21] & 0xf0);
+        for (int i = 22; i < 26; ++i)
+            nothing[i] = 0;
+        QVERIFY(writeBytes(QStringLiteral("nothing.flac"), nothing));
+        QByteArray channelless = bytesOf(QStringLiteral("shape.wav"));
+        channelless[22] = 0;
+        channelless[23] = 0;
+        QVERIFY(writeBytes(QStringLiteral("nochannels.wav"), channelless));
+        QVERIFY(writeBytes(QStringLiteral("text.flac"), QByteArray("This is no FLAC at all.\n").repeated(200)));
         const QByteArray flac = bytesOf(QStringLiteral("shape.flac"));
         QVERIFY(writeBytes(QStringLiteral("cut.flac"), flac.left(flac.size() * 6 / 10)));
         const QByteArray mp3 = bytesOf(QStringLiteral("shape.mp3"));
@@ -223,6 +271,9 @@ private slots:
         QTest::newRow("empty") << QStringLiteral("empty.mp3") << false;
         QTest::newRow("text named mp3") << QStringLiteral("text.mp3") << false;
         QTest::newRow("wav without RIFF") << QStringLiteral("noriff.wav") << false;
+        QTest::newRow("wav without channels") << QStringLiteral("nochannels.wav") << false;
+        QTest::newRow("flac of 0 samples") << QStringLiteral("nothing.flac") << false;
+        QTest::newRow("text named flac") << QStringLiteral("text.flac") << false;
         QTest::newRow("unknown kind") << QStringLiteral("notes.txt") << false;
         QTest::newRow("shorter than a block") << QStringLiteral("short.flac") << false;
         QTest::newRow("flac cut short") << QStringLiteral("cut.flac") << true;
@@ -333,60 +384,113 @@ private slots:
         QCOMPARE(int(WaveScan::kindOfPath(path)), kind);
     }
 
-    // A file that does not open is tried a second time 10 ms later.
-    void readerTriesTwice()
+    // The MP3 loader: a file that does not open is tried a second time
+    // 10 ms later and gives no format; a good one its exact gapless length
+    // as stereo 16-bit frames, the same the engine plays.
+    void mp3Loader()
     {
         QElapsedTimer clock;
         clock.start();
-        ScanReader reader(file(QStringLiteral("missing.mp3")));
-        QVERIFY(!reader.isOpen());
-        QCOMPARE(reader.openAttempts(), 2);
+        mp3loader::CMyFileFactory missing(file(QStringLiteral("missing.mp3")));
+        mp3loader::CMyFileFactory::Format format;
+        QVERIFY(!missing.getFormat(format));
+        QCOMPARE(missing.openAttempts(), 2);
         QVERIFY(clock.elapsed() >= 10);
-        std::vector<qint16> values;
-        QCOMPARE(reader.readPairs(values, 4410), 0);
 
-        ScanReader good(file(QStringLiteral("shape.mp3")));
-        QVERIFY(good.isOpen());
+        mp3loader::CMyFileFactory good(file(QStringLiteral("shape.mp3")));
         QCOMPARE(good.openAttempts(), 1);
+        QVERIFY(good.getFormat(format));
+        QCOMPARE(format.channels, 2);
+        QCOMPARE(format.sampleRate, 44100);
+        QCOMPARE(format.sampleFormat, mp3loader::CMyFileFactory::Signed16);
+        QCOMPARE(format.frameCount, qint64(44100) * shapeLengthMs / 1000);
+        std::vector<qint16> frames(2 * 4410);
+        qint64 total = 0;
+        std::vector<qint16> all;
+        while (const int n = good.readFrames(frames.data(), 4410)) {
+            total += n;
+            all.insert(all.end(), frames.begin(), frames.begin() + 2 * n);
+        }
+        QCOMPARE(total, format.frameCount);
+        QCOMPARE(all, readAll(QStringLiteral("shape.mp3")));
+        QCOMPARE(good.readFrames(frames.data(), 4410), 0);
     }
 
-    // Ranges of 4410 frames across FLAC's 4096-frame blocks give exactly the
-    // samples of the WAV they were made from; past the end stays 0.
-    void readerRangesMatchTheSource()
+    // Ranges of 4410 frames across the decoder's 4096-frame blocks give
+    // exactly the samples of the WAV they were made from, also in other
+    // sizes; past the end stays 0, also in a file cut short.
+    void flacRangesMatchTheSource()
     {
-        const std::vector<qint16> source = readAll(QStringLiteral("shape.wav"), 1 << 20);
+        const std::vector<qint16> source = readAll(QStringLiteral("shape.wav"));
         QCOMPARE(int(source.size()), 2 * 44100 * shapeLengthMs / 1000);
-        QCOMPARE(readAll(QStringLiteral("shape.flac"), 4410), source);
-        QCOMPARE(readAll(QStringLiteral("shape.flac"), 1000), source);
+        QCOMPARE(readFlacRanges(QStringLiteral("shape.flac"), 4410), source);
+        QCOMPARE(readFlacRanges(QStringLiteral("shape.flac"), 1000), source);
+        QCOMPARE(readFlacRanges(QStringLiteral("shape.flac"), 9000), source);
 
-        ScanReader reader(file(QStringLiteral("shape.flac")));
-        std::vector<qint16> values;
-        while (reader.readPairs(values, 44100) > 0) {
-        }
-        QCOMPARE(reader.readPairs(values, 4410), 0);
-        QCOMPARE(reader.readPairs(values, 4410), 0);
+        FlacScanReader reader(file(QStringLiteral("shape.flac")));
+        QCOMPARE(reader.status(), FlacScanReader::Ok);
+        const Flac2WaveBufferDecoder::StreamInfo info = reader.streamInfo();
+        QCOMPARE(info.sampleRate, 44100);
+        QCOMPARE(info.channels, 2);
+        QCOMPARE(info.totalSamples, quint64(source.size() / 2));
+        std::vector<qint16> values(2 * 4410);
+        QCOMPARE(reader.readSamples(values.data(), qint64(info.totalSamples), 8820), 0);
+        QCOMPARE(reader.readSamples(values.data(), qint64(info.totalSamples) + 4410, 8820), 0);
+        // The last range is short.
+        FlacScanReader tail(file(QStringLiteral("shape.flac")));
+        QCOMPARE(tail.readSamples(values.data(), qint64(info.totalSamples) - 10, 8820), 20);
+
+        FlacScanReader cut(file(QStringLiteral("cut.flac")));
+        const qint64 cutFrames = qint64(cut.streamInfo().totalSamples);
+        QVERIFY(cutFrames > 0 && cutFrames < qint64(info.totalSamples));
+        QCOMPARE(cut.readSamples(values.data(), cutFrames, 8820), 0);
+        QCOMPARE(cut.readSamples(values.data(), qint64(info.totalSamples), 8820), 0);
+    }
+
+    // The reader cannot go back: a range before its block gives -1 and
+    // rewinds it, so the next range from frame 0 is the file's start again.
+    void flacBackwardsRewinds()
+    {
+        const std::vector<qint16> source = readAll(QStringLiteral("shape.wav"));
+        FlacScanReader reader(file(QStringLiteral("shape.flac")));
+        std::vector<qint16> values(2 * 4410);
+        QCOMPARE(reader.readSamples(values.data(), 44100, 8820), 8820);
+        QVERIFY(std::equal(values.begin(), values.end(), source.begin() + 2 * 44100));
+        QCOMPARE(reader.readSamples(values.data(), 4410, 8820), -1);
+        QCOMPARE(reader.readSamples(values.data(), 0, 8820), 8820);
+        QVERIFY(std::equal(values.begin(), values.end(), source.begin()));
     }
 
     // Mono is heard on both sides; 24-bit is scaled, not cut; of more
-    // channels the first two are read.
-    void readerChannelsAndDepth()
+    // channels the first two are read; a missing file does not open.
+    void flacChannelsAndDepth()
     {
-        const std::vector<qint16> mono = readAll(QStringLiteral("mono.flac"), 4410);
+        const std::vector<qint16> mono = readFlacRanges(QStringLiteral("mono.flac"), 4410);
+        QCOMPARE(mono, readAll(QStringLiteral("mono.wav")));
         QCOMPARE(int(mono.size()), 2 * 44100 * shapeLengthMs / 1000);
         for (size_t i = 0; i < mono.size(); i += 2)
             QCOMPARE(mono[i], mono[i + 1]);
 
-        const std::vector<qint16> deep = readAll(QStringLiteral("shape24.wav"), 4410);
-        const std::vector<qint16> plain = readAll(QStringLiteral("shape.wav"), 4410);
-        QCOMPARE(deep.size(), plain.size());
-        int largestDifference = 0;
-        for (size_t i = 0; i < deep.size(); ++i)
-            largestDifference = std::max(largestDifference, std::abs(deep[i] - plain[i]));
-        QVERIFY2(largestDifference <= 2, qPrintable(QString::number(largestDifference)));
+        const std::vector<qint16> deep = readFlacRanges(QStringLiteral("shape24.flac"), 4410);
+        QVERIFY(sameWithin(deep, readAll(QStringLiteral("shape.wav")), 2));
 
-        const std::vector<qint16> three = readAll(QStringLiteral("three.flac"), 4410);
+        const std::vector<qint16> three = readFlacRanges(QStringLiteral("three.flac"), 4410);
         QVERIFY(!three.empty());
-        QCOMPARE(three, readAll(QStringLiteral("two.wav"), 4410));
+        QCOMPARE(three, readAll(QStringLiteral("two.wav")));
+
+        FlacScanReader missing(file(QStringLiteral("missing.flac")));
+        QCOMPARE(missing.status(), FlacScanReader::ErrorOpeningFile);
+        QCOMPARE(missing.streamInfo().sampleRate, 0);
+        FlacScanReader text(file(QStringLiteral("text.flac")));
+        QCOMPARE(text.status(), FlacScanReader::Ok);
+        QCOMPARE(text.streamInfo().channels, 0);
+    }
+
+    // WAV and Ogg are read straight from the engine's decoders: a 24-bit
+    // WAV scaled like its 16-bit twin.
+    void wavDepth()
+    {
+        QVERIFY(sameWithin(readAll(QStringLiteral("shape24.wav")), readAll(QStringLiteral("shape.wav")), 2));
     }
 };
 
