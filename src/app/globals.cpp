@@ -3,6 +3,8 @@
 #include "playingfiles.h"
 #include "qnsettings.h"
 
+#include <QTranslator>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -19,6 +21,8 @@ QString versionText()
 }
 
 std::unique_ptr<QNSettings> appSettings;
+std::unique_ptr<QTranslator> appTranslator;
+std::unique_ptr<QTranslator> qtTranslator;
 Corvessa *mainWindow = nullptr;
 QSplashScreen *splashScreen = nullptr;
 PlayingFiles playingFiles;

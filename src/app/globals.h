@@ -12,6 +12,7 @@
 
 class QNSettings;
 class QSplashScreen;
+class QTranslator;
 class Corvessa;
 class PlayingFiles;
 class DbAccess;
@@ -33,6 +34,8 @@ extern DbAccess *dbAccess;                  // the library; owned by main()
 extern QSqlDatabase databaseConnection;     // the library's default connection, GUI thread only
 extern UpdateTagThread *updateTagThread;    // the tag-writing thread; owned by main()
 extern QMutex tagWriteLock;                 // held while an audio file is rewritten
+extern std::unique_ptr<QTranslator> appTranslator;  // the program's own texts; made and ended by main()
+extern std::unique_ptr<QTranslator> qtTranslator;   // Qt's standard texts; made and ended by main()
 
 // Where things live.
 extern QString settingsFilePath;

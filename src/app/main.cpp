@@ -6,6 +6,7 @@
 #include "qnsettings.h"
 #include "singleinstanceguard.h"
 #include "startpaths.h"
+#include "translations.h"
 #include "library/dbaccess.h"
 #include "library/upgrade.h"
 #include "library/tags/updatetagthread.h"
@@ -21,16 +22,6 @@
 #include <memory>
 
 namespace {
-
-void installTranslations(QTranslator &qtTranslator, QTranslator &appTranslator)
-{
-    const QString locale = appSettings->value(QStringLiteral("main/locale"), QStringLiteral("en")).toString();
-    const QString folder = QStringLiteral(":/translations");
-    if (qtTranslator.load(QStringLiteral("qt_") + locale, folder))
-        QCoreApplication::installTranslator(&qtTranslator);
-    if (appTranslator.load(QStringLiteral("corvessa_") + locale, folder))
-        QCoreApplication::installTranslator(&appTranslator);
-}
 
 // The dump type chosen in the settings; -1 keeps the default.
 void applyCrashDumpType()
@@ -71,9 +62,7 @@ int main(int argc, char **argv)
     updateCrashDumpFolder();
     applyCrashDumpType();
 
-    QTranslator qtTranslator;
-    QTranslator appTranslator;
-    installTranslations(qtTranslator, appTranslator);
+    Translations::installAtStart(appSettings->value(QStringLiteral("main/locale"), Translations::english).toString());
 
     upgradeLibraryAfterVersionChange(paths.libraryPath, paths.libraryArgument);
 
@@ -108,6 +97,8 @@ int main(int argc, char **argv)
     updateTagThread = nullptr;
     library.reset();
     dbAccess = nullptr;
+    appTranslator.reset();
+    qtTranslator.reset();
     appSettings.reset();
     return result;
 }

@@ -1,6 +1,15 @@
 #include "aboutdlg.h"
+#include "ui_aboutdlg.h"
+
+#include "app/globals.h"
 
 AboutDlg::AboutDlg(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::AboutDlg>())
 {
+    ui->setupUi(this);
+    const QString version = tr("Version: %1/ %2 ").arg(programVersion, QLatin1String(versionDate));
+    ui->lbVersioninfo->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(webPage, version.toHtmlEscaped()));
 }
+
+AboutDlg::~AboutDlg() = default;

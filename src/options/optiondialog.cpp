@@ -58,6 +58,7 @@ OptionDialog::OptionDialog(QWidget *parent, int page)
     ui->setupUi(this);
     addPages();
     setStyleSheet(QStringLiteral("QPushButton{padding: 5px; padding-left:10px; padding-right:10px;}"));
+    style->load();
     tags->setOptionDialog(this);
     if (mainWindow)
         connect(tags, &tagupdatedlg::signal_dataInDBchanged, mainWindow, &Corvessa::updatAllViews);
@@ -147,6 +148,10 @@ void OptionDialog::applyPage(QWidget *page)
         compressor->apply();
     else if (page == blend)
         blend->apply();
+    else if (page == style)
+        style->apply();
+    else if (page == video)
+        video->apply();
 }
 
 void OptionDialog::on_pbOk_clicked()

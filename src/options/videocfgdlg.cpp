@@ -1,6 +1,69 @@
 #include "videocfgdlg.h"
+#include "ui_videocfgdlg.h"
 
+#include "app/globals.h"
+#include "app/qnsettings.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+const QString appKey = QStringLiteral("main/videoApp");
+const QString paramKey = QStringLiteral("main/videoAppParam");
+const QString minimizeKey = QStringLiteral("main/videoMinimLumavo");
+
+} // namespace
+
+VideoCfgDlg::FileChooser VideoCfgDlg::fileChooser = [](QWidget *parent, const QString &title, const QString &folder,
+                                                       const QString &filter) {
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+};
+
+// Each opening of the options reads the stored program again, so what a
+// browse set without apply does not outlive the dialog.
 VideoCfgDlg::VideoCfgDlg(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::VideoCfgDlg>())
 {
+    ui->setupUi(this);
+    videoApp = appSettings->value(appKey, QString()).toString();
+    videoAppParam = appSettings->value(paramKey, QStringLiteral("$FILE")).toString();
+    ui->leVideoApp->setText(videoApp);
+    ui->leAppParam->setText(videoAppParam);
+    ui->cbMinimizeLumavo->setChecked(minimizeLumavoForVideo);
+}
+
+VideoCfgDlg::~VideoCfgDlg() = default;
+
+void VideoCfgDlg::apply()
+{
+    appSettings->setValue(appKey, ui->leVideoApp->text());
+    appSettings->setValue(paramKey, ui->leAppParam->text());
+    videoApp = ui->leVideoApp->text();
+    videoAppParam = ui->leAppParam->text();
+}
+
+// A cancelled dialog keeps the program, and so does a file that cannot be
+// started: the next OK would store it and lose the one that works.
+void VideoCfgDlg::pbBrowse_clicked()
+{
+    const QString chosen = fileChooser(this, tr("Search VideoPlayer App"), programFolder, tr("All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo file(chosen);
+    if (!file.isFile() || !file.isExecutable()) {
+        QMessageBox::warning(this, tr("Video Settings"),
+                             tr("%1\nis not a program that can be started.").arg(chosen));
+        return;
+    }
+    videoApp = chosen;
+    ui->leVideoApp->setText(chosen);
+}
+
+void VideoCfgDlg::cbMinimizeLumavo_clicked(bool checked)
+{
+    appSettings->setValue(minimizeKey, checked);
+    minimizeLumavoForVideo = checked;
 }

@@ -1692,4 +1692,99 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <translation>schnell</translation>
     </message>
 </context>
+<context>
+    <name>AboutDlg</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>This program is free of charge and not limited in any way.</source>
+        <translation>Dieses Programm ist kostenlos und in keiner Weise eingeschränkt.</translation>
+    </message>
+    <message>
+        <source>You may pass it on to others, but you may not sell it.</source>
+        <translation>Sie dürfen es weitergeben, aber nicht verkaufen.</translation>
+    </message>
+    <message>
+        <source>Comments and suggestions send please to</source>
+        <translation>Kommentare und Vorschläge bitte an</translation>
+    </message>
+    <message>
+        <source>Version: %1/ %2 </source>
+        <translation>Version: %1/ %2 </translation>
+    </message>
+</context>
+<context>
+    <name>StyleSelectorDlg</name>
+    <message>
+        <source>Style Selector</source>
+        <translation>Stilauswahl</translation>
+    </message>
+    <message>
+        <source>Styles:</source>
+        <translation>Stile:</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Englisch</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>Schrift</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Russisch</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Spanisch</translation>
+    </message>
+</context>
+<context>
+    <name>VideoCfgDlg</name>
+    <message>
+        <source>Video Settings</source>
+        <translation>Video-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Video Preview</source>
+        <translation>Videovorschau</translation>
+    </message>
+    <message>
+        <source>Video Player:</source>
+        <translation>Videoplayer:</translation>
+    </message>
+    <message>
+        <source>Parameter:</source>
+        <translation>Parameter:</translation>
+    </message>
+    <message>
+        <source>Minimize Lumavo when playing Video</source>
+        <translation>Lumavo minimieren, während ein Video läuft</translation>
+    </message>
+    <message>
+        <source>Search VideoPlayer App</source>
+        <translation>Videoplayer-Programm suchen</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>%1
+is not a program that can be started.</source>
+        <translation>%1
+ist kein Programm, das gestartet werden kann.</translation>
+    </message>
+</context>
 </TS>
