@@ -9,7 +9,9 @@ AboutDlg::AboutDlg(QWidget *parent)
 {
     ui->setupUi(this);
     const QString version = tr("Version: %1/ %2 ").arg(programVersion, QLatin1String(versionDate));
-    ui->lbVersioninfo->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(webPage, version.toHtmlEscaped()));
+    // Light, as the link lies on the dark band over the picture whatever the style.
+    ui->lbVersioninfo->setText(QStringLiteral("<a href=\"%1\" style=\"color: #8cc8ff;\">%2</a>")
+                                   .arg(webPage, version.toHtmlEscaped()));
 }
 
 AboutDlg::~AboutDlg() = default;

@@ -15,8 +15,8 @@ private slots:
     {
         const AboutDlg page;
         const auto *version = page.findChild<QLabel *>(QStringLiteral("lbVersioninfo"));
-        QCOMPARE(version->text(),
-                 QStringLiteral("<a href=\"https://example.org/corvessa\">Version: 1.6.8/ 17.Sep 2020 </a>"));
+        QVERIFY(version->text().startsWith(QStringLiteral("<a href=\"https://example.org/corvessa\"")));
+        QVERIFY(version->text().endsWith(QStringLiteral(">Version: 1.6.8/ 17.Sep 2020 </a>")));
         QVERIFY(version->openExternalLinks());
         QCOMPARE(page.findChild<QLabel *>(QStringLiteral("label"))->pixmap().toImage(),
                  QPixmap(QStringLiteral(":/images/splash.png")).toImage());
