@@ -34,7 +34,7 @@ private slots:
     void applyHandsOnOnlyWhatChanged();
     void cancelledFontDialogKeepsTheChoice();
     void languageSwitchesTheOpenDialog();
-    void missingTranslationLeavesEnglish();
+    void startLanguageAndMissingTranslation();
 
 private:
     QListWidget *styles(const StyleSelectorDlg &page) const
@@ -315,12 +315,18 @@ void TestStyleSelectorDlg::languageSwitchesTheOpenDialog()
     QTRY_COMPARE(dialog.windowTitle(), QStringLiteral("Player Options"));
 }
 
-void TestStyleSelectorDlg::missingTranslationLeavesEnglish()
+// Start-up installs Qt's texts with the program's; a switch to a language
+// whose file is missing leaves the program's texts in English.
+void TestStyleSelectorDlg::startLanguageAndMissingTranslation()
 {
-    QVERIFY(Translations::switchProgramLanguage(QStringLiteral("de")));
+    Translations::installAtStart(QStringLiteral("de"));
     QCOMPARE(translatedTitle(), QStringLiteral("Player-Optionen"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
     QVERIFY(!Translations::switchProgramLanguage(QStringLiteral("xx")));
     QCOMPARE(translatedTitle(), QStringLiteral("Player Options"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+    QVERIFY(Translations::switchProgramLanguage(QStringLiteral("de")));
+    QCOMPARE(translatedTitle(), QStringLiteral("Player-Optionen"));
 }
 
 QTEST_MAIN(TestStyleSelectorDlg)
