@@ -29,6 +29,7 @@ private slots:
     void cleanup();
     void styleListOrderAndPaths();
     void copyOfBuiltInStyleIsApplied();
+    void vanishedStyleFallsBackToTheDefault();
     void loadMarksNothingChanged_data();
     void loadMarksNothingChanged();
     void applyHandsOnOnlyWhatChanged();
@@ -166,6 +167,24 @@ void TestStyleSelectorDlg::copyOfBuiltInStyleIsApplied()
     QCOMPARE(window->styleName, QStringLiteral(":/images/Racing.qss"));
     QVERIFY(!window->styleSheet().contains(QStringLiteral("rgb(9, 8, 7)")));
     QCOMPARE(loaded.count(), 2);
+}
+
+// A style file gone between listing and applying: the window falls back to
+// the built-in default, and the choice is stored as made.
+void TestStyleSelectorDlg::vanishedStyleFallsBackToTheDefault()
+{
+    const QString gone = QDir(programFolder->path()).filePath(QStringLiteral("Gone.qss"));
+    writeStyle(gone, QStringLiteral("rgb(9, 8, 7)"));
+    QSignalSpy loaded(fixture->window(), &Corvessa::signal_styleSheetLoaded);
+    StyleSelectorDlg page;
+    page.load();
+    QVERIFY(QFile::remove(gone));
+    clickStyle(page, gone);
+    page.apply();
+    QCOMPARE(fixture->window()->styleName, QStringLiteral(":/images/OceanNight.qss"));
+    QVERIFY(!fixture->window()->styleSheet().isEmpty());
+    QCOMPARE(appSettings->value(QStringLiteral("main/style")).toString(), gone);
+    QCOMPARE(loaded.count(), 1);
 }
 
 void TestStyleSelectorDlg::loadMarksNothingChanged_data()
