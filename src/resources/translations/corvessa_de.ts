@@ -1787,4 +1787,89 @@ is not a program that can be started.</source>
 ist kein Programm, das gestartet werden kann.</translation>
     </message>
 </context>
+<context>
+    <name>TonGeneratorDlg</name>
+    <message>
+        <source>Tone Generator Settings</source>
+        <translation>Tongenerator-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>Left (Hz) </source>
+        <translation>Links (Hz) </translation>
+    </message>
+    <message>
+        <source>Right (Hz)</source>
+        <translation>Rechts (Hz)</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>100</source>
+        <translation>100</translation>
+    </message>
+    <message>
+        <source>300</source>
+        <translation>300</translation>
+    </message>
+    <message>
+        <source>1000</source>
+        <translation>1000</translation>
+    </message>
+    <message>
+        <source>3000</source>
+        <translation>3000</translation>
+    </message>
+    <message>
+        <source>8000</source>
+        <translation>8000</translation>
+    </message>
+    <message>
+        <source>Alternating</source>
+        <translation>Abwechselnd</translation>
+    </message>
+    <message>
+        <source>Noise</source>
+        <translation>Rauschen</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source> 0 dB</source>
+        <translation> 0 dB</translation>
+    </message>
+    <message>
+        <source>-6 dB</source>
+        <translation>-6 dB</translation>
+    </message>
+    <message>
+        <source>-10 dB</source>
+        <translation>-10 dB</translation>
+    </message>
+    <message>
+        <source>-20 dB</source>
+        <translation>-20 dB</translation>
+    </message>
+    <message>
+        <source>Tone Generator</source>
+        <translation>Tongenerator</translation>
+    </message>
+    <message>
+        <source>The audio interface is not set up correctly
+Please check your configuration</source>
+        <translation>Die Audioschnittstelle ist nicht richtig eingerichtet
+Bitte prüfen Sie Ihre Einstellungen</translation>
+    </message>
+</context>
 </TS>
