@@ -103,6 +103,30 @@ private slots:
         QVERIFY(gate.isFree());
     }
 
+    // A 96 kHz block holds more values than the scan's old fixed buffer.
+    void hiResFileOnTheThread()
+    {
+        const QString hiRes =
+            writeToneWav(scratch.filePath(QStringLiteral("hires.wav")), 2000, 500, 500, 8000, 96000);
+        QVERIFY(!hiRes.isEmpty());
+        LeadInGate gate;
+        WaveLoadThread thread(gate, threshold);
+        QList<WaveScanResult> loads;
+        connect(&thread, &WaveLoadThread::loaded, this,
+                [&](int, const WaveScanResult &result) { loads.append(result); }, Qt::QueuedConnection);
+        QVERIFY(gate.take(1000));
+        thread.startLoad(1, hiRes);
+        QTRY_COMPARE(loads.count(), 1);
+        const WaveScanResult result = loads.first();
+        QVERIFY2(result.ok && !result.stopped, qPrintable(result.message));
+        QCOMPARE(result.lengthMs, 3000);
+        QCOMPARE(result.skipStartMs, 500);
+        // The five silent tail blocks and the one more a WAV gives up.
+        QCOMPARE(result.skipEndMs, 2400);
+        QCOMPARE(result.blocks, 30);
+        QVERIFY(gate.isFree());
+    }
+
     // A file deleted while it is scanned is read to its end: the open file
     // stays readable.
     void fileDeletedMidScan()
