@@ -2,10 +2,10 @@
 // 10-minute track in each kind the player scans, against a bare decode of
 // the same file with its own library in the same run (mpg123, libFLAC,
 // libvorbisfile, libsndfile, each to 16-bit samples that are thrown away).
-// Best of three, taken in turns. The target: the scan keeps at least 0.85 x
-// of the bare decode's throughput. Peak memory is the process's peak resident
-// size after each kind's scans (the bare decodes come first, so a rise is
-// the scan's).
+// Best of five, taken in turns, in wall-clock and in processor time. The
+// target: the scan keeps at least 0.85 x of the bare decode's throughput.
+// Peak memory is the process's peak resident size after each kind's scans
+// (the bare decodes come first, so a rise is the scan's).
 //
 //   bench_wavescan [minutes, default 10]
 #include "benchcorpus.h"
@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -67,10 +68,21 @@ qint64 bareMp3(const QString &path)
     return bytes;
 }
 
+// The frame's first two channels as interleaved 16-bit values, any depth
+// shifted to 16 bits.
 FLAC__StreamDecoderWriteStatus flacFrame(const FLAC__StreamDecoder *, const FLAC__Frame *frame,
-                                         const FLAC__int32 *const[], void *data)
+                                         const FLAC__int32 *const channels[], void *data)
 {
-    *static_cast<qint64 *>(data) += frame->header.blocksize;
+    auto *pcm = static_cast<std::vector<qint16> *>(data);
+    const unsigned frames = frame->header.blocksize;
+    const int shift = int(frame->header.bits_per_sample) - 16;
+    const FLAC__int32 *left = channels[0];
+    const FLAC__int32 *right = channels[frame->header.channels > 1 ? 1 : 0];
+    pcm->resize(size_t(frames) * 2);
+    for (unsigned i = 0; i < frames; ++i) {
+        (*pcm)[2 * i] = qint16(shift > 0 ? left[i] >> shift : left[i] << -shift);
+        (*pcm)[2 * i + 1] = qint16(shift > 0 ? right[i] >> shift : right[i] << -shift);
+    }
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -80,16 +92,17 @@ void flacError(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void
 
 qint64 bareFlac(const QString &path)
 {
-    qint64 frames = 0;
+    std::vector<qint16> pcm;
     FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
     FLAC__stream_decoder_set_md5_checking(decoder, false);
     if (FLAC__stream_decoder_init_file(decoder, QFile::encodeName(path).constData(), flacFrame, nullptr, flacError,
-                                       &frames)
+                                       &pcm)
         == FLAC__STREAM_DECODER_INIT_STATUS_OK)
         FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    const qint64 lastFrames = qint64(pcm.size() / 2);
     FLAC__stream_decoder_finish(decoder);
     FLAC__stream_decoder_delete(decoder);
-    return frames;
+    return lastFrames;
 }
 
 qint64 bareOgg(const QString &path)
@@ -120,6 +133,18 @@ qint64 bareWav(const QString &path)
         frames += got;
     sf_close(file);
     return frames;
+}
+
+// The processor time of this thread: on a busy machine the wall clock also
+// counts the time other programs held the processor.
+qint64 processorTime(const std::function<void()> &work)
+{
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec);
 }
 
 struct Kind
@@ -161,10 +186,16 @@ int main(int argc, char **argv)
     for (const Kind &kind : kinds) {
         BenchCorpus::Best bare;
         BenchCorpus::Best scan;
+        BenchCorpus::Best bareProcessor;
+        BenchCorpus::Best scanProcessor;
         WaveScanResult result;
-        for (int i = 0; i < 3; ++i) {
-            bare.take(BenchCorpus::timed([&] { kind.bareDecode(kind.path); }));
-            scan.take(BenchCorpus::timed([&] { result = WaveScan(kind.path, threshold).run(); }));
+        for (int i = 0; i < 5; ++i) {
+            qint64 processor = 0;
+            bare.take(BenchCorpus::timed([&] { processor = processorTime([&] { kind.bareDecode(kind.path); }); }));
+            bareProcessor.take(processor);
+            scan.take(BenchCorpus::timed(
+                [&] { processor = processorTime([&] { result = WaveScan(kind.path, threshold).run(); }); }));
+            scanProcessor.take(processor);
         }
         if (!result.ok) {
             std::printf("scan_%s: failed\n", qPrintable(kind.name));
@@ -178,6 +209,8 @@ int main(int argc, char **argv)
                     result.skipEndMs, result.gainDb);
         std::printf("scan_throughput_ratio_%s: %.2f x of the bare decode (target >= 0.85)\n", qPrintable(kind.name),
                     bare.ms() / scan.ms());
+        std::printf("scan_processor_time_%s: %.1f ms, bare %.1f ms: %.2f x of the bare decode's throughput\n",
+                    qPrintable(kind.name), scanProcessor.ms(), bareProcessor.ms(), bareProcessor.ms() / scanProcessor.ms());
         std::printf("peak_memory_after_%s: %ld KiB\n", qPrintable(kind.name), BenchCorpus::peakMemoryKiB());
     }
     return 0;

@@ -9,10 +9,16 @@ namespace {
 
 constexpr int retryDelayMs = 10;
 
+// 1.5 × 2^23: adding and taking it away again rounds a float of less than
+// 2^22 to the nearest whole number (ties to even), without a branch.
+constexpr float roundingShift = 12582912.0f;
+
+// In a form the compiler turns into vector code, as the scan converts every
+// value of every track; NaN gives -32768.
 qint16 toSample(float value)
 {
-    const long scaled = std::lround(double(value) * 32768.0);
-    return qint16(std::clamp<long>(scaled, -32768, 32767));
+    const float rounded = value * 32768.0f + roundingShift - roundingShift;
+    return qint16(int(std::min(32767.0f, std::max(-32768.0f, rounded))));
 }
 
 } // namespace
@@ -66,6 +72,11 @@ int ScanReader::readPairs(qint16 *values, int frames)
         if (n <= 0)
             break;
         got += n;
+    }
+    if (channelCount == 2) {
+        for (size_t i = 0; i < size_t(got) * 2; ++i)
+            values[i] = toSample(decoded[i]);
+        return got * 2;
     }
     const int right = channelCount > 1 ? 1 : 0;
     for (int i = 0; i < got; ++i) {

@@ -92,20 +92,37 @@ private:
 
 } // namespace
 
+namespace {
+
+// -32768 has no 16-bit magnitude: it counts as none.
+int magnitude(int value)
+{
+    const int absolute = value < 0 ? -value : value;
+    return absolute > 32767 ? 0 : absolute;
+}
+
+} // namespace
+
+// Branch-free over whole pairs, so the compiler can turn it into vector code.
 WaveScan::BlockStats WaveScan::blockPeaksAndEnergy(const qint16 *values, size_t count)
 {
-    BlockStats stats;
-    for (size_t i = 0; i < count; ++i) {
-        const qint16 value = values[i];
-        const qint64 wide = value;
-        stats.energy += quint64(wide * wide);
-        if (value == -32768)
-            continue;
-        const qint16 magnitude = qint16(value < 0 ? -value : value);
-        qint16 &peak = (i % 2 == 0) ? stats.peakEven : stats.peakOdd;
-        peak = std::max(peak, magnitude);
+    int peakEven = 0;
+    int peakOdd = 0;
+    quint64 energy = 0;
+    const size_t pairs = count / 2;
+    for (size_t i = 0; i < pairs; ++i) {
+        const int even = values[2 * i];
+        const int odd = values[2 * i + 1];
+        energy += quint64(even * even) + quint64(odd * odd);
+        peakEven = std::max(peakEven, magnitude(even));
+        peakOdd = std::max(peakOdd, magnitude(odd));
     }
-    return stats;
+    if (count % 2) {
+        const int last = values[count - 1];
+        energy += quint64(last * last);
+        peakEven = std::max(peakEven, magnitude(last));
+    }
+    return {qint16(peakEven), qint16(peakOdd), energy};
 }
 
 WaveScan::Kind WaveScan::kindOfPath(const QString &path)
