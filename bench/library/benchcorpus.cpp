@@ -12,6 +12,8 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include <ctime>
+
 #include <sys/resource.h>
 
 namespace {
@@ -103,6 +105,16 @@ qint64 timed(const std::function<void()> &work)
     clock.start();
     work();
     return clock.nsecsElapsed();
+}
+
+qint64 processorTime(const std::function<void()> &work)
+{
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec);
 }
 
 long peakMemoryKiB()

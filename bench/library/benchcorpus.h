@@ -34,4 +34,9 @@ struct Best
 // How long `work` took, in nanoseconds.
 qint64 timed(const std::function<void()> &work);
 
+// The processor time this thread spent on `work`, in nanoseconds: on a busy
+// machine the wall clock also counts the time other programs held the
+// processor.
+qint64 processorTime(const std::function<void()> &work);
+
 } // namespace BenchCorpus

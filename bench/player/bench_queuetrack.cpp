@@ -2,8 +2,9 @@
 // of 2,000 rows (read from the payload, appended, the stored queue written,
 // one undo entry) against the same appendTrack calls and one saveQueue made
 // as plain calls on an equal player, in the same run, best of five taken in
-// turns. The limit: 1.2 x. The same calls inside one undo group show what
-// keeping the group's members costs; the payload's decoding is timed alone.
+// turns, in wall-clock and in processor time. The limit: 1.2 x. The same
+// calls inside one undo group show what keeping the group's members costs;
+// the payload's decoding is timed alone.
 //
 //   bench_queuetrack [records, default 2000]
 #include "benchcorpus.h"
@@ -47,10 +48,19 @@ std::unique_ptr<Player> playerWithQueue(int rows)
     return player;
 }
 
-double milliseconds(const std::function<void()> &work)
+// The best wall-clock and processor times of several runs.
+struct Figures
 {
-    return double(BenchCorpus::timed(work)) / 1e6;
-}
+    BenchCorpus::Best wall;
+    BenchCorpus::Best processor;
+
+    void take(const std::function<void()> &work)
+    {
+        qint64 spent = 0;
+        wall.take(BenchCorpus::timed([&] { spent = BenchCorpus::processorTime(work); }));
+        processor.take(spent);
+    }
+};
 
 } // namespace
 
@@ -76,37 +86,42 @@ int main(int argc, char **argv)
     const QByteArray bytes = payload.toBytes();
 
     // Taken in turns, so a busy machine weighs on both alike.
+    Figures queued;
+    Figures plain;
+    Figures grouped;
     const auto queueing = [&] {
         const auto player = playerWithQueue(records);
-        return milliseconds([&] { player->queueTrack(bytes); });
+        queued.take([&] { player->queueTrack(bytes); });
     };
     // The same calls, inside one undo group or not.
-    const auto plainCalls = [&](bool grouped) {
+    const auto plainCalls = [&](Figures &figures, bool inOneGroup) {
         const auto player = playerWithQueue(records);
         NTableWidget *queue = player->twQueued;
-        return milliseconds([&] {
-            if (grouped)
+        figures.take([&] {
+            if (inOneGroup)
                 queue->beginUndoGroup();
             for (const TrackItem &track : std::as_const(tracks))
                 queue->appendTrack(track);
-            if (grouped)
+            if (inOneGroup)
                 queue->addUndoEntry(UndoItem::OutsideDrop, queue->rowCount(), records);
             queue->saveQueue();
         });
     };
-    double queued = queueing();
-    double plain = plainCalls(false);
-    double grouped = plainCalls(true);
-    for (int i = 0; i < 4; ++i) {
-        plain = std::min(plain, plainCalls(false));
-        grouped = std::min(grouped, plainCalls(true));
-        queued = std::min(queued, queueing());
+    for (int i = 0; i < 5; ++i) {
+        queueing();
+        plainCalls(plain, false);
+        plainCalls(grouped, true);
     }
-    std::printf("queuetrack_%d_into_%d: %.1f ms\n", records, records, queued);
-    std::printf("appendtrack_%d_and_savequeue: %.1f ms\n", records, plain);
-    std::printf("appendtrack_%d_in_one_undo_group_and_savequeue: %.1f ms\n", records, grouped);
-    std::printf("queuetrack_ratio: %.2f x (limit 1.2)\n", queued / plain);
-    std::printf("queuetrack_ratio_to_grouped_calls: %.2f x\n", queued / grouped);
+    std::printf("queuetrack_%d_into_%d: %.1f ms (processor %.1f ms)\n", records, records, queued.wall.ms(),
+                queued.processor.ms());
+    std::printf("appendtrack_%d_and_savequeue: %.1f ms (processor %.1f ms)\n", records, plain.wall.ms(),
+                plain.processor.ms());
+    std::printf("appendtrack_%d_in_one_undo_group_and_savequeue: %.1f ms (processor %.1f ms)\n", records,
+                grouped.wall.ms(), grouped.processor.ms());
+    std::printf("queuetrack_ratio: %.2f x, in processor time %.2f x (limit 1.2)\n", queued.wall.ms() / plain.wall.ms(),
+                queued.processor.ms() / plain.processor.ms());
+    std::printf("queuetrack_ratio_to_grouped_calls: %.2f x, in processor time %.2f x\n",
+                queued.wall.ms() / grouped.wall.ms(), queued.processor.ms() / grouped.processor.ms());
     BenchCorpus::Best decode;
     for (int i = 0; i < 3; ++i)
         decode.take(BenchCorpus::timed([&] { MusicInfoPayload::fromBytes(bytes); }));

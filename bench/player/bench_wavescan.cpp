@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -135,16 +134,12 @@ qint64 bareWav(const QString &path)
     return frames;
 }
 
-// The processor time of this thread: on a busy machine the wall clock also
-// counts the time other programs held the processor.
-qint64 processorTime(const std::function<void()> &work)
+// The wall clock and the processor time of one run of `work`.
+void measure(BenchCorpus::Best &wall, BenchCorpus::Best &processor, const std::function<void()> &work)
 {
-    timespec start{};
-    timespec end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec);
+    qint64 spent = 0;
+    wall.take(BenchCorpus::timed([&] { spent = BenchCorpus::processorTime(work); }));
+    processor.take(spent);
 }
 
 struct Kind
@@ -190,12 +185,8 @@ int main(int argc, char **argv)
         BenchCorpus::Best scanProcessor;
         WaveScanResult result;
         for (int i = 0; i < 5; ++i) {
-            qint64 processor = 0;
-            bare.take(BenchCorpus::timed([&] { processor = processorTime([&] { kind.bareDecode(kind.path); }); }));
-            bareProcessor.take(processor);
-            scan.take(BenchCorpus::timed(
-                [&] { processor = processorTime([&] { result = WaveScan(kind.path, threshold).run(); }); }));
-            scanProcessor.take(processor);
+            measure(bare, bareProcessor, [&] { kind.bareDecode(kind.path); });
+            measure(scan, scanProcessor, [&] { result = WaveScan(kind.path, threshold).run(); });
         }
         if (!result.ok) {
             std::printf("scan_%s: failed\n", qPrintable(kind.name));
