@@ -158,6 +158,8 @@ private slots:
                                             QStringLiteral("440"), QStringLiteral("sine"), QStringLiteral("660")}));
         QVERIFY(toFlac(QStringLiteral("three.wav"), QStringLiteral("three.flac")));
         QVERIFY(toFlac(QStringLiteral("shape24.wav"), QStringLiteral("shape24.flac")));
+        QVERIFY(makeWave(QStringLiteral("shape8.wav"), 44100, 2, 8, 2.0, 1.05, 1.5));
+        QVERIFY(toFlac(QStringLiteral("shape8.wav"), QStringLiteral("shape8.flac")));
         // The marker and STREAMINFO alone, as the last metadata block,
         // with a total of 0 samples.
         QByteArray nothing = bytesOf(QStringLiteral("shape.flac")).left(42);
@@ -461,8 +463,9 @@ private slots:
         QVERIFY(std::equal(values.begin(), values.end(), source.begin()));
     }
 
-    // Mono is heard on both sides; 24-bit is scaled, not cut; of more
-    // channels the first two are read; a missing file does not open.
+    // Mono is heard on both sides; 24-bit is scaled down, not cut, and 8-bit
+    // up; of more channels the first two are read; a missing file does not
+    // open.
     void flacChannelsAndDepth()
     {
         const std::vector<qint16> mono = readFlacRanges(QStringLiteral("mono.flac"), 4410);
@@ -473,6 +476,10 @@ private slots:
 
         const std::vector<qint16> deep = readFlacRanges(QStringLiteral("shape24.flac"), 4410);
         QVERIFY(sameWithin(deep, readAll(QStringLiteral("shape.wav")), 2));
+        // 8 bits keep steps of 256 of the 16-bit scale.
+        const std::vector<qint16> shallow = readFlacRanges(QStringLiteral("shape8.flac"), 4410);
+        QVERIFY(sameWithin(shallow, readAll(QStringLiteral("shape.wav")), 256));
+        QVERIFY(*std::max_element(shallow.begin(), shallow.end()) > 16000);
 
         const std::vector<qint16> three = readFlacRanges(QStringLiteral("three.flac"), 4410);
         QVERIFY(!three.empty());
