@@ -58,6 +58,7 @@ OptionDialog::OptionDialog(QWidget *parent, int page)
     ui->setupUi(this);
     addPages();
     setStyleSheet(QStringLiteral("QPushButton{padding: 5px; padding-left:10px; padding-right:10px;}"));
+    playerColors->load(opener);
     style->load();
     tags->setOptionDialog(this);
     if (mainWindow)
@@ -152,6 +153,8 @@ void OptionDialog::applyPage(QWidget *page)
         style->apply();
     else if (page == video)
         video->apply();
+    else if (page == playerColors)
+        playerColors->apply(opener);
 }
 
 void OptionDialog::on_pbOk_clicked()

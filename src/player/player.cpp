@@ -16,6 +16,7 @@
 #include "app/playingfiles.h"
 #include "app/qnsettings.h"
 #include "app/qpushbuttonshadow.h"
+#include "app/storedcolour.h"
 #include "audio/audiodevices.h"
 #include "audio/effectcontrol.h"
 #include "audio/soundengine.h"
@@ -60,6 +61,9 @@ const QString ratioKey = QStringLiteral("main/compressor/ratio");
 const QString predelayKey = QStringLiteral("main/compressor/predelay");
 const QString agcKey = QStringLiteral("main/compressor/AGC");
 const QString storeAgcKey = QStringLiteral("main/compressor/storeAGC");
+const QString backgroundKey = QStringLiteral("Player1/bkcolor1");
+const QString alternateKey = QStringLiteral("Player1/bkcolor2");
+const QString textColourKey = QStringLiteral("Player1/textcolor");
 
 constexpr quint32 playedThresholdTicks = 150;
 // A fading sound this quiet is gone.
@@ -451,6 +455,10 @@ void Player::restoreSettings()
     blendNext = appSettings->value(blendKey, false).toBool();
     pbBlend->setChecked(blendNext);
     calcSkip = appSettings->value(calcSkipKey, 0).toInt();
+    QColor background = storedColour(backgroundKey);
+    QColor alternate = storedColour(alternateKey);
+    QColor text = storedColour(textColourKey);
+    twQueued->updateColors(&background, &alternate, &text);
 }
 
 void Player::saveSettings()
@@ -652,6 +660,13 @@ bool Player::checkAudioDevice()
 void Player::on_pbSettings_clicked()
 {
     OptionsOpener::open(this, OptionsOpener::lastPage, true);
+}
+
+void Player::updateColorSettings(QColor *background, QColor *alternate, QColor *text)
+{
+    twQueued->updateColors(background, alternate, text);
+    twPlay->updateColors();
+    twDone->updateColors();
 }
 
 // ---- Opening and starting -----------------------------------------------------------

@@ -223,6 +223,10 @@ public slots:
     void setMarker2(uint flags);
     // The options dialog on the page shown last.
     void on_pbSettings_clicked();
+    // The player colours page: background, alternate rows and text of the
+    // queue (transparent: not set); the play line and the history colour
+    // their genres anew.
+    void updateColorSettings(QColor *background, QColor *alternate, QColor *text);
     void prescanNextTrack();
 
 signals:

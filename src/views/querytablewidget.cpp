@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
+#include "app/storedcolour.h"
 #include "app/trackitem.h"
 #include "app/trackrecord.h"
 #include "library/dbaccess.h"
@@ -52,31 +53,9 @@ constexpr int duplicateBit = 1;
 constexpr int videoBit = 2;
 constexpr int playedAlpha = 160;
 
-bool isTransparent(const QColor &colour)
-{
-    return !colour.isValid() || colour.alpha() == 0;
-}
-
 QColor colourOrTransparent(const QColor *colour)
 {
     return colour ? *colour : QColor(Qt::transparent);
-}
-
-// A stored list colour: 0xffRRGGBB with its alpha; a missing key or one
-// that holds no number is transparent.
-QColor storedColour(const QString &key)
-{
-    bool isNumber = false;
-    const uint value = appSettings->value(key).toUInt(&isNumber);
-    return isNumber ? QColor::fromRgba(value) : QColor(Qt::transparent);
-}
-
-void storeColour(const QString &key, const QColor &colour)
-{
-    if (isTransparent(colour))
-        appSettings->remove(key);
-    else
-        appSettings->setValue(key, uint(colour.rgb()));
 }
 
 QColor withAlpha(QColor colour, int alpha)

@@ -1872,4 +1872,39 @@ Please check your configuration</source>
 Bitte prüfen Sie Ihre Einstellungen</translation>
     </message>
 </context>
+<context>
+    <name>PlayerColorOptTab</name>
+    <message>
+        <source>PlayerColorOptTab</source>
+        <translation>Player-Farben</translation>
+    </message>
+    <message>
+        <source>Coloring Genres</source>
+        <translation>Genres einfärben</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Setzen</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Alternate</source>
+        <translation>Wechselnd</translation>
+    </message>
+    <message>
+        <source>Text Color</source>
+        <translation>Textfarbe</translation>
+    </message>
+</context>
 </TS>
