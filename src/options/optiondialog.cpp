@@ -58,6 +58,7 @@ OptionDialog::OptionDialog(QWidget *parent, int page)
     ui->setupUi(this);
     addPages();
     setStyleSheet(QStringLiteral("QPushButton{padding: 5px; padding-left:10px; padding-right:10px;}"));
+    listColors->setView(opener);
     playerColors->load(opener);
     style->load();
     tags->setOptionDialog(this);
@@ -155,6 +156,8 @@ void OptionDialog::applyPage(QWidget *page)
         video->apply();
     else if (page == playerColors)
         playerColors->apply(opener);
+    else if (page == listColors)
+        listColors->apply(opener);
 }
 
 void OptionDialog::on_pbOk_clicked()

@@ -1,6 +1,7 @@
 #include "playercoloropttab.h"
 #include "ui_playercoloropttab.h"
 
+#include "colorpreview.h"
 #include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
@@ -19,18 +20,6 @@ const QString textKey = QStringLiteral("/textcolor");
 
 // An entry never painted reports the colour of an empty brush.
 const QColor noGenreColour(Qt::black);
-
-// Through the frame's own style sheet: the program's style sheet would paint
-// over a palette colour.
-void showIn(QFrame *frame, const QColor &colour)
-{
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: rgba(%2, %3, %4, %5); }")
-                             .arg(frame->objectName())
-                             .arg(colour.red())
-                             .arg(colour.green())
-                             .arg(colour.blue())
-                             .arg(colour.alpha()));
-}
 
 } // namespace
 
@@ -74,8 +63,8 @@ void PlayerColorOptTab::load(QWidget *opener)
         alternate = storedColour(group + alternateKey);
         text = storedColour(group + textKey);
     }
-    showIn(ui->fmBkgnd, background);
-    showIn(ui->fmBkgnd2, alternate);
+    showColourIn(ui->fmBkgnd, background);
+    showColourIn(ui->fmBkgnd2, alternate);
     showText(text);
 }
 
@@ -136,9 +125,9 @@ void PlayerColorOptTab::colorChanged(const QColor &color)
     if (!color.isValid())
         return;
     if (ui->pBbkgnd->isChecked()) {
-        showIn(ui->fmBkgnd, color);
+        showColourIn(ui->fmBkgnd, color);
     } else if (ui->pBbkgnd2->isChecked()) {
-        showIn(ui->fmBkgnd2, color);
+        showColourIn(ui->fmBkgnd2, color);
     } else if (ui->pbTxtColor->isChecked()) {
         ui->lbTextColor->setTextColor(color);
     } else if (currentGenre) {
@@ -215,12 +204,12 @@ void PlayerColorOptTab::on_pbSet_clicked()
     if (ui->pBbkgnd->isChecked()) {
         ui->pBbkgnd->setChecked(false);
         background = picked;
-        showIn(ui->fmBkgnd, picked);
-        showIn(ui->fmBkgnd2, picked);
+        showColourIn(ui->fmBkgnd, picked);
+        showColourIn(ui->fmBkgnd2, picked);
     } else if (ui->pBbkgnd2->isChecked()) {
         ui->pBbkgnd2->setChecked(false);
         alternate = picked;
-        showIn(ui->fmBkgnd2, picked);
+        showColourIn(ui->fmBkgnd2, picked);
     } else if (ui->pbTxtColor->isChecked()) {
         ui->pbTxtColor->setChecked(false);
         text = picked;
@@ -240,11 +229,11 @@ void PlayerColorOptTab::on_pbReset_clicked()
     if (ui->pBbkgnd->isChecked()) {
         ui->pBbkgnd->setChecked(false);
         background = Qt::transparent;
-        showIn(ui->fmBkgnd, Qt::lightGray);
+        showColourIn(ui->fmBkgnd, Qt::lightGray);
     } else if (ui->pBbkgnd2->isChecked()) {
         ui->pBbkgnd2->setChecked(false);
         alternate = Qt::transparent;
-        showIn(ui->fmBkgnd2, Qt::lightGray);
+        showColourIn(ui->fmBkgnd2, Qt::lightGray);
     } else if (ui->pbTxtColor->isChecked()) {
         ui->pbTxtColor->setChecked(false);
         text = Qt::transparent;

@@ -1907,4 +1907,43 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <translation>Textfarbe</translation>
     </message>
 </context>
+<context>
+    <name>ViewColorOptions</name>
+    <message>
+        <source>ViewColorOptions</source>
+        <translation>Listenfarben</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Setzen</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation>Hintergrund</translation>
+    </message>
+    <message>
+        <source>Alternate</source>
+        <translation>Wechselnd</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Text Color</source>
+        <translation>Textfarbe</translation>
+    </message>
+    <message>
+        <source>Show Grid</source>
+        <translation>Gitter zeigen</translation>
+    </message>
+    <message>
+        <source>Set for all Lists</source>
+        <translation>Für alle Listen setzen</translation>
+    </message>
+</context>
 </TS>
