@@ -4,7 +4,8 @@
 
 void showColourIn(QFrame *frame, const QColor &colour)
 {
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: rgba(%2, %3, %4, %5); }")
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: rgba(%2, %3, %4, %5); "
+                                        "border: 1px inset palette(mid); }")
                              .arg(frame->objectName())
                              .arg(colour.red())
                              .arg(colour.green())

@@ -8,10 +8,14 @@
 #include "options/colortriangle.h"
 #include "options/optiondialog.h"
 #include "options/playercoloropttab.h"
+#include "options/tongeneratordlg.h"
+#include "options/viewcoloroptions.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
 
+#include <QCheckBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -34,6 +38,7 @@ private slots:
     void queueRowsShowTheGenreColour();
     void fromTheMainWindowThePlayersColours();
     void frozenSettingsTakeNothing();
+    void colourPagesFollowTheLanguage();
 
 private:
     void openDialog(QWidget *opener);
@@ -303,6 +308,25 @@ void TestPlayerColorOptTab::frozenSettingsTakeNothing()
     QCOMPARE(storedGenreColours(), unchanged);
     QVERIFY(!appSettings->contains(QStringLiteral("Player1/bkcolor1")));
     QCOMPARE(fixture->player()->twQueued->bkColor1, QColor(5, 5, 5));
+}
+
+// Built in German, and back in English when the language changes while the
+// dialog is open (the tone page stays as built).
+void TestPlayerColorOptTab::colourPagesFollowTheLanguage()
+{
+    QVERIFY(fixture->installGerman());
+    openDialog(fixture->player());
+    const auto *listColors = dialog->findChild<ViewColorOptions *>();
+    const auto *tones = dialog->findChild<TonGeneratorDlg *>();
+    QCOMPARE(control<QPushButton>("pbSet")->text(), QStringLiteral("Setzen"));
+    QCOMPARE(control<QPushButton>("pBbkgnd")->text(), QStringLiteral("Hintergrund"));
+    QCOMPARE(listColors->findChild<QCheckBox *>(QStringLiteral("ckForAll"))->text(),
+             QStringLiteral("Für alle Listen setzen"));
+    QCOMPARE(tones->findChild<QGroupBox *>(QStringLiteral("groupBox"))->title(), QStringLiteral("Frequenz"));
+    QCOMPARE(tones->findChild<QPushButton *>(QStringLiteral("pbOn"))->text(), QStringLiteral("Ein"));
+    fixture->removeGerman();
+    QTRY_COMPARE(control<QPushButton>("pbSet")->text(), QStringLiteral("Set"));
+    QCOMPARE(listColors->findChild<QCheckBox *>(QStringLiteral("ckGrid"))->text(), QStringLiteral("Show Grid"));
 }
 
 QTEST_MAIN(TestPlayerColorOptTab)
