@@ -13,6 +13,7 @@
 //
 //   bench_querytable [track count, default 100000]
 #include "benchcorpus.h"
+#include "benchtiming.h"
 #include "testlibrary.h"
 
 #include "app/globals.h"
@@ -21,7 +22,6 @@
 #include "views/querytablewidget.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QRandomGenerator>
@@ -35,31 +35,11 @@
 #include <memory>
 #include <vector>
 
+using namespace BenchTiming;
+
 namespace {
 
 constexpr int shownRows = 40;
-constexpr int rounds = 5;
-
-double milliseconds(const std::function<void()> &work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Ours and the bare work in turns, so that a busy machine weighs on both
-// alike; the best of each.
-std::pair<double, double> bestOfBoth(const std::function<double()> &ours, const std::function<double()> &bare)
-{
-    double fastestOurs = ours();
-    double fastestBare = bare();
-    for (int i = 1; i < rounds; ++i) {
-        fastestOurs = std::min(fastestOurs, ours());
-        fastestBare = std::min(fastestBare, bare());
-    }
-    return {fastestOurs, fastestBare};
-}
 
 double median(std::vector<double> values)
 {

@@ -21,6 +21,7 @@
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
+#include "views/quickquerytablewidget.h"
 #include "views/quickqueryview.h"
 
 #include <QApplication>
@@ -202,6 +203,8 @@ void Corvessa::createViews()
     showSplashMessage(tr(".. Quick Search"));
     quickQueryView = new QuickQueryView(this, &databaseConnection, QStringLiteral("QuickQuery"));
     addPanel(quickQueryView, sides, Qt::LeftDockWidgetArea);
+    connect(this, &Corvessa::signal_styleSheetLoaded, quickQueryView,
+            [this] { quickQueryView->styleSheetLoaded(defaultTextColor, decorationColor); });
 
     restoreExtraCollectionViews();
     connectNavigatorToViews();
@@ -301,6 +304,7 @@ void Corvessa::connectTableBroadcasts(QueryTableWidget *table)
     connect(table, &QueryTableWidget::signal_trackEdited, player->twQueued, &NTableWidget::updateTrackRows);
     connect(table, &QueryTableWidget::signal_genreCountMoved, musicTree, &MusicTree::updateGenreCount);
     connect(table, &QueryTableWidget::signal_showTrackInTree, musicTree, &MusicTree::showTrackInTree);
+    connect(table, &QueryTableWidget::signal_openSearch, musicTree, &MusicTree::openSearch);
 }
 
 void Corvessa::toggleQuickSearch()
@@ -488,6 +492,8 @@ void Corvessa::loadStyleSheet(QString &path)
         player->updateButtonIcons();
     for (QueryTableWidget *table : allTables())
         table->loadControlImages();
+    if (quickQueryView)
+        quickQueryView->reloadControlImages();
     setStyleSheet(sheet.text());
     emit signal_styleSheetLoaded();
 }

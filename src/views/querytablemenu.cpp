@@ -1,5 +1,8 @@
 #include "querytablewidget.h"
 
+#include "liketerms.h"
+#include "searchsimilar.h"
+
 #include "app/globals.h"
 #include "app/optionsopener.h"
 #include "app/trackrecord.h"
@@ -124,7 +127,7 @@ int QueryTableWidget::checkClickedRow(const QPoint &pos)
     return answer;
 }
 
-QList<QueryTableWidget::MenuEntry> QueryTableWidget::menuEntries(int answer, const QPoint &) const
+QList<QueryTableWidget::MenuEntry> QueryTableWidget::menuEntries(int answer, const QPoint &pos) const
 {
     const bool fileThere = answer == 1;
     QList<MenuEntry> entries;
@@ -139,8 +142,11 @@ QList<QueryTableWidget::MenuEntry> QueryTableWidget::menuEntries(int answer, con
             entries << MenuEntry{FixMp3Command, true};
         entries << MenuEntry{DeleteFromDatabaseCommand, true} << MenuEntry{DeleteFromFilesystemCommand, fileThere};
     }
-    if (selection.size() == 1)
+    if (selection.size() == 1) {
         entries << MenuEntry{PropertiesCommand, true} << MenuEntry{ShowInFilesystemCommand, fileThere};
+        if (const QTableWidgetItem *cell = itemAt(pos); cell && !similarColumnLabel(cell->column()).isEmpty())
+            entries << MenuEntry{SearchSimilarCommand, true};
+    }
     entries << MenuEntry{SettingsCommand, true};
     return entries;
 }
@@ -170,6 +176,8 @@ QString QueryTableWidget::menuEntryText(int id)
         return tr("Show in Filesystem");
     case FixMp3Command:
         return tr("Check && Fix MP3");
+    case SearchSimilarCommand:
+        return tr("Search Similar");
     default:
         return QString();
     }
@@ -232,6 +240,9 @@ void QueryTableWidget::runMenuCommand(int id)
     case ShowInFilesystemCommand:
         if (clickedId != -1)
             emit signal_showTrackInTree(clickedId);
+        break;
+    case SearchSimilarCommand:
+        searchSimilar(clicked);
         break;
     default:
         break;
@@ -477,5 +488,53 @@ bool QueryTableWidget::remapTrackFile(QTableWidgetItem *cell)
     requery(true, false);
     fillVisibleRows(-1);
     emit signal_dataInDBchanged();
+    return true;
+}
+
+// ---- Search Similar ---------------------------------------------------------------------
+
+QString QueryTableWidget::similarColumnLabel(int column)
+{
+    switch (column) {
+    case TrackField::Title:
+        return tr("title");
+    case TrackField::Artist:
+        return tr("artist");
+    case TrackField::Comment:
+        return tr("comment");
+    case TrackField::Performer:
+        return tr("performer");
+    default:
+        return QString();
+    }
+}
+
+bool QueryTableWidget::searchSimilar(const QTableWidgetItem *cell)
+{
+    if (!cell || similarColumnLabel(cell->column()).isEmpty())
+        return false;
+    const QTableWidgetItem *idCell = item(cell->row(), TrackField::Id);
+    bool isNumber = false;
+    const int id = idCell ? idCell->text().toInt(&isNumber) : 0;
+    if (!isNumber)
+        return false;
+    const int column = cell->column();
+    const QString label = similarColumnLabel(column);
+    QString text = cell->text();
+    SearchSimilar dialog(&text, label, nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = text.trimmed();
+    QString group;
+    buildLikeTerms(text, group, TrackColumnTable[size_t(column)].name);
+    // Text without a word to search gives no condition, and no search.
+    if (group.isEmpty())
+        return false;
+    // Put together, not filled in by QString::arg: a "%3" that the DJ
+    // searches for must stay in the pattern.
+    const QString sql =
+        TrackRecord::selectWhere(group + QStringLiteral(" AND id!=") + QString::number(id) + QStringLiteral("  "));
+    const QString name = tr("Search similar ") + label + tr(" like ") + QLatin1Char('"') + text + QLatin1Char('"');
+    emit signal_openSearch(name, sql, QueryType::UserQuery);
     return true;
 }

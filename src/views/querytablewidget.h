@@ -251,6 +251,8 @@ signals:
     void signal_genreCountMoved(QString oldGenre, QString newGenre);
     // "Show in Filesystem": the navigator shows the folder of the track.
     void signal_showTrackInTree(int trackId);
+    // A search for the navigator to show in a query view ("Search Similar").
+    void signal_openSearch(QString name, QString sql, int type);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -426,6 +428,7 @@ public:
         RemapCommand = 14,
         ShowInFilesystemCommand = 15,
         FixMp3Command = 20,
+        SearchSimilarCommand = 25,
     };
     struct MenuEntry
     {
@@ -467,6 +470,14 @@ public:
     bool remapTrackFile(QTableWidgetItem *cell);
     // The 18 values of a table row as a record named after the columns.
     QSqlRecord recordFromRow(int row) const;
+    // "Search Similar" on a cell of the title, artist, comment or performer
+    // column: the DJ edits the cell's text into search terms, and the tracks
+    // whose value in that column matches them, the clicked one left out, go
+    // to a query view as a user query. False when nothing was searched.
+    bool searchSimilar(const QTableWidgetItem *cell);
+    // The column's name in the dialog's title; empty for a column that has
+    // no "Search Similar".
+    static QString similarColumnLabel(int column);
 
 public slots:
     void contextMenuRequested(const QPoint &pos);

@@ -8,6 +8,8 @@
 #include "app/keycontrol.h"
 #include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
+#include "app/querytype.h"
+#include "app/trackrecord.h"
 #include "browser/cortinabutton.h"
 #include "browser/cortinadlg.h"
 #include "browser/musictree.h"
@@ -23,6 +25,7 @@
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
+#include "views/quickquerytablewidget.h"
 #include "views/quickqueryview.h"
 
 #include <QDir>
@@ -85,6 +88,8 @@ private slots:
     void navigatorRoutes_data();
     void navigatorRoutes();
     void navigatorClickListsInTheGenreView();
+    void searchSimilarOpensInTheSecondViewOnlyWhenShown();
+    void quickSearchInTheWindow();
     void cortinaPanelQueuesAndFollowsTheLock();
     void extraViewsAddCloseAndNumbering();
     void extraViewsRestoreWithMissingKeys();
@@ -300,6 +305,66 @@ void TestMainWindow::navigatorClickListsInTheGenreView()
     QVERIFY(window->genreView->isVisible());
     QCOMPARE(window->genreView->queryType(), 1004);
     QCOMPARE(window->genreView->table()->totalRows, 2);
+}
+
+// "Search Similar" of any list goes to "Query2" while it is shown, otherwise
+// to "Query1", titled as a user query.
+void TestMainWindow::searchSimilarOpensInTheSecondViewOnlyWhenShown()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    for (const QString &title : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        fixture.addTrack(title);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QString sql = TrackRecord::selectWhere(QStringLiteral("(LOWER(title) LIKE \"%b%\") AND id!=1  "));
+
+    window->queryView2->hide();
+    emit window->genreView->table()->signal_openSearch(QStringLiteral("first"), sql, QueryType::UserQuery);
+    QCOMPARE(window->queryView1->queryName(), QStringLiteral("first"));
+    QVERIFY(window->queryView1->isVisible());
+    QVERIFY(!window->queryView2->isVisible());
+    QCOMPARE(window->queryView1->windowTitle(), QStringLiteral(" User Query: first, 1 Entries "));
+
+    window->queryView2->show();
+    emit window->quickQueryView->table()->signal_openSearch(QStringLiteral("second"), sql, QueryType::UserQuery);
+    QCOMPARE(window->queryView2->queryName(), QStringLiteral("second"));
+    QCOMPARE(window->queryView1->queryName(), QStringLiteral("first"));
+}
+
+// The quick search in the running window: a search lists its tracks, the
+// lock keeps them through a library change, and unlocking reads them anew.
+void TestMainWindow::quickSearchInTheWindow()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    for (const QString &title : {QStringLiteral("Blue"), QStringLiteral("Moon"), QStringLiteral("Blue Moon")})
+        fixture.addTrack(title);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (!window->quickQueryView->isVisible())
+        window->toggleQuickSearch();
+    QVERIFY(window->quickQueryView->isVisible());
+    QuickQueryTableWidget *table = window->quickQueryView->table();
+    QLineEdit *title = table->searchEdit(TrackField::Title);
+    QVERIFY(title);
+    title->setText(QStringLiteral("moon"));
+    emit title->editingFinished();
+    QCOMPARE(table->totalRows, 2);
+    QCOMPARE(window->quickQueryView->windowTitle(), QStringLiteral("Quick Search - 2 Results"));
+
+    window->quickQueryView->setInternalUpdateEnabled(false);
+    fixture.addTrack(QStringLiteral("Moonlight"));
+    window->updatAllViews();
+    QCOMPARE(table->totalRows, 2);
+    window->quickQueryView->setInternalUpdateEnabled(true);
+    QCOMPARE(table->totalRows, 3);
+    fixture.addTrack(QStringLiteral("Full Moon"));
+    window->updatAllViews();
+    QCOMPARE(table->totalRows, 4);
+    QCOMPARE(window->quickQueryView->windowTitle(), QStringLiteral("Quick Search - 4 Results"));
 }
 
 // A title edited in a list shows in the queue's rows of the track; a genre

@@ -10,6 +10,7 @@
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
+#include "views/quickquerytablewidget.h"
 #include "views/quickqueryview.h"
 
 #include <QHeaderView>

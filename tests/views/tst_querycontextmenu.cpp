@@ -12,15 +12,19 @@
 #include "library/tags/mp3check.h"
 #include "library/tags/trackpropertydlg.h"
 #include "library/trackcolumntable.h"
+#include "views/searchsimilar.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTest>
@@ -53,6 +57,8 @@ private slots:
     void fileDeletedWhileTheMenuIsOpen();
     void commandsLeaveNoSelection_data();
     void commandsLeaveNoSelection();
+    void searchSimilar_data();
+    void searchSimilar();
 
 private:
     // Tracks 1..count on empty files with blanks, quotes and umlauts in
@@ -184,13 +190,18 @@ void TestQueryContextMenu::menuContents_data()
         {TrackField::Title, "title"}, {TrackField::Genre, "genre"}, {TrackField::Performer, "performer"}};
     for (const Case &c : cases) {
         for (const auto &[column, columnName] : columns) {
+            // "Search Similar" follows "Show in Filesystem" for one track,
+            // on the title and performer columns but not on the genre.
+            QString entries = QString::fromLatin1(c.entries);
+            if (column != TrackField::Genre)
+                entries.replace(QRegularExpression(QStringLiteral("( 15-?)")), QStringLiteral("\\1 25"));
             const QString name = QStringLiteral("%1%2, answer %3, selected %4, %5")
                                      .arg(c.edit ? "edit" : "locked", c.fixMp3 ? "" : " without MP3 repair")
                                      .arg(c.answer)
                                      .arg(c.selectedRows.size())
                                      .arg(QLatin1String(columnName));
-            QTest::newRow(qPrintable(name)) << c.edit << c.answer << c.selectedRows << column
-                                            << QString::fromLatin1(c.entries) << c.fixMp3;
+            QTest::newRow(qPrintable(name)) << c.edit << c.answer << c.selectedRows << column << entries
+                                            << c.fixMp3;
         }
     }
 }
@@ -684,3 +695,81 @@ void TestQueryContextMenu::commandsLeaveNoSelection()
 
 QTEST_MAIN(TestQueryContextMenu)
 #include "tst_querycontextmenu.moc"
+
+// "Search Similar" on track 1: the dialog's text, edited or not, searches the
+// clicked column, the clicked track left out. "cancel" closes the dialog.
+void TestQueryContextMenu::searchSimilar_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("found");
+
+    QTest::newRow("artist as it is") << int(TrackField::Artist) << QString()
+                                     << "Search similar artist like \"3 doors down\"" << QList<int>{2, 3};
+    QTest::newRow("title, either term") << int(TrackField::Title) << " KRYPTONITE | Loser "
+                                        << "Search similar title like \"kryptonite | loser\"" << QList<int>{2, 4};
+    QTest::newRow("comment, both terms") << int(TrackField::Comment) << "live+%3"
+                                         << "Search similar comment like \"live+%3\"" << QList<int>{3};
+    QTest::newRow("performer") << int(TrackField::Performer) << QString()
+                               << "Search similar performer like \"orquesta típica\"" << QList<int>{4};
+    QTest::newRow("cancel") << int(TrackField::Artist) << "cancel" << QString() << QList<int>{};
+    QTest::newRow("no word") << int(TrackField::Artist) << "?!" << QString() << QList<int>{};
+}
+
+void TestQueryContextMenu::searchSimilar()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, name);
+    QFETCH(QList<int>, found);
+    editEnabled = false;
+    const QVariantList tracks[] = {
+        {"title", "Kryptonite", "artist", "3 Doors Down", "comment", "%3 live", "performer", "Orquesta Típica"},
+        {"title", "Loser", "artist", "3 Doors Down", "comment", "studio", "performer", "Other"},
+        {"title", "Live", "artist", "3 Doors Down", "comment", "live %3", "performer", "Other"},
+        {"title", "Kryptonite", "artist", "Cover Band", "comment", "live", "performer", "orquesta típica"},
+        {"title", "Else", "artist", "Doors", "comment", "", "performer", ""},
+    };
+    for (int id = 1; id <= 5; ++id) {
+        QFile file(filePath(id));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        addTrack(QVariantList{"id", id, "filepath", filePath(id)} + tracks[id - 1]);
+    }
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    QSignalSpy searches(host.table, &QueryTableWidget::signal_openSearch);
+    QString dialogTitle;
+    QString offeredText;
+    ModalAnswer answer([&](QWidget *modal) {
+        auto *dialog = qobject_cast<SearchSimilar *>(modal);
+        if (!dialog)
+            return false;
+        dialogTitle = dialog->windowTitle();
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("leSearchText"));
+        offeredText = edit->text();
+        if (typed == QLatin1String("cancel")) {
+            dialog->findChild<QPushButton *>(QStringLiteral("pbCancel"))->click();
+            return true;
+        }
+        if (!typed.isEmpty())
+            edit->setText(typed);
+        dialog->findChild<QPushButton *>(QStringLiteral("pbSearch"))->click();
+        return true;
+    });
+    rightClick(host, 0, column, QueryTableWidget::SearchSimilarCommand);
+
+    QCOMPARE(offeredText, cellText(host.table, 0, column));
+    QCOMPARE(dialogTitle, QStringLiteral("Search for similar ") + QueryTableWidget::similarColumnLabel(column));
+    QCOMPARE(searches.size(), name.isEmpty() ? 0 : 1);
+    if (name.isEmpty())
+        return;
+    QCOMPARE(searches[0][0].toString(), name);
+    QCOMPARE(searches[0][2].toInt(), 1005);
+    QueryTableHost result;
+    QVERIFY(result->setQuery(searches[0][1].toString(), 1005, -1));
+    QList<int> ids;
+    for (int row = 0; row < result->totalRows; ++row)
+        ids << result->trackIdAtRow(row);
+    QCOMPARE(ids, found);
+}

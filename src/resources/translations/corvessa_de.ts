@@ -774,6 +774,34 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
 <context>
     <name>QueryTableWidget</name>
     <message>
+        <source>Search Similar</source>
+        <translation>Ähnliche suchen</translation>
+    </message>
+    <message>
+        <source>title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>performer</source>
+        <translation>Ausführende</translation>
+    </message>
+    <message>
+        <source>Search similar </source>
+        <translation>Ähnliche suchen: </translation>
+    </message>
+    <message>
+        <source> like </source>
+        <translation> wie </translation>
+    </message>
+    <message>
         <source>File does not exist!</source>
         <translation>Datei existiert nicht!</translation>
     </message>
@@ -866,6 +894,43 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>SearchSimilar</name>
+    <message>
+        <source>SearchSimilar</source>
+        <translation>Ähnliche suchen</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Search for similar </source>
+        <translation>Ähnliche suchen nach </translation>
+    </message>
+</context>
+<context>
+    <name>QuickQueryTableWidget</name>
+    <message>
+        <source>Quick Search - </source>
+        <translation>Schnellsuche - </translation>
+    </message>
+    <message>
+        <source> Results</source>
+        <translation> Treffer</translation>
+    </message>
+</context>
+<context>
+    <name>QuickQueryView</name>
+    <message>
+        <source>QuickQuery Viewer</source>
+        <translation>Schnellsuche</translation>
     </message>
 </context>
 <context>
