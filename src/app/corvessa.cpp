@@ -2,6 +2,7 @@
 
 #include "globals.h"
 #include "keycontrol.h"
+#include "myapplication.h"
 #include "playingfiles.h"
 #include "qnsettings.h"
 #include "querytype.h"
@@ -18,6 +19,7 @@
 #include "player/playtabline.h"
 #include "player/viswidget.h"
 #include "player/player.h"
+#include "player/vlcadapter.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
@@ -97,6 +99,7 @@ Corvessa::Corvessa(QWidget *parent, Qt::WindowFlags flags)
     trackPropertyDlg = new TrackPropertyDlg(this);
     TrackPropertyDlg::setProgramPopup(trackPropertyDlg);
     darkBkgndColorText = QStringLiteral("rgb(0,0,0)");
+    vlcAdapter = std::make_unique<VlcAdapter>(int(winId()));
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
                                          QStringLiteral("/org/freedesktop/login1"),
                                          QStringLiteral("org.freedesktop.login1.Manager"),
@@ -104,6 +107,8 @@ Corvessa::Corvessa(QWidget *parent, Qt::WindowFlags flags)
     // A quit that never passed the close question still writes the tags.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Corvessa::finishTagWrites);
 }
+
+Corvessa::~Corvessa() = default;
 
 bool Corvessa::init(const QString &libraryArgument)
 {
@@ -168,6 +173,10 @@ void Corvessa::createViews()
     player = new Player(this);
     player->init();
     addPanel(player, sides, Qt::RightDockWidgetArea);
+    player->setVideoLink(vlcAdapter.get());
+    // The video side reports the end of a video through the now-playing server.
+    if (auto *application = qobject_cast<myApplication *>(QCoreApplication::instance()))
+        connect(application->nowPlayingServer(), &NowPlayingServer::appCommand, player, &Player::onVideoFinished);
     QueryTableWidget::setQueueCheck([queue = QPointer<Player>(player)](int trackId) {
         return queue && queue->isTrackQueued(trackId);
     });

@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <memory>
+
 class CollectionView;
 class CortinaDlg;
 class MusicTree;
@@ -14,6 +16,7 @@ class Player;
 class QueryTableWidget;
 class QuickQueryView;
 class TrackPropertyDlg;
+class VlcAdapter;
 class microplayer;
 
 // The main window: its whole area is dock panels. It creates every panel in a
@@ -27,6 +30,7 @@ class Corvessa : public QMainWindow
 
 public:
     explicit Corvessa(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~Corvessa() override;
 
     // Opens the library and builds the window; false when the library cannot be opened.
     bool init(const QString &libraryArgument);
@@ -71,6 +75,8 @@ public:
     QuickQueryView *quickQueryView = nullptr;
     QList<CollectionView *> extraCollectionViews;
     TrackPropertyDlg *trackPropertyDlg = nullptr;
+    // The link to the outside video player, for the whole run.
+    std::unique_ptr<VlcAdapter> vlcAdapter;
 
     QString styleName;
     QColor defaultTextColor;

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <limits>
 
+#include <pwd.h>
+#include <unistd.h>
+
 const QString programVersion = QStringLiteral("1.6.8");
 const char *const versionDate = "17.Sep 2020";
 const char *const buildDateStamp = "170920";
@@ -66,4 +69,11 @@ int silenceThresholdForLevel(int decibels)
     const qint64 amplitude = static_cast<qint64>(std::pow(10.0, decibels / 20.0) * 16384.0);
     const qint64 threshold = amplitude * amplitude / 2;
     return static_cast<int>(std::min<qint64>(threshold, std::numeric_limits<int>::max()));
+}
+
+QString userName()
+{
+    if (const passwd *entry = ::getpwuid(::getuid()))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(::getuid());
 }

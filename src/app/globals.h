@@ -37,6 +37,10 @@ extern QMutex tagWriteLock;                 // held while an audio file is rewri
 extern std::unique_ptr<QTranslator> appTranslator;  // the program's own texts; made and ended by main()
 extern std::unique_ptr<QTranslator> qtTranslator;   // Qt's standard texts; made and ended by main()
 
+// The login name of the user running the program: per-user socket names
+// end with it.
+QString userName();
+
 // Where things live.
 extern QString settingsFilePath;
 extern QString dataDirectory;

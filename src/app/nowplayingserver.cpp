@@ -1,5 +1,6 @@
 #include "app/nowplayingserver.h"
 
+#include "app/globals.h"
 #include "app/nowplayingsource.h"
 
 #include <QDir>
@@ -9,8 +10,6 @@
 #include <limits>
 #include <optional>
 
-#include <pwd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -81,13 +80,6 @@ QByteArray latin1Answer(const QString &text)
 QByteArray number(int value)
 {
     return QByteArray::number(value);
-}
-
-QString userName()
-{
-    if (const passwd *entry = ::getpwuid(::getuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return QString::number(::getuid());
 }
 
 } // namespace

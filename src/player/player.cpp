@@ -8,9 +8,11 @@
 #include "playtabline.h"
 #include "qdropframe.h"
 #include "preloadthread.h"
+#include "vlcadapter.h"
 
 #include "app/flashmessagebox.h"
 #include "app/globals.h"
+#include "app/lumavowindow.h"
 #include "app/musicinfopayload.h"
 #include "app/optionsopener.h"
 #include "app/playingfiles.h"
@@ -700,19 +702,29 @@ SoundPtr Player::openSound(const QString &path)
 
 bool Player::startPlaying()
 {
-    // Without an engine nothing can open: the queue stays as it is.
-    if (!engine)
-        return false;
     SoundPtr sound;
     while (true) {
         currentSlot->path = twPlay->filePathAt(0);
         if (currentSlot->path.isEmpty())
             return false;
-        sound = currentSlot->sound();
-        if (!sound)
-            sound = openSound(currentSlot->path);
-        if (sound)
-            break;
+        if (currentSlot->isVideo) {
+            if (playVideo(currentSlot->path)) {
+                failedStarts = 0;
+                playedTicks = 0;
+                setState(STATE_PLAYING);
+                showPlayButton(true);
+                return true;
+            }
+        } else {
+            // Without an engine nothing can open: the queue stays as it is.
+            if (!engine)
+                return false;
+            sound = currentSlot->sound();
+            if (!sound)
+                sound = openSound(currentSlot->path);
+            if (sound)
+                break;
+        }
         nameUnplayable(currentSlot->path);
         // A vanished drive fails every file: stop before the queue empties.
         if (++failedStarts >= unplayableLimit)
@@ -940,7 +952,11 @@ bool Player::putNextTrack(int row)
     const QString path = twPlay->filePathAt(0);
     scanStarted = false;
     if (!path.isEmpty()) {
-        if (spareSlot->path == path && spareSlot->hasSound()) {
+        if (pathContainsMp4(path)) {
+            currentSlot->reset();
+            currentSlot->path = path;
+            currentSlot->isVideo = true;
+        } else if (spareSlot->path == path && spareSlot->hasSound()) {
             std::swap(currentSlot, spareSlot);
         } else {
             currentSlot->reset();
@@ -952,7 +968,7 @@ bool Player::putNextTrack(int row)
         takeLineGain();
     }
     publishPlayingFiles();
-    return currentSlot->hasSound();
+    return currentSlot->hasSound() || currentSlot->isVideo;
 }
 
 void Player::playItemAdded()
@@ -1037,6 +1053,9 @@ void Player::timetick()
             currentSlot->scanOk = true;
             (new FlashMessageBox(currentSlot->message, window()))->show();
         }
+        // A video ends by the video side's report.
+        if (currentSlot->isVideo)
+            break;
         const SoundPtr sound = currentSlot->sound();
         // A sound that ended while its end was not heard (or no sound at
         // all) finishes the track instead of playing silence for ever. The
@@ -1171,13 +1190,17 @@ int Player::waitTicks() const
 
 int Player::totalRemainingSeconds() const
 {
-    const int current = currentSlot->hasSound() ? int(currentSlot->remaining() / 1000) : twPlay->totalSeconds();
+    int current = twPlay->totalSeconds();
+    if (currentSlot->hasSound())
+        current = int(currentSlot->remaining() / 1000);
+    else if (currentSlot->isVideo)
+        current = int(currentSlot->length() / 1000);
     return current + twQueued->totalSeconds() + twQueued->rowCount() * waitTicks() / 10;
 }
 
 void Player::updateTimeDisplay(bool withTrack)
 {
-    if (!withTrack || !currentSlot->hasSound()) {
+    if (!withTrack || !(currentSlot->hasSound() || currentSlot->isVideo)) {
         lbPlayTime->clear();
         lbRemTime->clear();
         visWidget->setProgress(-1, 0, nullptr);
@@ -1441,6 +1464,10 @@ void Player::on_pbPlay_clicked()
 {
     if (!checkAudioDevice())
         return;
+    if (currentSlot->isVideo && isVideoRunning()) {
+        pauseOrResumeVideo();
+        return;
+    }
     const SoundPtr sound = currentSlot->sound();
     if (!sound) {
         startLineOrNext();
@@ -1464,7 +1491,7 @@ void Player::on_pbStop_clicked()
     twPlay->setState(STATE_STOPPED);
     currentSlot->path = twPlay->filePathAt(0);
     if (pathContainsMp4(currentSlot->path)) {
-        videoStoppedByUser = true;
+        stopVideo();
         showPlayButton(false);
         setState(STATE_STOPPED);
         return;
@@ -1486,7 +1513,7 @@ void Player::on_pbStop_clicked()
 void Player::on_pbNext_clicked()
 {
     if (currentSlot->isVideo) {
-        videoStoppedByUser = true;
+        stopVideo();
         setState(STATE_STARTNEXTWOWAIT);
         return;
     }
@@ -1613,4 +1640,67 @@ bool Player::filePathAtIndex(QString &path, int index) const
 bool Player::currentTitle(QString &title) const
 {
     return twPlay->titleText(title);
+}
+
+// ---- Videos ---------------------------------------------------------------------------
+
+void Player::setVideoLink(VlcAdapter *link)
+{
+    if (videoLink)
+        videoLink->disconnect(this);
+    videoLink = link;
+    for (PlayTrack &slot : playSlots)
+        slot.videoLink = link;
+    // Without its end report the evening would wait for ever.
+    if (link)
+        connect(link, &VlcAdapter::linkLost, this, [this] { onVideoFinished(VlcAdapter::VideoOver); });
+}
+
+bool Player::playVideo(const QString &path)
+{
+    return videoLink && videoLink->play(path);
+}
+
+bool Player::isVideoRunning() const
+{
+    const int now = state.load();
+    return now == STATE_PLAYING || now == STATE_PAUSED;
+}
+
+void Player::pauseOrResumeVideo()
+{
+    if (!videoLink)
+        return;
+    if (!videoLink->isStopped()) {
+        showPlayButton(false);
+        setState(STATE_PAUSED);
+        videoLink->pause();
+    } else {
+        showPlayButton(true);
+        setState(STATE_PLAYING);
+        videoLink->resume();
+    }
+}
+
+// Only a video that ran reports its end after the stop: a flag set for one
+// that never started would turn the next video's real end into a stop.
+void Player::stopVideo()
+{
+    const bool running = currentSlot->isVideo && isVideoRunning();
+    if (videoLink && videoLink->stop() && running)
+        videoStoppedByUser = true;
+}
+
+// A report counts only for the video that runs now: a late one, of a video
+// that Next passed over, must not finish the next track, whose sound would
+// then play on unheld.
+void Player::onVideoFinished(int code)
+{
+    if (code != VlcAdapter::VideoOver && code != VlcAdapter::VideoClosed)
+        return;
+    const bool stoppedByUser = std::exchange(videoStoppedByUser, false);
+    if (minimizeLumavoForVideo)
+        LumavoWindow::restore();
+    if (currentSlot->isVideo && isVideoRunning())
+        state.store(stoppedByUser ? STATE_STOPPED : STATE_FINISHED);
 }

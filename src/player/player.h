@@ -33,6 +33,7 @@ class QSpinBox;
 class QTimer;
 class SoundEngine;
 class VisWidget;
+class VlcAdapter;
 
 // The main playback dock. It plays the queue through the evening; the main
 // window creates it first of all panels and reaches it through its member.
@@ -83,6 +84,12 @@ public:
     // holds it: whoever plays on it keeps its sounds, never the engine.
     SoundEngine *soundEngine() const { return engine.get(); }
     QString deviceDescription;
+
+    // The link to the outside video player; the main window makes the one
+    // link of the run.
+    void setVideoLink(VlcAdapter *link);
+    // Hands a video to the video player; false without a link.
+    bool playVideo(const QString &path);
 
     // Opens a file paused into the current slot; null when it cannot.
     SoundPtr openSound(const QString &path);
@@ -187,6 +194,8 @@ public:
 
 public slots:
     void queueTrack(const QByteArray &payload);
+    // An application command of the video side: 53 and 58 end the video.
+    void onVideoFinished(int code);
     void enableSpeedCtrl();
     void timetick();
     void playItemAdded();
@@ -270,9 +279,13 @@ private:
     void startQueuedFile();
     void putIntoEmptyLine(const TrackItem &track);
     void revealSkipColumn();
+    bool isVideoRunning() const;
+    void pauseOrResumeVideo();
+    void stopVideo();
 
     std::shared_ptr<SoundEngine> engine;
     QString engineDescription;
+    QPointer<VlcAdapter> videoLink;
     PlayTrack playSlots[2];
     std::atomic<int> state{STATE_EMPTY};
     PreloadThread *preloadThread = nullptr;

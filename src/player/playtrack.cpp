@@ -1,5 +1,7 @@
 #include "playtrack.h"
 
+#include "vlcadapter.h"
+
 #include <algorithm>
 
 void PlayTrack::reset()
@@ -73,13 +75,22 @@ void PlayTrack::takeScan(const WaveScanResult &scan, bool withGain)
         gainDb = scan.gainDb;
 }
 
+qint64 PlayTrack::length() const
+{
+    if (isVideo && videoLink)
+        return videoLink->length();
+    return lengthMs;
+}
+
 qint64 PlayTrack::position() const
 {
+    if (isVideo && videoLink)
+        return videoLink->position();
     const SoundPtr current = sound();
     return current ? current->position() : 0;
 }
 
 qint64 PlayTrack::remaining() const
 {
-    return std::max<qint64>(0, lengthMs - position());
+    return std::max<qint64>(0, length() - position());
 }

@@ -4,11 +4,14 @@
 
 #include "audio/sound.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class VlcAdapter;
 
 // One playback slot of the player: the track of the play line, or the next
 // queued track opened ahead of time. The GUI thread owns the slot's fields;
@@ -39,7 +42,8 @@ public:
     // gain replaces the slot's only when `withGain` (automatic gain is on).
     void takeScan(const WaveScanResult &scan, bool withGain);
 
-    qint64 length() const { return lengthMs; }
+    // A video's come from the video player; GUI thread.
+    qint64 length() const;
     void setLength(qint64 ms) { lengthMs = ms; }
     // The sound's play position, 0 without a sound.
     qint64 position() const;
@@ -58,6 +62,8 @@ public:
     bool scanOk = true;
     bool isVideo = false;
     QString message;
+    // The link that plays the slot's video.
+    QPointer<VlcAdapter> videoLink;
 
 private:
     mutable std::mutex lock;

@@ -46,8 +46,8 @@ private slots:
     void transport();
     void playAfterStopFollowsTheStartRules_data();
     void playAfterStopFollowsTheStartRules();
-    void videoStopAndNextExpectItsEnd_data();
-    void videoStopAndNextExpectItsEnd();
+    void videoNeverStartedExpectsNoEnd_data();
+    void videoNeverStartedExpectsNoEnd();
     void nextDuringTheFadeRemovesTheFirstQueueRow();
     void pausedSoundEndedByTheEngineDoesNotFinish();
     void stopMarkerHaltsAndPlaySkipsIt();
@@ -378,7 +378,7 @@ void TestTransport::playAfterStopFollowsTheStartRules()
     QCOMPARE(player->currentSlot->sound()->position(), qint64(positionMs));
 }
 
-void TestTransport::videoStopAndNextExpectItsEnd_data()
+void TestTransport::videoNeverStartedExpectsNoEnd_data()
 {
     QTest::addColumn<QString>("slot");
     QTest::addColumn<int>("state");
@@ -386,7 +386,7 @@ void TestTransport::videoStopAndNextExpectItsEnd_data()
     QTest::newRow("Next") << "next" << int(STATE_STARTNEXTWOWAIT);
 }
 
-void TestTransport::videoStopAndNextExpectItsEnd()
+void TestTransport::videoNeverStartedExpectsNoEnd()
 {
     QFETCH(QString, slot);
     QFETCH(int, state);
@@ -398,7 +398,9 @@ void TestTransport::videoStopAndNextExpectItsEnd()
         player->on_pbStop_clicked();
     else
         player->on_pbNext_clicked();
-    QVERIFY(player->videoStoppedByUser);
+    // Only a video that ran reports an end after the stop (the link's own
+    // tests show that case).
+    QVERIFY(!player->videoStoppedByUser);
     QCOMPARE(player->playbackState(), state);
 }
 

@@ -1545,6 +1545,27 @@ konnte nicht gelesen werden.</translation>
     </message>
 </context>
 <context>
+    <name>VlcAdapter</name>
+    <message>
+        <source>VLC player no found</source>
+        <translation>VLC-Player nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Please start VLC-player to display video content!</source>
+        <translation>Bitte starten Sie den VLC-Player, um Videos anzuzeigen!</translation>
+    </message>
+    <message>
+        <source>Video path too long</source>
+        <translation>Videopfad zu lang</translation>
+    </message>
+    <message>
+        <source>The video player takes file paths of at most %1 bytes:
+%2</source>
+        <translation>Der Videoplayer nimmt Dateipfade von höchstens %1 Bytes:
+%2</translation>
+    </message>
+</context>
+<context>
     <name>TonGenerator</name>
     <message>
         <source>Tone Generator</source>
