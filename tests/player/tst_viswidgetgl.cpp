@@ -155,8 +155,8 @@ private slots:
         for (const bool floating : {true, false, true, false}) {
             dock->setFloating(floating);
             QVERIFY(QTest::qWaitForWindowExposed(dock));
-            QTRY_VERIFY_WITH_TIMEOUT(coverIsRed(), 10000);
-            QVERIFY(drawnPixels(frame(), QRect(115, 3, 100, 100)) > 2000);
+            QTRY_VERIFY_WITH_TIMEOUT(coverIsRed() && drawnPixels(frame(), QRect(115, 3, 100, 100)) > 2000,
+                                     10000);
         }
         TimerWatch watch;
         panel->installEventFilter(&watch);
