@@ -1,48 +1,42 @@
 #pragma once
 
-#include "scanreader.h"
+#include <FLAC++/decoder.h>
 
-#include <QString>
+#include <QtGlobal>
 
 #include <vector>
 
-// The FLAC stream of the waveform scan, decoded block by block into 16-bit
-// stereo pairs through the engine's own FLAC decoder: any bit depth scaled to
-// 16 bits, a mono stream heard on both sides, channels 0 and 1 of more. It
-// keeps the last decoded block and which frames it holds. One thread.
-class Flac2WaveBufferDecoder
+// libFLAC's file decoder for the waveform scan: it keeps the stream's
+// STREAMINFO and turns each decoded block into 16-bit stereo pairs, any depth
+// scaled to 16 bits (24-bit down, 8-bit up), a mono stream heard on both
+// sides, channels 0 and 1 of more. It holds the last block and which frames
+// it covers. One thread; libFLAC calls back on it.
+class Flac2WaveBufferDecoder : public FLAC::Decoder::File
 {
 public:
-    // What the scan needs of the stream's STREAMINFO; all 0 when the file
-    // holds no FLAC stream. The total is what can be decoded: a file cut
-    // short counts the frames it still holds.
-    struct StreamInfo
-    {
-        int sampleRate = 0;
-        int channels = 0;
-        quint64 totalSamples = 0;
-    };
+    const FLAC__StreamMetadata_StreamInfo &streamInfo() const { return info; }
 
-    // Frames decoded per block.
-    static constexpr int blockFrames = 4096;
-
-    explicit Flac2WaveBufferDecoder(const QString &path);
-
-    bool isOpen() const { return reader.isOpen(); }
-    StreamInfo streamInfo() const;
-    // Decodes the next block into the buffer; false at the end of the stream.
-    bool processSingle();
-    // Back to the stream's start, with nothing buffered.
-    void reset();
+    // Room for the stream's largest block, as its STREAMINFO gives it.
+    void sizeBufferForLargestBlock();
+    // Decodes on until a block has come; false at the end of the stream or
+    // when decoding fails.
+    bool decodeNextBlock();
+    // Back to the start of the stream, nothing buffered.
+    void rewind();
 
     qint64 firstFrame() const { return first; }
     qint64 endFrame() const { return end; }
     // The buffered block, two values per frame.
     const qint16 *buffer() const { return pairs.data(); }
 
+protected:
+    FLAC__StreamDecoderWriteStatus write_callback(const FLAC__Frame *frame, const FLAC__int32 *const buffer[]) override;
+    void metadata_callback(const FLAC__StreamMetadata *metadata) override;
+    void error_callback(FLAC__StreamDecoderErrorStatus status) override;
+
 private:
-    ScanReader reader;
-    std::vector<qint16> pairs;
+    FLAC__StreamMetadata_StreamInfo info{};
     qint64 first = 0;
     qint64 end = 0;
+    std::vector<qint16> pairs;
 };

@@ -6,8 +6,13 @@
 #include <cstring>
 
 FlacScanReader::FlacScanReader(const QString &path)
-    : decoder(path), initStatus(decoder.isOpen() || QFile(path).open(QIODevice::ReadOnly) ? Ok : ErrorOpeningFile)
 {
+    decoder.set_md5_checking(false);
+    initStatus = decoder.init(QFile::encodeName(path).constData());
+    if (initStatus == FLAC__STREAM_DECODER_INIT_STATUS_ERROR_OPENING_FILE)
+        return;
+    decoder.process_until_end_of_metadata();
+    decoder.sizeBufferForLargestBlock();
 }
 
 int FlacScanReader::copyFromBlock(qint16 *target, qint64 frame, int valueCount) const
@@ -22,16 +27,16 @@ int FlacScanReader::copyFromBlock(qint16 *target, qint64 frame, int valueCount) 
 int FlacScanReader::readSamples(qint16 *target, qint64 firstFrame, int valueCount)
 {
     if (firstFrame < decoder.firstFrame()) {
-        decoder.reset();
+        decoder.rewind();
         return -1;
     }
     while (firstFrame >= decoder.endFrame()) {
-        if (!decoder.processSingle())
+        if (!decoder.decodeNextBlock())
             return 0;
     }
     int copied = copyFromBlock(target, firstFrame, valueCount);
     while (copied < valueCount) {
-        if (!decoder.processSingle())
+        if (!decoder.decodeNextBlock())
             return copied;
         copied += copyFromBlock(target + copied, decoder.firstFrame(), valueCount - copied);
     }

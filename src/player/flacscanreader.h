@@ -10,14 +10,12 @@
 class FlacScanReader
 {
 public:
-    enum Status { Ok = 0, ErrorOpeningFile = 4 };
-
     explicit FlacScanReader(const QString &path);
 
-    // Ok also for a file that opened but holds no FLAC stream: its stream
-    // information is then all 0.
-    Status status() const { return initStatus; }
-    Flac2WaveBufferDecoder::StreamInfo streamInfo() const { return decoder.streamInfo(); }
+    // FLAC__STREAM_DECODER_INIT_STATUS_OK when the file opened; the stream
+    // information is all 0 when it holds no FLAC stream.
+    FLAC__StreamDecoderInitStatus status() const { return initStatus; }
+    const FLAC__StreamMetadata_StreamInfo &streamInfo() const { return decoder.streamInfo(); }
 
     // `valueCount` values of the interleaved pairs from frame `firstFrame`
     // into `target`: the number of values copied, fewer at the end of the
@@ -29,5 +27,5 @@ private:
     int copyFromBlock(qint16 *target, qint64 frame, int valueCount) const;
 
     Flac2WaveBufferDecoder decoder;
-    Status initStatus;
+    FLAC__StreamDecoderInitStatus initStatus;
 };

@@ -1,11 +1,6 @@
 #include "mp3loader.h"
 
-#include <QLoggingCategory>
-
 namespace {
-
-// The scan's file trace, for finding out which file a scan stalls on.
-Q_LOGGING_CATEGORY(lcScanFiles, "corvessa.scan.files", QtWarningMsg)
 
 // The engine's MPEG decoder always gives stereo.
 constexpr int stereo = 2;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+Q_LOGGING_CATEGORY(lcScanFiles, "corvessa.scan.files", QtWarningMsg)
+
 namespace {
 
 constexpr int retryDelayMs = 10;
@@ -53,11 +55,6 @@ qint64 ScanReader::lengthMs() const
 {
     const int rate = sampleRate();
     return rate > 0 ? lengthFrames() * 1000 / rate : 0;
-}
-
-bool ScanReader::rewind()
-{
-    return decoder && decoder->seek(0);
 }
 
 int ScanReader::readPairs(qint16 *values, int frames)

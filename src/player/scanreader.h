@@ -2,10 +2,15 @@
 
 #include "audio/decoder.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <memory>
 #include <vector>
+
+// The scan's trace of the files it reads and of damage it meets, off unless
+// asked for.
+Q_DECLARE_LOGGING_CATEGORY(lcScanFiles)
 
 // Reads a track for the waveform scan through the engine's own decoders, so
 // the scan hears exactly what the player plays (gapless MP3, the exact
@@ -29,8 +34,6 @@ public:
     // room for them; the number of values delivered, 0 at the end of the
     // audio.
     int readPairs(qint16 *values, int frames);
-    // Back to the first frame; false when the file cannot go there.
-    bool rewind();
 
 private:
     std::unique_ptr<Decoder> decoder;

@@ -41,9 +41,9 @@ public:
         }
         case WaveScan::Kind::Flac: {
             auto &flac = reader.emplace<FlacScanReader>(path);
-            const Flac2WaveBufferDecoder::StreamInfo info = flac.streamInfo();
-            if (flac.status() == FlacScanReader::Ok)
-                setFormat(info.channels, info.sampleRate, qint64(info.totalSamples));
+            const FLAC__StreamMetadata_StreamInfo &info = flac.streamInfo();
+            if (flac.status() == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+                setFormat(int(info.channels), int(info.sample_rate), qint64(info.total_samples));
             break;
         }
         case WaveScan::Kind::Wav:
@@ -244,6 +244,9 @@ WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown, cons
     }
     if (valuesScanned == 0)
         return fail();
+    // What was read, not what the header promised: a file cut short ends
+    // where its audio ends.
+    result.lengthMs = int(qint64(valuesScanned / 2) * 1000 / source.sampleRate);
     result.blocks = int(wave->size() / 2);
     if (result.skipStartMs < 0) {
         result.skipStartMs = std::min(lead * blockMs, result.lengthMs);

@@ -430,23 +430,27 @@ private slots:
         QCOMPARE(readFlacRanges(QStringLiteral("shape.flac"), 9000), source);
 
         FlacScanReader reader(file(QStringLiteral("shape.flac")));
-        QCOMPARE(reader.status(), FlacScanReader::Ok);
-        const Flac2WaveBufferDecoder::StreamInfo info = reader.streamInfo();
-        QCOMPARE(info.sampleRate, 44100);
-        QCOMPARE(info.channels, 2);
-        QCOMPARE(info.totalSamples, quint64(source.size() / 2));
+        QCOMPARE(reader.status(), FLAC__STREAM_DECODER_INIT_STATUS_OK);
+        const FLAC__StreamMetadata_StreamInfo info = reader.streamInfo();
+        QCOMPARE(info.sample_rate, 44100u);
+        QCOMPARE(info.channels, 2u);
+        const qint64 total = qint64(info.total_samples);
+        QCOMPARE(total, qint64(source.size() / 2));
         std::vector<qint16> values(2 * 4410);
-        QCOMPARE(reader.readSamples(values.data(), qint64(info.totalSamples), 8820), 0);
-        QCOMPARE(reader.readSamples(values.data(), qint64(info.totalSamples) + 4410, 8820), 0);
+        QCOMPARE(reader.readSamples(values.data(), total, 8820), 0);
+        QCOMPARE(reader.readSamples(values.data(), total + 4410, 8820), 0);
         // The last range is short.
         FlacScanReader tail(file(QStringLiteral("shape.flac")));
-        QCOMPARE(tail.readSamples(values.data(), qint64(info.totalSamples) - 10, 8820), 20);
+        QCOMPARE(tail.readSamples(values.data(), total - 10, 8820), 20);
 
+        // A file cut short still claims the whole length: a range beyond
+        // its real end gives 0, and read through it gives what it holds.
         FlacScanReader cut(file(QStringLiteral("cut.flac")));
-        const qint64 cutFrames = qint64(cut.streamInfo().totalSamples);
-        QVERIFY(cutFrames > 0 && cutFrames < qint64(info.totalSamples));
-        QCOMPARE(cut.readSamples(values.data(), cutFrames, 8820), 0);
-        QCOMPARE(cut.readSamples(values.data(), qint64(info.totalSamples), 8820), 0);
+        QCOMPARE(qint64(cut.streamInfo().total_samples), total);
+        QCOMPARE(cut.readSamples(values.data(), total - 4410, 8820), 0);
+        const std::vector<qint16> cutPairs = readFlacRanges(QStringLiteral("cut.flac"), 4410);
+        QVERIFY(cutPairs.size() > source.size() / 4 && cutPairs.size() < source.size());
+        QVERIFY(std::equal(cutPairs.begin(), cutPairs.end(), source.begin()));
     }
 
     // The reader cannot go back: a range before its block gives -1 and
@@ -486,11 +490,11 @@ private slots:
         QCOMPARE(three, readAll(QStringLiteral("two.wav")));
 
         FlacScanReader missing(file(QStringLiteral("missing.flac")));
-        QCOMPARE(missing.status(), FlacScanReader::ErrorOpeningFile);
-        QCOMPARE(missing.streamInfo().sampleRate, 0);
+        QCOMPARE(missing.status(), FLAC__STREAM_DECODER_INIT_STATUS_ERROR_OPENING_FILE);
+        QCOMPARE(missing.streamInfo().sample_rate, 0u);
         FlacScanReader text(file(QStringLiteral("text.flac")));
-        QCOMPARE(text.status(), FlacScanReader::Ok);
-        QCOMPARE(text.streamInfo().channels, 0);
+        QCOMPARE(text.status(), FLAC__STREAM_DECODER_INIT_STATUS_OK);
+        QCOMPARE(text.streamInfo().channels, 0u);
     }
 
     // WAV and Ogg are read straight from the engine's decoders: a 24-bit
