@@ -1,6 +1,8 @@
 #include "app/globals.h"
 #include "app/lumavowindow.h"
 #include "app/myapplication.h"
+#include "player/vlcadapter.h"
+#include "videopeerprocess.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -134,6 +136,7 @@ private slots:
     void minimisesAndRestoresThroughTheWindowManager();
     void windowNumberTakenByAnotherWindowIsForgotten();
     void displayQueryStartsTheSearch();
+    void videosMinimiseTheDisplay();
 };
 
 void TestLumavoWindow::init()
@@ -265,8 +268,39 @@ void TestLumavoWindow::displayQueryStartsTheSearch()
     QCOMPARE(lumavoWindow, WId(display));
 }
 
+// The video link plays a video in the outside video program (a peer
+// program): the display goes down while it plays and comes back at its stop.
+void TestLumavoWindow::videosMinimiseTheDisplay()
+{
+    if (!onX11())
+        QSKIP("needs an X display");
+    WindowManagerPeer peer;
+    const xcb_window_t display = peer.window("Lumavo");
+    peer.setClientList({display});
+    peer.manageRoot();
+    minimizeLumavoForVideo = true;
+    LumavoWindow::searchIfWanted();
+    QTemporaryDir folder;
+    VideoPeerProcess videoSide;
+    QVERIFY(videoSide.start(folder.filePath(QStringLiteral("corvessa-dj"))));
+    VlcAdapter link(1);
+
+    QVERIFY(link.play(QStringLiteral("/videos/clip.mp4")));
+    QCOMPARE(peer.awaitRequest("WM_CHANGE_STATE", display), 3);   // IconicState
+    videoSide.order("fields 1 200 1");
+    QCOMPARE(videoSide.awaitLine("ok"), QByteArray("ok"));
+    QCOMPARE(link.position(), 1000);
+    QCOMPARE(peer.awaitRequest("WM_CHANGE_STATE", display), 3);
+    QVERIFY(link.stop());
+    QVERIFY(peer.awaitRequest("_NET_ACTIVE_WINDOW", display) >= 0);
+}
+
+// The video link's memory key and server lie in the temporary folder: one of
+// its own keeps parallel runs apart.
 int main(int argc, char **argv)
 {
+    QTemporaryDir runFolder;
+    qputenv("TMPDIR", runFolder.path().toLocal8Bit());
     myApplication application(argc, argv);
     TestLumavoWindow test;
     return QTest::qExec(&test, argc, argv);
