@@ -1,13 +1,16 @@
 #include "app/globals.h"
 #include "app/lumavowindow.h"
 #include "app/myapplication.h"
+#include "player/player.h"
 #include "player/vlcadapter.h"
+#include "testlibrary.h"
 #include "videopeerprocess.h"
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 
@@ -268,12 +271,15 @@ void TestLumavoWindow::displayQueryStartsTheSearch()
     QCOMPARE(lumavoWindow, WId(display));
 }
 
-// The video link plays a video in the outside video program (a peer
-// program): the display goes down while it plays and comes back at its stop.
+// The player hands a video to the outside video program (a peer program):
+// the display goes down when it starts and at its first position, and comes
+// back at its end and at a stop.
 void TestLumavoWindow::videosMinimiseTheDisplay()
 {
     if (!onX11())
         QSKIP("needs an X display");
+    TestLibrary library;
+    QVERIFY(library.open());
     WindowManagerPeer peer;
     const xcb_window_t display = peer.window("Lumavo");
     peer.setClientList({display});
@@ -284,13 +290,21 @@ void TestLumavoWindow::videosMinimiseTheDisplay()
     VideoPeerProcess videoSide;
     QVERIFY(videoSide.start(folder.filePath(QStringLiteral("corvessa-dj"))));
     VlcAdapter link(1);
+    auto player = std::make_unique<Player>(nullptr);
+    player->init();
+    player->playTimer->stop();
+    player->setVideoLink(&link);
 
-    QVERIFY(link.play(QStringLiteral("/videos/clip.mp4")));
+    player->queueFile(QStringLiteral("/videos/clip.mp4"));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(peer.awaitRequest("WM_CHANGE_STATE", display), 3);   // IconicState
     videoSide.order("fields 1 200 1");
     QCOMPARE(videoSide.awaitLine("ok"), QByteArray("ok"));
-    QCOMPARE(link.position(), 1000);
+    player->timetick();
     QCOMPARE(peer.awaitRequest("WM_CHANGE_STATE", display), 3);
+    player->onVideoFinished(VlcAdapter::VideoOver);
+    QCOMPARE(player->playbackState(), int(STATE_FINISHED));
+    QVERIFY(peer.awaitRequest("_NET_ACTIVE_WINDOW", display) >= 0);
     QVERIFY(link.stop());
     QVERIFY(peer.awaitRequest("_NET_ACTIVE_WINDOW", display) >= 0);
 }
