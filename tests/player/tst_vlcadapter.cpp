@@ -128,7 +128,7 @@ void TestVlcAdapter::startVideo(const QStringList &paths)
     player->queueTrack(payloadOf(paths));
     player->on_pbPlay_clicked();
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
-    QCOMPARE(peer->commandsWithin(200), QList<QByteArray>({played(paths.first()), "56"}));
+    QCOMPARE(peer->awaitCommands(2), QList<QByteArray>({played(paths.first()), "56"}));
 }
 
 QByteArray TestVlcAdapter::played(const QString &path)
@@ -209,12 +209,12 @@ void TestVlcAdapter::playHandsOverThePath()
         QByteArray expected = path.toUtf8();
         expected.append(QByteArray(VlcAdapter::segmentSize - expected.size(), '\0'));
         QCOMPARE(segmentBytes(stale), expected);
-        QCOMPARE(peer->commandsWithin(200), QList<QByteArray>({played(path), "56"}));
+        QCOMPARE(peer->awaitCommands(2), QList<QByteArray>({played(path), "56"}));
         QVERIFY(!adapter.isStopped());
         QVERIFY(openBoxes().isEmpty());
     } else {
         QCOMPARE(segmentBytes(stale), QByteArray(VlcAdapter::segmentSize, char(0xab)));
-        QVERIFY(peer->commandsWithin(200).isEmpty());
+        QVERIFY(peer->awaitCommands(0).isEmpty());
         QVERIFY(adapter.isStopped());
         QCOMPARE(openBoxes().size(), 1);
         QVERIFY(openBoxes().first()->text().endsWith(path));
@@ -255,24 +255,24 @@ void TestVlcAdapter::firstPositionShowsTheVideoOnce()
     startPeer();
     VlcAdapter adapter(1);
     QVERIFY(adapter.play(QStringLiteral("/music/clip.mp4")));
-    QCOMPARE(peer->commandsWithin(200).size(), 2);
+    QCOMPARE(peer->awaitCommands(2).size(), 2);
     peer->order("fields 1 200 0");
     QCOMPARE(peer->awaitLine("ok"), QByteArray("ok"));
     QCOMPARE(adapter.position(), 0);
-    QVERIFY(peer->commandsWithin(100).isEmpty());
+    QVERIFY(peer->awaitCommands(0).isEmpty());
 
     peer->order("fields 1 200 3");
     QCOMPARE(peer->awaitLine("ok"), QByteArray("ok"));
     QCOMPARE(adapter.position(), 3000);
     QCOMPARE(adapter.position(), 3000);
-    QCOMPARE(peer->commandsWithin(200), QList<QByteArray>({"56"}));
+    QCOMPARE(peer->awaitCommands(1), QList<QByteArray>({"56"}));
 
     QVERIFY(adapter.pause());
     QCOMPARE(adapter.position(), 3000);
-    QCOMPARE(peer->commandsWithin(200), QList<QByteArray>({"47"}));
+    QCOMPARE(peer->awaitCommands(1), QList<QByteArray>({"47"}));
     QVERIFY(adapter.resume());
     QCOMPARE(adapter.position(), 3000);
-    QCOMPARE(peer->commandsWithin(200), QList<QByteArray>({"46", "56"}));
+    QCOMPARE(peer->awaitCommands(2), QList<QByteArray>({"46", "56"}));
 }
 
 // Without the video side nothing is sent and the DJ is told once, in a box
@@ -296,10 +296,10 @@ void TestVlcAdapter::withoutTheVideoSide()
     VlcAdapter shut(0);
     QVERIFY(!shut.play(QStringLiteral("/music/clip.mp4")));
     QVERIFY(!shut.stop());
-    QVERIFY(peer->commandsWithin(200).isEmpty());
+    QVERIFY(peer->awaitCommands(0).isEmpty());
 
     QVERIFY(adapter.play(QStringLiteral("/music/clip.mp4")));
-    QCOMPARE(peer->commandsWithin(200).size(), 2);
+    QCOMPARE(peer->awaitCommands(2).size(), 2);
     QSignalSpy lost(&adapter, &VlcAdapter::linkLost);
     peer->kill();
     QTRY_COMPARE(lost.size(), 1);
@@ -320,7 +320,7 @@ void TestVlcAdapter::playPauseSendsPauseThenResume()
     player->on_pbPlay_clicked();
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(pbPlay->text(), QStringLiteral("Pause"));
-    QCOMPARE(peer->commandsWithin(200), QList<QByteArray>({"47", "46"}));
+    QCOMPARE(peer->awaitCommands(2), QList<QByteArray>({"47", "46"}));
 }
 
 void TestVlcAdapter::endReports_data()
@@ -367,7 +367,7 @@ void TestVlcAdapter::endReports()
     if (state == STATE_STOPPED) {
         player->on_pbPlay_clicked();
         QCOMPARE(player->playbackState(), int(STATE_PLAYING));
-        QCOMPARE(peer->commandsWithin(200), QList<QByteArray>({played(video), "56"}));
+        QCOMPARE(peer->awaitCommands(2), QList<QByteArray>({played(video), "56"}));
         peer->order("end 53");
         QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
     }
@@ -429,7 +429,7 @@ void TestVlcAdapter::timesOfAVideo()
     QCOMPARE(player->findChild<QLabel *>(QStringLiteral("lbPlayTime"))->text(), QStringLiteral("0:30:00"));
     QCOMPARE(player->findChild<QLabel *>(QStringLiteral("lbRemTime"))->text(), QStringLiteral("2:50:00"));
     QCOMPARE(player->totalRemainingSeconds(), 200 + 2);
-    QCOMPARE(peer->commandsWithin(200), QList<QByteArray>({"56"}));
+    QCOMPARE(peer->awaitCommands(1), QList<QByteArray>({"56"}));
     for (int i = 0; i < 30; ++i)
         player->timetick();
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));

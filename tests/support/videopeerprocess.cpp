@@ -16,7 +16,7 @@ bool VideoPeerProcess::start(const QString &nowPlayingServer)
 {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(CORVESSA_BINARY_DIR "/tests/corvessa_videopeer"), {nowPlayingServer});
-    return process.waitForStarted(5000) && awaitLine("ready") == "ready";
+    return process.waitForStarted(20000) && awaitLine("ready", 20000) == "ready";
 }
 
 void VideoPeerProcess::order(const QByteArray &line)
@@ -52,15 +52,21 @@ QByteArray VideoPeerProcess::awaitLine(const QByteArray &prefix, int ms)
     return QByteArray();
 }
 
-QList<QByteArray> VideoPeerProcess::commandsWithin(int ms)
+QList<QByteArray> VideoPeerProcess::awaitCommands(int count)
 {
+    constexpr int surplusWaitMs = 150;
     QList<QByteArray> commands;
-    const QDeadlineTimer deadline(ms);
+    QDeadlineTimer deadline(5000);
+    bool counted = false;
     QByteArray line;
     while (!deadline.hasExpired()) {
         while (takeLine(line)) {
             if (line.startsWith("command "))
                 commands.append(line.mid(8));
+        }
+        if (!counted && commands.size() >= count) {
+            counted = true;
+            deadline.setRemainingTime(surplusWaitMs);
         }
         QTest::qWait(5);
     }

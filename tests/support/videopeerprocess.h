@@ -21,9 +21,10 @@ public:
     // The next line that starts with `prefix`, the lines before it passed
     // over; empty when none comes within `ms`.
     QByteArray awaitLine(const QByteArray &prefix, int ms = 5000);
-    // The commands the program sent from now on for `ms`, each "<code>"
-    // (16 with " <path in hex>").
-    QList<QByteArray> commandsWithin(int ms);
+    // The commands the program sends from now on, each "<code>" (16 with
+    // " <path in hex>"): waits up to 5 s for `count` of them, then a little
+    // longer, so that one too many is seen too.
+    QList<QByteArray> awaitCommands(int count);
     // Ends the peer at once, as a crash would.
     void kill();
 
