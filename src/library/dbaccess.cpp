@@ -320,9 +320,12 @@ void DbAccess::loadGenreColors()
     for (int index = 0; index < size; ++index) {
         appSettings->setArrayIndex(index);
         const QString genre = appSettings->value(QStringLiteral("genre")).toString();
-        if (genre.isEmpty())
+        bool isNumber = false;
+        const auto rgb = static_cast<QRgb>(appSettings->value(QStringLiteral("color")).toLongLong(&isNumber));
+        // A colour that is no number would read as black and paint the
+        // genre's rows black under black text.
+        if (genre.isEmpty() || !isNumber)
             continue;
-        const auto rgb = static_cast<QRgb>(appSettings->value(QStringLiteral("color")).toLongLong());
         genreColors.insert(genre, QColor(qRed(rgb), qGreen(rgb), qBlue(rgb)));
     }
     appSettings->endArray();

@@ -125,10 +125,11 @@ void TestGenres::ordering()
 void TestGenres::colorsFromSettings()
 {
     TestLibrary library;
-    const QList<QPair<QString, qlonglong>> entries = {
+    const QList<QPair<QString, QVariant>> entries = {
         {QStringLiteral("Tango"), 0xff0000},
         {QString(), 0x00ff00},
         {QStringLiteral("Vals"), qlonglong(0x80123456)},
+        {QStringLiteral("Swing"), QStringLiteral("red")},
     };
     appSettings->beginWriteArray(QStringLiteral("genrecolor"));
     for (int index = 0; index < entries.size(); ++index) {

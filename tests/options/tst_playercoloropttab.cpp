@@ -149,8 +149,7 @@ void TestPlayerColorOptTab::storedGenreColoursLoadAndRewrite()
     QCOMPARE(genre(QStringLiteral("Café \"Vals\""))->background().color(), QColor(0xa0, 0xb0, 0xc0));
     QCOMPARE(genre(QStringLiteral("Tango"))->background().color(), QColor(Qt::black));
     QCOMPARE(dbAccess->genreColors.keys(), (QStringList{QStringLiteral("Café \"Vals\""), QStringLiteral("Gone"),
-                                                        QStringLiteral("Swing"), QStringLiteral("Tango"),
-                                                        QStringLiteral("swing")}));
+                                                        QStringLiteral("Swing"), QStringLiteral("swing")}));
     QCOMPARE(dbAccess->genreColors.value(QStringLiteral("Gone")), QColor(0x70, 0x80, 0x90));
 
     applyPage();   // nothing clicked: nothing rewritten

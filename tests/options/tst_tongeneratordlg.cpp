@@ -31,6 +31,7 @@ private slots:
     void alternatingSwapsSides_data();
     void alternatingSwapsSides();
     void closingTheDialogEndsTheSound();
+    void bothOffAndFastClicking();
     void deviceChangeUnderASoundingTone();
     void withoutEngineOneWarning_data();
     void withoutEngineOneWarning();
@@ -202,6 +203,32 @@ void TestTonGeneratorDlg::closingTheDialogEndsTheSound()
     QCOMPARE(control<QCheckBox>("cbAlternating")->isChecked(), false);
     control<QPushButton>("pbOn")->click();
     QVERIFY(page->isSounding());
+}
+
+// Both channels "Off" play silence; a burst of clicks leaves one signal,
+// the one the last click asked for.
+void TestTonGeneratorDlg::bothOffAndFastClicking()
+{
+    QVERIFY(openPage());
+    control<QComboBox>("cbLeftFreq")->setCurrentText(QStringLiteral("Off"));
+    control<QComboBox>("cbRightFreq")->setCurrentText(QStringLiteral("Off"));
+    control<QPushButton>("pbOn")->click();
+    QVERIFY(page->isSounding());
+    for (const std::vector<float> &channel : heard(4410))
+        QCOMPARE(Signal::peak(channel), 0.0);
+    control<QComboBox>("cbRightFreq")->setCurrentText(QStringLiteral("3000"));
+    for (int click = 0; click < 25; ++click) {
+        control<QPushButton>("pbOn")->click();
+        control<QRadioButton>(click % 2 ? "rbLevel_0" : "rbLevel_m10")->click();
+        control<QCheckBox>("cbNoise")->click();
+    }
+    QVERIFY(!control<QPushButton>("pbOn")->isChecked());
+    QVERIFY(control<QCheckBox>("cbNoise")->isChecked());
+    control<QCheckBox>("cbNoise")->click();
+    control<QPushButton>("pbOn")->click();
+    output->takeCaptured();
+    output->step(4410);
+    QCOMPARE(output->takeCaptured(), tones(3000, 0, 0.31f, 0.31f, 4410));
 }
 
 // The player closes its device under the tone (the Audio page's apply);
