@@ -310,10 +310,15 @@ void microplayer::showAndStop(const QString &path, QWidget *list, uint row, QPoi
     sound->setPosition(0);
 }
 
+// The list shows its track as playing from the moment it asks (a cortina
+// button stays pressed): without an output it is told that nothing plays.
 void microplayer::playInvisible(const QString &path, QWidget *list)
 {
-    if (!checkDevice())
+    if (!checkDevice()) {
+        takeOverRequester(list, false);
+        emit signal_notifyStatus(StatusStopped);
         return;
+    }
     cancelPendingNext();
     takeOverRequester(list, false);
     if (sound)

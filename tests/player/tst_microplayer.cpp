@@ -422,6 +422,12 @@ void TestMicroplayer::unknownDevice()
     QCOMPARE(answer.text, QStringLiteral("The audio interface is not set up correctly\nPlease check your configuration"));
     QVERIFY(listB->codes.isEmpty());
     QVERIFY(!pre->hasSound());
+    // Played unseen (a cortina), the list that asked hears that nothing plays.
+    pre->playInvisible(AudioFixtures::path(QStringLiteral("cortina.wav")), listB);
+    QCOMPARE(listB->codes, QList<int>{1});
+    QCOMPARE(listA->codes, (QList<int>{7, 1, 2}));
+    QVERIFY(!pre->hasSound());
+    listB->codes.clear();
 
     QVERIFY(pre->setAudioDevice(AudioDevices::defaultDescription()));
     playFixture(listB, QStringLiteral("cortina.wav"));
