@@ -3,7 +3,7 @@
 // statements stepped bare plus as many tree entries attached at once (in
 // place of as many attached the round before), and the start-up
 // (construction and initTree) with 50 saved expanded entries against one
-// with none. Best of five each.
+// with none. Best of five each, in wall-clock and in processor time.
 //
 //   bench_navigator [imports, default 20]
 #include "benchcorpus.h"
@@ -27,9 +27,8 @@
 
 namespace {
 
-using BenchCorpus::Best;
+using BenchCorpus::BestTimes;
 using BenchCorpus::peakMemoryKiB;
-using BenchCorpus::timed;
 
 constexpr int rounds = 5;
 constexpr int artistsPerImport = 25;
@@ -147,6 +146,17 @@ void stepImportStatements(int imports)
     }
 }
 
+// Both timings, and their ratio in wall-clock and in processor time: on a
+// busy machine the wall clock also counts the time other programs held the
+// processor.
+void printComparison(const char *name, const BestTimes &measured, const char *against, const BestTimes &reference)
+{
+    std::printf("%s: %.1f ms (processor %.1f ms)\n", name, measured.wall.ms(), measured.processor.ms());
+    std::printf("%s_%s: %.1f ms (processor %.1f ms)\n", name, against, reference.wall.ms(), reference.processor.ms());
+    std::printf("%s_vs_%s: %.2f x, in processor time %.2f x\n", name, against, measured.wall.ms() / reference.wall.ms(),
+                measured.processor.ms() / reference.processor.ms());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,32 +180,33 @@ int main(int argc, char **argv)
     const int folderEntries = descendants(tree->branch(TreeWidget::Filesystem));
     const int importEntries = descendants(tree->branch(TreeWidget::Imports)) - 1;
 
-    Best fileSystem, fileSystemBare, importsTree, importsBare;
+    BestTimes fileSystem, fileSystemBare, importsTree, importsBare;
     QTreeWidgetItem *folderScratch = tree->branch(TreeWidget::Searches);
     QTreeWidgetItem *importScratch = tree->branch(TreeWidget::Collections);
     attachBare(folderScratch, folderEntries, false, stepFileSystemStatement);
     attachBare(importScratch, importEntries, true, [imports] { stepImportStatements(imports); });
     for (int round = 0; round < rounds; ++round) {
-        fileSystem.take(timed([navigator] { navigator->reloadFileSystem(); }));
-        fileSystemBare.take(timed([&] { attachBare(folderScratch, folderEntries, false, stepFileSystemStatement); }));
-        importsTree.take(timed([navigator] { navigator->reloadImports(); }));
-        importsBare.take(timed([&] { attachBare(importScratch, importEntries, true, [imports] { stepImportStatements(imports); }); }));
+        fileSystem.take([navigator] { navigator->reloadFileSystem(); });
+        fileSystemBare.take([&] { attachBare(folderScratch, folderEntries, false, stepFileSystemStatement); });
+        importsTree.take([navigator] { navigator->reloadImports(); });
+        importsBare.take([&] {
+            attachBare(importScratch, importEntries, true, [imports] { stepImportStatements(imports); });
+        });
     }
     delete navigator;
 
     QStringList expanded;
     for (int i = 0; i < 50; ++i)
         expanded << (i % 5 == 0 ? QStringLiteral("Genres") : QStringLiteral("album%1").arg(i));
-    Best startPlain, startExpanded;
+    BestTimes startPlain, startExpanded;
     for (int round = 0; round < rounds; ++round) {
         for (bool withExpanded : {false, true}) {
             appSettings->setValue(QStringLiteral("Querytree/ExpandedItems"), withExpanded ? expanded : QStringList());
             MusicTree *started = nullptr;
-            const qint64 ns = timed([&] {
+            (withExpanded ? startExpanded : startPlain).take([&] {
                 started = new MusicTree(&window);
                 started->initTree();
             });
-            (withExpanded ? startExpanded : startPlain).take(ns);
             delete started;
         }
     }
@@ -203,15 +214,9 @@ int main(int argc, char **argv)
     std::printf("tracks: %d tracks\n", imports * artistsPerImport * albumsPerArtist * tracksPerAlbum);
     std::printf("folder_entries: %d entries\n", folderEntries);
     std::printf("import_entries: %d entries\n", importEntries);
-    std::printf("filesystem_load: %.1f ms\n", fileSystem.ms());
-    std::printf("filesystem_bare: %.1f ms\n", fileSystemBare.ms());
-    std::printf("filesystem_vs_bare: %.2f x\n", fileSystem.ms() / fileSystemBare.ms());
-    std::printf("imports_load: %.1f ms\n", importsTree.ms());
-    std::printf("imports_bare: %.1f ms\n", importsBare.ms());
-    std::printf("imports_vs_bare: %.2f x\n", importsTree.ms() / importsBare.ms());
-    std::printf("start_plain: %.1f ms\n", startPlain.ms());
-    std::printf("start_50_expanded: %.1f ms\n", startExpanded.ms());
-    std::printf("start_expanded_vs_plain: %.2f x\n", startExpanded.ms() / startPlain.ms());
+    printComparison("filesystem", fileSystem, "bare", fileSystemBare);
+    printComparison("imports", importsTree, "bare", importsBare);
+    printComparison("start_50_expanded", startExpanded, "plain", startPlain);
     std::printf("peak_memory: %.1f MiB\n", peakMemoryKiB() / 1024.0);
     return 0;
 }

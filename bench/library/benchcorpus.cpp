@@ -117,6 +117,13 @@ qint64 processorTime(const std::function<void()> &work)
     return qint64(end.tv_sec - start.tv_sec) * 1000000000 + (end.tv_nsec - start.tv_nsec);
 }
 
+void BestTimes::take(const std::function<void()> &work)
+{
+    qint64 spent = 0;
+    wall.take(timed([&] { spent = processorTime(work); }));
+    processor.take(spent);
+}
+
 long peakMemoryKiB()
 {
     rusage usage{};

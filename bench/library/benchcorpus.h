@@ -39,4 +39,13 @@ qint64 timed(const std::function<void()> &work);
 // processor.
 qint64 processorTime(const std::function<void()> &work);
 
+// The best wall-clock and processor times of several runs.
+struct BestTimes
+{
+    Best wall;
+    Best processor;
+
+    void take(const std::function<void()> &work);
+};
+
 } // namespace BenchCorpus

@@ -48,20 +48,6 @@ std::unique_ptr<Player> playerWithQueue(int rows)
     return player;
 }
 
-// The best wall-clock and processor times of several runs.
-struct Figures
-{
-    BenchCorpus::Best wall;
-    BenchCorpus::Best processor;
-
-    void take(const std::function<void()> &work)
-    {
-        qint64 spent = 0;
-        wall.take(BenchCorpus::timed([&] { spent = BenchCorpus::processorTime(work); }));
-        processor.take(spent);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -86,15 +72,15 @@ int main(int argc, char **argv)
     const QByteArray bytes = payload.toBytes();
 
     // Taken in turns, so a busy machine weighs on both alike.
-    Figures queued;
-    Figures plain;
-    Figures grouped;
+    BenchCorpus::BestTimes queued;
+    BenchCorpus::BestTimes plain;
+    BenchCorpus::BestTimes grouped;
     const auto queueing = [&] {
         const auto player = playerWithQueue(records);
         queued.take([&] { player->queueTrack(bytes); });
     };
     // The same calls, inside one undo group or not.
-    const auto plainCalls = [&](Figures &figures, bool inOneGroup) {
+    const auto plainCalls = [&](BenchCorpus::BestTimes &figures, bool inOneGroup) {
         const auto player = playerWithQueue(records);
         NTableWidget *queue = player->twQueued;
         figures.take([&] {

@@ -134,14 +134,6 @@ qint64 bareWav(const QString &path)
     return frames;
 }
 
-// The wall clock and the processor time of one run of `work`.
-void measure(BenchCorpus::Best &wall, BenchCorpus::Best &processor, const std::function<void()> &work)
-{
-    qint64 spent = 0;
-    wall.take(BenchCorpus::timed([&] { spent = BenchCorpus::processorTime(work); }));
-    processor.take(spent);
-}
-
 struct Kind
 {
     QString name;
@@ -179,29 +171,28 @@ int main(int argc, char **argv)
                                {QStringLiteral("wav"), wav16, bareWav}};
     const quint64 threshold = quint64(316) * 316 / 2;
     for (const Kind &kind : kinds) {
-        BenchCorpus::Best bare;
-        BenchCorpus::Best scan;
-        BenchCorpus::Best bareProcessor;
-        BenchCorpus::Best scanProcessor;
+        BenchCorpus::BestTimes bare;
+        BenchCorpus::BestTimes scan;
         WaveScanResult result;
         for (int i = 0; i < 5; ++i) {
-            measure(bare, bareProcessor, [&] { kind.bareDecode(kind.path); });
-            measure(scan, scanProcessor, [&] { result = WaveScan(kind.path, threshold).run(); });
+            bare.take([&] { kind.bareDecode(kind.path); });
+            scan.take([&] { result = WaveScan(kind.path, threshold).run(); });
         }
         if (!result.ok) {
             std::printf("scan_%s: failed\n", qPrintable(kind.name));
             continue;
         }
         const double seconds = double(result.lengthMs) / 1000.0;
-        std::printf("bare_decode_%s_%dmin: %.1f ms (%.0f x real time)\n", qPrintable(kind.name), minutes, bare.ms(),
-                    seconds * 1000.0 / bare.ms());
+        std::printf("bare_decode_%s_%dmin: %.1f ms (%.0f x real time)\n", qPrintable(kind.name), minutes,
+                    bare.wall.ms(), seconds * 1000.0 / bare.wall.ms());
         std::printf("scan_%s_%dmin: %.1f ms (%.0f x real time; skip start %d ms, skip end %d ms, gain %d dB)\n",
-                    qPrintable(kind.name), minutes, scan.ms(), seconds * 1000.0 / scan.ms(), result.skipStartMs,
-                    result.skipEndMs, result.gainDb);
+                    qPrintable(kind.name), minutes, scan.wall.ms(), seconds * 1000.0 / scan.wall.ms(),
+                    result.skipStartMs, result.skipEndMs, result.gainDb);
         std::printf("scan_throughput_ratio_%s: %.2f x of the bare decode (target >= 0.85)\n", qPrintable(kind.name),
-                    bare.ms() / scan.ms());
+                    bare.wall.ms() / scan.wall.ms());
         std::printf("scan_processor_time_%s: %.1f ms, bare %.1f ms: %.2f x of the bare decode's throughput\n",
-                    qPrintable(kind.name), scanProcessor.ms(), bareProcessor.ms(), bareProcessor.ms() / scanProcessor.ms());
+                    qPrintable(kind.name), scan.processor.ms(), bare.processor.ms(),
+                    bare.processor.ms() / scan.processor.ms());
         std::printf("peak_memory_after_%s: %ld KiB\n", qPrintable(kind.name), BenchCorpus::peakMemoryKiB());
     }
     return 0;
