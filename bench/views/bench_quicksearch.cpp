@@ -133,12 +133,14 @@ int main(int argc, char *argv[])
     window.addDockWidget(Qt::BottomDockWidgetArea, query1);
     QuickQueryTableWidget *table = dock->table();
     const int rowHeight = table->verticalHeader()->defaultSectionSize();
-    window.resize(3600, 2 * rowHeight * (shownRows + 3));
+    window.resize(3600, 2 * rowHeight * (shownRows + 4));
     window.show();
-    dock->setMinimumHeight(rowHeight * (shownRows + 3));
+    dock->setMinimumHeight(rowHeight * (shownRows + 4));
     QCoreApplication::processEvents();
     std::printf("rows shown: %d\n", table->visibleRowCount());
     Bare bare(library.file());
+    // Shown and exposed, so that both sides really draw.
+    QCoreApplication::processEvents();
 
     const auto report = [](const char *name, double ours, double plain, int hits) {
         std::printf("%s: %.3f ms (bare %.3f ms), ratio %.2f (limit 1.2), %d hits\n", name, ours, plain,

@@ -63,13 +63,14 @@ struct Dock
         QCoreApplication::processEvents();
     }
     QuickQueryTableWidget *table() const { return view->table(); }
-    // Types into the field over `column` and finishes it as Return does.
+    // Types into the field over `column` and presses Return.
     void search(int column, const QString &text) const
     {
         QLineEdit *edit = table()->searchEdit(column);
         QVERIFY(edit);
-        edit->setText(text);
-        emit edit->editingFinished();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
     QMainWindow window;
     QuickQueryView *view = nullptr;
