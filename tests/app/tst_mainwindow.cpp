@@ -90,7 +90,7 @@ private slots:
     void navigatorClickListsInTheGenreView();
     void searchSimilarOpensInTheSecondViewOnlyWhenShown();
     void quickSearchInTheWindow();
-    void cortinaPanelQueuesAndFollowsTheLock();
+    void cortinaPanelQueuesListensAndFollowsTheLock();
     void extraViewsAddCloseAndNumbering();
     void extraViewsRestoreWithMissingKeys();
     void extraViewsKeepTheirPlaceAfterRestart();
@@ -458,8 +458,9 @@ void TestMainWindow::editsReachTheQueueAndTheNavigator()
     QTRY_COMPARE(window->player->twQueued->item(0, NTableWidget::GenreColumn)->text(), QStringLiteral("Tango"));
 }
 
-// The cortina panel queues into the player and follows the navigator's lock.
-void TestMainWindow::cortinaPanelQueuesAndFollowsTheLock()
+// The cortina panel queues into the player, pre-listens on the pre-listen
+// player and follows the navigator's lock.
+void TestMainWindow::cortinaPanelQueuesListensAndFollowsTheLock()
 {
     MainWindowFixture fixture;
     QVERIFY(fixture.start());
@@ -487,6 +488,22 @@ void TestMainWindow::cortinaPanelQueuesAndFollowsTheLock()
     QTest::mouseClick(window->cortinaPanel->stopHereButton(), Qt::LeftButton);
     QCOMPARE(window->player->twQueued->rowCount(), 1);
     QCOMPARE(window->player->twQueued->trackIdAt(0), int(NTableWidget::StopMarkerId));
+
+    // Listen mode plays the cortina unseen on the pre-listen player; a second
+    // click stops it.
+    microplayer *preListen = window->preListenPlayer;
+    QVERIFY(preListen->isDeviceReady());
+    auto *listen = window->cortinaPanel->findChild<QPushButton *>(QStringLiteral("pBListen"));
+    QTest::mouseClick(listen, Qt::LeftButton);
+    QTest::mouseClick(first, Qt::LeftButton);
+    QVERIFY(preListen->hasSound());
+    QCOMPARE(preListen->loadedFile(), file);
+    QCOMPARE(preListen->currentRequester(), window->cortinaPanel);
+    QVERIFY(!preListen->isVisible());
+    QTest::mouseClick(first, Qt::LeftButton);
+    QVERIFY(!preListen->hasSound());
+    QVERIFY(!first->isChecked());
+    QTest::mouseClick(listen, Qt::LeftButton);
 
     auto *edit = window->cortinaPanel->findChild<QPushButton *>(QStringLiteral("pBEdit"));
     QTest::mouseClick(edit, Qt::LeftButton);
