@@ -355,7 +355,8 @@ void QueryTableWidget::selectByPress(QMouseEvent *event, QTableWidgetItem *cell)
 {
     const int row = cell->row();
     const int resultRow = resultRowOf(row);
-    if (event->modifiers() & Qt::ControlModifier || event->button() == Qt::MiddleButton) {
+    if (event->modifiers() & Qt::ControlModifier
+        || (event->button() == Qt::MiddleButton && pressRules.middleButtonToggles)) {
         toggleRowSelection(cell);
         anchorRow = resultRow;
         return;
@@ -376,9 +377,10 @@ void QueryTableWidget::selectByPress(QMouseEvent *event, QTableWidgetItem *cell)
         anchorRow = -1;
         clickCount = 0;
     } else if (clickCount == 2) {
+        const int anchorBefore = anchorRow;
         unselectAll();
         setRowSelected(row, true);
-        anchorRow = resultRow;
+        anchorRow = pressRules.thirdPressAnchors ? resultRow : anchorBefore;
     } else {
         ++clickCount;
     }

@@ -380,6 +380,17 @@ public:
     // The track-properties popup follows the clicked track while it is open.
     void showTrackProperties(QTableWidgetItem *cell, const QPoint &globalPos);
 
+    // How a left or middle press on a track row acts; the quick search's
+    // list keeps its own.
+    struct PressRules
+    {
+        // The middle button toggles a row as a Ctrl press does.
+        bool middleButtonToggles = true;
+        // The third press on a selected row makes it the Shift press's anchor.
+        bool thirdPressAnchors = true;
+    };
+    PressRules pressRules;
+
 public slots:
     // The pre-listen player's reports on the track it plays for this table.
     void notifyStatus(int status);

@@ -61,6 +61,8 @@ QuickQueryTableWidget::QuickQueryTableWidget(QWidget *parent)
     : QueryTableWidget(parent)
 {
     fixedTopRows = 1;
+    pressRules.middleButtonToggles = false;
+    pressRules.thirdPressAnchors = false;
     searchHeader = new MyHeader(Qt::Vertical, this);
     setVerticalHeader(searchHeader);
 }

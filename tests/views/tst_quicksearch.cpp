@@ -38,6 +38,7 @@ private slots:
     void hideAndShowClearTheFields();
     void lockedDockFollowsNoChange();
     void rightPressOpensTheMenuOnce();
+    void pressesOfItsOwn();
     void layoutFromAnotherListLosesTheTexts();
 
 private:
@@ -325,6 +326,36 @@ void TestQuickSearch::rightPressOpensTheMenuOnce()
     QContextMenuEvent key(QContextMenuEvent::Keyboard, at, table->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(table->viewport(), &key);
     QCOMPARE(menus, 2);
+}
+
+// Unlike the other lists: the middle button selects a row alone, and the
+// third press on a row of a selection keeps the Shift anchor where it was.
+void TestQuickSearch::pressesOfItsOwn()
+{
+    Dock dock;
+    QuickQueryTableWidget *table = dock.table();
+    dock.search(TrackField::Title, QStringLiteral("o"));
+    QVERIFY(table->totalRows >= 4);
+    const auto press = [table](int row, int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        const QPoint at = table->visualItemRect(table->item(row, column)).center();
+        QTest::mousePress(table->viewport(), button, modifiers, at);
+        QTest::mouseRelease(table->viewport(), button, modifiers, at);
+    };
+
+    press(1, TrackField::Title, Qt::LeftButton, {});
+    press(2, TrackField::Title, Qt::MiddleButton, {});
+    QCOMPARE(table->selection.size(), 1);
+    QVERIFY(table->isRowSelected(2));
+
+    table->unselectAll();
+    press(1, TrackField::Title, Qt::LeftButton, Qt::ControlModifier);
+    press(3, TrackField::Title, Qt::LeftButton, Qt::ControlModifier);
+    QCOMPARE(table->anchorRow, 2);
+    for (int i = 0; i < 3; ++i)
+        press(1, TrackField::Title, Qt::LeftButton, {});
+    QCOMPARE(table->selection.size(), 1);
+    QVERIFY(table->isRowSelected(1));
+    QCOMPARE(table->anchorRow, 2);
 }
 
 void TestQuickSearch::layoutFromAnotherListLosesTheTexts()
