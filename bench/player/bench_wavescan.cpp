@@ -176,7 +176,7 @@ int main(int argc, char **argv)
         WaveScanResult result;
         for (int i = 0; i < 5; ++i) {
             bare.take([&] { kind.bareDecode(kind.path); });
-            scan.take([&] { result = WaveScan(kind.path, threshold).run(); });
+            scan.take([&] { result = WaveScan(kind.path, threshold).prescanTrack(); });
         }
         if (!result.ok) {
             std::printf("scan_%s: failed\n", qPrintable(kind.name));

@@ -598,7 +598,7 @@ void Player::putIntoEmptyLine(const TrackItem &track)
     currentSlot->id = track.trackId;
     scanStarted = false;
     takeLineGain();
-    prescanLine();
+    prescanSlot();
 }
 
 
@@ -873,7 +873,7 @@ void Player::makePreloadThread()
 // begins. The scan runs on the preload thread, as the queue was empty; a
 // preload still running there is for a queue that is gone and is ended, but
 // waited for only so long.
-void Player::prescanLine()
+void Player::prescanSlot()
 {
     if (currentSlot->isVideo || currentSlot->path.isEmpty())
         return;

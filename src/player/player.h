@@ -263,7 +263,7 @@ private:
     void handOver(bool withPause);
     void waitForLeadIn();
     void loadIntoPanel();
-    void prescanLine();
+    void prescanSlot();
     void makePreloadThread();
     void forgetPreload();
     void startNextAtOnce(bool gainFirst);

@@ -88,7 +88,7 @@ void PreloadThread::run()
     }
     WaveScanResult scan;
     if (sound || !openSound) {
-        scan = WaveScan(path, threshold, &stopRequest).run([this](int skipStartMs) {
+        scan = WaveScan(path, threshold, &stopRequest).prescanTrack([this](int skipStartMs) {
             if (gate)
                 gate->giveLeadIn(path, skipStartMs);
         });

@@ -37,7 +37,7 @@ void WaveLoadThread::run()
     const QString scanPath = path;
     int nextPoint = 0;
     WaveScan scan(scanPath, silenceThreshold.load(), &stopRequest);
-    const WaveScanResult result = scan.run(
+    const WaveScanResult result = scan.prescanTrack(
         [this, scanTicket, &scanPath](int skipStartMs) {
             gate.giveLeadIn(scanPath, skipStartMs);
             emit leadInFound(scanTicket, skipStartMs);

@@ -185,7 +185,7 @@ int WaveScan::tailBlocksTakenOff(int silentBlocks) const
     return kind == Kind::Wav ? silentBlocks + 1 : silentBlocks;
 }
 
-WaveScanResult WaveScan::run(const std::function<void(int)> &onLeadInKnown, const BlockReport &onBlock)
+WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKnown, const BlockReport &onBlock)
 {
     WaveScanResult result;
     auto fail = [&] {

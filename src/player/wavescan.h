@@ -59,7 +59,7 @@ public:
 
     // `onLeadInKnown` is called (on the scanning thread) as soon as the
     // skip start is known, and at most once.
-    WaveScanResult run(const std::function<void(int skipStartMs)> &onLeadInKnown = {},
+    WaveScanResult prescanTrack(const std::function<void(int skipStartMs)> &onLeadInKnown = {},
                        const BlockReport &onBlock = {});
 
     static QString failureMessage(const QString &path);

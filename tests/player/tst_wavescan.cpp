@@ -117,7 +117,7 @@ private:
 
     WaveScanResult scan(const QString &name)
     {
-        return WaveScan(file(name), threshold).run();
+        return WaveScan(file(name), threshold).prescanTrack();
     }
 
 private slots:
@@ -211,7 +211,7 @@ private slots:
         QFETCH(int, peakTolerance);
 
         int leadInReported = -1;
-        const WaveScanResult result = WaveScan(file(name), threshold).run([&](int ms) { leadInReported = ms; });
+        const WaveScanResult result = WaveScan(file(name), threshold).prescanTrack([&](int ms) { leadInReported = ms; });
         QVERIFY2(result.ok, qPrintable(result.message));
         QVERIFY(!result.stopped);
         QCOMPARE(result.lengthMs, shapeLengthMs);
@@ -254,7 +254,7 @@ private slots:
         QFETCH(int, gainDb);
 
         int reports = 0;
-        const WaveScanResult result = WaveScan(file(name), threshold).run([&](int) { ++reports; });
+        const WaveScanResult result = WaveScan(file(name), threshold).prescanTrack([&](int) { ++reports; });
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(result.skipStartMs, skipStart);
         QCOMPARE(result.skipEndMs, skipEnd);
@@ -306,7 +306,7 @@ private slots:
     {
         std::atomic<bool> stop{false};
         const WaveScanResult result =
-            WaveScan(file(QStringLiteral("shape.flac")), threshold, &stop).run([&](int) { stop = true; });
+            WaveScan(file(QStringLiteral("shape.flac")), threshold, &stop).prescanTrack([&](int) { stop = true; });
         QVERIFY(result.ok);
         QVERIFY(result.stopped);
         QCOMPARE(result.skipStartMs, 1000);
