@@ -277,6 +277,7 @@ void Corvessa::connectNavigator()
     connect(musicTree, &MusicTree::signal_queueTrack, player, &Player::queueTrack);
     connect(musicTree, &MusicTree::signal_itemActivated, preListenPlayer, &microplayer::releaseKeyboardFocus);
     connect(musicTree, &MusicTree::signal_typingDialogOpens, preListenPlayer, &microplayer::releaseKeyboardFocus);
+    connect(musicTree, &MusicTree::signal_updateAllViews, this, &Corvessa::updatAllViews);
     connect(musicTree, &MusicTree::signal_musicAdded, this, [this] {
         archiveView->refresh();
         queryView1->refresh();

@@ -642,11 +642,19 @@ QTreeWidgetItem *MusicTree::addPlayList(const QString &name, const QString &file
     return item;
 }
 
-// ".wpl" and ".nml" files are converted by the playlist import; only ".m3u"
-// text is rewritten here: rewriting a file of another kind as lines of
-// paths would destroy it.
+// Only ".m3u" text is rewritten: rewriting a file of another kind as lines
+// of paths would destroy it.
 void MusicTree::normalizePlaylistFile(QString &file, const QString &baseDir, bool synchronous)
 {
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == QLatin1String("wpl")) {
+        convertWplFile(file, QString(), synchronous);
+        return;
+    }
+    if (suffix == QLatin1String("nml")) {
+        convertNmlFile(file, QString(), synchronous);
+        return;
+    }
     if (!PlaylistFile::hasM3uSuffix(file))
         return;
     const PlaylistFile::Normalized result = PlaylistFile::normalize(file, baseDir);
@@ -1033,8 +1041,13 @@ void MusicTree::dispatchPress(QTreeWidgetItem *entry, bool nearLeftEdge)
                 openSavedSearch(entry);
         });
     } else if (parent == tree->branch(TreeWidget::Playlists)) {
-        if (nearLeftEdge)
+        if (nearLeftEdge) {
             collapseBranch(TreeWidget::Playlists);
+        } else if (entry->text(0) == tree->importPlaylistItem->text(0)) {
+            const int pressedId = entry->type() == TreeWidget::PlaylistItem ? entry->data(0, Qt::UserRole).toInt() : -1;
+            runAfterPress([this, pressedId] { importFromPress(pressedId); });
+            return;
+        }
     } else if (parent == tree->branch(TreeWidget::History)) {
         collapseOr(TreeWidget::History, [&] { openHistoryDay(entry); });
     } else if (parent == tree->branch(TreeWidget::Collections)) {
@@ -1139,6 +1152,20 @@ QTreeWidgetItem *MusicTree::newCollection()
     entry->setData(1, Qt::UserRole, table);
     entry->setText(0, stamp);
     return entry;
+}
+
+// The last playlist the import registered opens, else the pressed one. Both
+// are found again by their row: the import rebuilds and sorts the branch.
+void MusicTree::importFromPress(int pressedPlaylistId)
+{
+    const std::optional<int> imported = importPlaylists();
+    if (!imported)
+        return;
+    const int id = *imported != -1 ? *imported : pressedPlaylistId;
+    if (id == -1)
+        return;
+    if (const QTreeWidgetItem *entry = findPlaylistItem(ui->treeWidget->branch(TreeWidget::Playlists), id))
+        openPlaylist(entry);
 }
 
 void MusicTree::openPlaylist(const QTreeWidgetItem *entry)

@@ -9,11 +9,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QTreeWidgetItem;
+class QXmlStreamReader;
 class TreeWidget;
 
 namespace Ui {
@@ -66,8 +68,32 @@ public:
     bool removeEmptyImportDirs(const QString &importTable);
 
     // Makes the entries of an ".m3u" absolute against `baseDir` and imports
-    // the audio files it names that the library lacks.
+    // the audio files it names that the library lacks; a ".wpl" or ".nml" is
+    // converted, `file` then naming the new ".m3u".
     void normalizePlaylistFile(QString &file, const QString &baseDir, bool synchronous);
+
+    // ---- Playlist import (musictreeimport.cpp) ----
+    // "Import Playlist": the dialog, then importPlaylistPaths. Nothing when
+    // the dialog was cancelled.
+    std::optional<int> importPlaylists();
+    // Imports chosen playlists, collections and folders of playlists; the id
+    // of the last playlist registered from a chosen file, -1 when none was.
+    int importPlaylistPaths(const QStringList &paths);
+    // Converts into "playlists/<subFolder>/<name>.m3u". False, with `file`
+    // unchanged and nothing written, when the playlist cannot be read or is
+    // malformed.
+    bool convertNmlFile(QString &file, const QString &subFolder, bool synchronous);
+    bool convertWplFile(QString &file, const QString &subFolder, bool synchronous);
+    // Writes each playlist of an ".nml" collection into the playlists
+    // folder, appending the files written.
+    void importNmlCollection(const QString &file, QStringList &playlists);
+    // One playlist of a collection, `name` (a file name) becoming the path
+    // written; false when it has no tracks, breaks off or cannot be written.
+    bool readNmlPlaylist(QXmlStreamReader &reader, QString &name);
+    // Every playlist below the folder, mirrored below the playlists folder.
+    void importPlaylistFolder(const QString &directory);
+    // A collection's playlist name as a file name of the playlists folder.
+    static QString playlistFileName(const QString &name);
 
     // Selects the folder in the Filesystem branch and lists it in "Query1".
     void showFolder(const QString &path, int showId);
@@ -133,6 +159,8 @@ signals:
     // A dialog that takes typing opens: the pre-listen player gives up the
     // keyboard as well.
     void signal_typingDialogOpens();
+    // Playlists were imported: every view lists what changed.
+    void signal_updateAllViews();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -153,6 +181,7 @@ private:
     void openCollection(QTreeWidgetItem *entry);
     QTreeWidgetItem *newCollection();
     void openPlaylist(const QTreeWidgetItem *entry);
+    void importFromPress(int pressedPlaylistId);
     void openImportFolder(const QTreeWidgetItem *entry);
     void openFolder(const QTreeWidgetItem *entry);
     // Shows a playlist or collection in "Collection2" or "Collection1".

@@ -192,7 +192,8 @@ PlaylistFile::Normalized PlaylistFile::normalize(const QString &path, const QStr
             result.newTracks << normalized;
     }
     const QByteArray bytes = encodedLines(lines);
-    if (text.lossless && bytes != text.original)
+    // A playlist marked read-only is the owner's to keep as it is.
+    if (text.lossless && bytes != text.original && QFileInfo(path).permissions().testFlag(QFileDevice::WriteOwner))
         result.written = writeBytes(path, bytes);
     return result;
 }

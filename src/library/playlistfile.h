@@ -55,7 +55,7 @@ public:
     // Makes every entry of an ".m3u" absolute against `baseDir` (the
     // playlist's own folder when empty), keeps the "#EXT" lines and drops
     // blank ones. Unchanged text is not written again; a file that cannot
-    // be read, or not without loss, is left as it is.
+    // be read, or not without loss, or is marked read-only, is left as it is.
     static Normalized normalize(const QString &path, const QString &baseDir);
 
     // One line of a playlist as the rewrite stores it.

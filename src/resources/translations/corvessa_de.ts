@@ -384,6 +384,18 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <translation>Musikbaum</translation>
     </message>
     <message>
+        <source>Import Playlists</source>
+        <translation>Playlists importieren</translation>
+    </message>
+    <message>
+        <source>Playlists (*.m3u *.m3u8 *.wpl *.nml)</source>
+        <translation>Playlists (*.m3u *.m3u8 *.wpl *.nml)</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>Playlist</translation>
+    </message>
+    <message>
         <source>Archive</source>
         <translation>Archiv</translation>
     </message>
@@ -470,6 +482,13 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
     <message>
         <source>Track not found in database , deleted?</source>
         <translation>Titel nicht in der Datenbank gefunden, gelöscht?</translation>
+    </message>
+</context>
+<context>
+    <name>NFileDialog</name>
+    <message>
+        <source>Import this folder</source>
+        <translation>Diesen Ordner importieren</translation>
     </message>
 </context>
 <context>
