@@ -20,6 +20,7 @@
 #include "player/viswidget.h"
 #include "player/player.h"
 #include "player/vlcadapter.h"
+#include "views/collectiontable.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
@@ -345,10 +346,6 @@ void Corvessa::restoreExtraCollectionViews()
     const int count = appSettings->value(QStringLiteral("count"), 0).toInt();
     for (int number = 1; number <= count; ++number) {
         CollectionView *view = createExtraCollectionView(number);
-        const QString name = view->objectName();
-        view->setCollectionList(appSettings->value(name + QStringLiteral("/lastQueryName"), name).toString(),
-                                appSettings->value(name + QStringLiteral("/lastQueryType"), QueryType::None).toInt(),
-                                appSettings->value(name + QStringLiteral("/lastQueryId"), -1).toInt());
         view->restoreSettings();
         extraCollectionViews.append(view);
     }

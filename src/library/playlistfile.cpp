@@ -139,8 +139,13 @@ bool PlaylistFile::isPath(const QString &line)
 
 QStringList PlaylistFile::entries(const QString &path, const QString &folder)
 {
+    return entries(read(path), folder);
+}
+
+QStringList PlaylistFile::entries(const Text &text, const QString &folder)
+{
     QStringList result;
-    for (const QString &line : read(path).lines) {
+    for (const QString &line : text.lines) {
         if (isDirective(line) || !isPath(line))
             continue;
         QString entry = withForwardSlashes(line);

@@ -38,6 +38,9 @@ public:
     // every '\' turned into '/'. A line starting with "./" is resolved
     // against `folder` when one is given, else kept as it stands.
     static QStringList entries(const QString &path, const QString &folder = QString());
+    // The same of a text already read, so a caller can tell an unreadable
+    // file from an empty one.
+    static QStringList entries(const Text &text, const QString &folder = QString());
 
     // Writes the entries; an entry that holds a line break or a NUL cannot
     // be written as one line and is left out. False when the file could not

@@ -1,27 +1,63 @@
 #include "collectionview.h"
 
-#include "querytablewidget.h"
+#include "collectiontable.h"
 #include "app/doctitlebar.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
-#include "app/querytype.h"
+#include "library/dbaccess.h"
+#include "library/librarytables.h"
+#include "player/microplayer.h"
 
 #include <QCloseEvent>
 #include <QColor>
+#include <QDate>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+const QString collectionPrefix = QStringLiteral("coll_");
+const QString historyPrefix = QStringLiteral("history_");
+const QString readError = QStringLiteral(" **Error reading DataBase**");
+
+// The day of a history table; an invalid date for a name that holds none.
+QDate historyDay(const QString &tableName)
+{
+    const QStringList parts = tableName.mid(historyPrefix.size()).split(QLatin1Char('_'));
+    if (parts.size() < 3)
+        return QDate();
+    return QDate(2000 + parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
+}
+
+} // namespace
 
 CollectionView::CollectionView(QWidget *parent, QSqlDatabase *db, const QString &objectName)
     : QDockWidget(parent)
     , titleBar(new DocTitleBar(this, false))
-    , tableView(new QueryTableWidget(this))
+    , tableView(new CollectionTable(this))
     , name(objectName)
 {
     setObjectName(objectName);
-    setTitleBarWidget(titleBar);
-    setTitle(tr("Collection Viewer"));
+    setWindowTitle(tr("Collection Viewer"));
+    resize(275, 300);
     setMinimumSize(275, 95);
+    QSizePolicy ignoredWidth(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tableView->setSizePolicy(ignoredWidth);
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::MinimumExpanding);
+    setTitleBarWidget(titleBar);
+    setTitle(objectName.section(QLatin1Char('_'), 0, 0));
+
+    tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     vScBar = tableView->placeInDock(this);
+    widget()->setSizePolicy(ignoredWidth);
     tableView->init(db, objectName, QString(), vScBar);
+    tableView->horizontalHeader()->setSortIndicatorShown(false);
+    connect(tableView, &CollectionTable::signal_listWriteFailed, this, &CollectionView::reloadStoredList);
 }
 
 QString CollectionView::key(const QString &keyName) const
@@ -29,28 +65,131 @@ QString CollectionView::key(const QString &keyName) const
     return objectName() + QLatin1Char('/') + keyName;
 }
 
+// ---- Showing a list ---------------------------------------------------------------
+
+// The pre-listen window stays above the list it plays from.
 bool CollectionView::setCollectionList(const QString &listName, int listType, int listId)
 {
+    microplayer *preListen = microplayer::programPlayer();
+    const bool preListenShown = preListen && preListen->isVisible();
+    show();
+    raise();
+    if (preListenShown)
+        preListen->raise();
+    const bool loaded = showList(listName, listType, listId);
     name = listName;
     type = listType;
     id = listId;
-    setTitle(listName);
-    show();
-    raise();
-    return tableView->totalRows > 0;
+    return loaded;
 }
+
+bool CollectionView::showList(const QString &listName, int listType, int listId)
+{
+    QList<int> ids;
+    switch (listType) {
+    case QueryType::Playlist:
+        if (listId != -1)
+            loadPlaylist(listId, ids);
+        setTitle(tr(" Playlist: ") + listName);
+        return tableView->loadList(ids, QueryType::Playlist, listId, QString(), &missingPaths);
+    case QueryType::Collection:
+        missingPaths.clear();
+        if (listId == -1) {
+            setTitle(QStringLiteral(" Collection "));
+        } else {
+            setTitle(tr(" Collection: ") + QString(listName).remove(collectionPrefix));
+            loadCollection(listName, ids, true);
+        }
+        return tableView->loadListByName(ids, QueryType::Collection, listName);
+    case QueryType::History:
+        missingPaths.clear();
+        if (listId != -1)
+            loadHistory(listName, ids);
+        return tableView->loadList(ids, QueryType::History, listId, listName, nullptr);
+    default:
+        missingPaths.clear();
+        setTitle(listName);
+        return tableView->loadList(tableView->trackIds, listType, listId, QString(), nullptr);
+    }
+}
+
+// ---- Reading the stored lists -------------------------------------------------------
+
+int CollectionView::loadPlaylist(int playlistId, QList<int> &ids)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    const int found = tableView->readPlaylistFile(playlistId, ids);
+    missingPaths = tableView->missingPaths;
+    return found;
+}
+
+QString CollectionView::historyDate(const QString &tableName)
+{
+    const QStringList parts = tableName.mid(historyPrefix.size()).split(QLatin1Char('_'));
+    if (parts.size() < 3)
+        return parts.join(QLatin1Char('.'));
+    return parts[2] + QLatin1Char('.') + parts[1] + QStringLiteral(".20") + parts[0];
+}
+
+int CollectionView::loadHistory(const QString &tableName, QList<int> &ids)
+{
+    ids.clear();
+    const QString title = tr(" Play history from ") + historyDate(tableName);
+    setTitle(title);
+    QSqlQuery query(QSqlDatabase::database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT playid FROM %1 ORDER BY id").arg(quotedTableName(tableName)))) {
+        setTitle(title + readError);
+        return 0;
+    }
+    while (query.next())
+        ids << query.value(0).toInt();
+    return int(ids.size());
+}
+
+bool CollectionView::loadCollection(const QString &tableName, QList<int> &ids, bool relocate)
+{
+    ids.clear();
+    QStringList paths;
+    QSqlQuery query(QSqlDatabase::database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT filepath FROM %1 ORDER BY id").arg(quotedTableName(tableName)))) {
+        setTitle(tr("Collection: ") + QString(tableName).remove(collectionPrefix) + readError);
+        return false;
+    }
+    while (query.next())
+        paths << query.value(0).toString();
+    if (paths.isEmpty())
+        return false;
+    int found = tableView->idsForPaths(paths, ids);
+    if (found == 0 && relocate && dbAccess) {
+        dbAccess->relocateCollectionFiles(tableName, paths);
+        found = tableView->idsForPaths(paths, ids);
+    }
+    return found > 0;
+}
+
+// ---- Settings --------------------------------------------------------------------
 
 void CollectionView::restoreSettings()
 {
-    const QString lastName = appSettings->value(key(QStringLiteral("lastQueryName")), tr("Collection")).toString();
-    const int lastType = appSettings->value(key(QStringLiteral("lastQueryType")), QueryType::None).toInt();
-    const int lastId = appSettings->value(key(QStringLiteral("lastQueryId")), -1).toInt();
-    const bool placed = restoreGeometry(appSettings->value(key(QStringLiteral("geometry"))).toByteArray());
-    if (!placed || lastName.isEmpty()) {
+    name = appSettings->value(key(QStringLiteral("lastQueryName")), tr("Collection")).toString();
+    type = appSettings->value(key(QStringLiteral("lastQueryType")), QueryType::None).toInt();
+    id = appSettings->value(key(QStringLiteral("lastQueryId")), -1).toInt();
+    if (!restoreGeometry(appSettings->value(key(QStringLiteral("geometry"))).toByteArray()))
+        hide();
+    if (name.isEmpty()) {
         hide();
         return;
     }
-    setCollectionList(lastName, lastType, lastId);
+    if (!setCollectionList(name, type, id)) {
+        name.clear();
+        type = QueryType::None;
+        id = 0;
+        setTitle(objectName());
+        hide();
+    }
 }
 
 void CollectionView::saveSettings()
@@ -62,12 +201,45 @@ void CollectionView::saveSettings()
     tableView->saveSettings(objectName());
 }
 
+// ---- Refreshing ---------------------------------------------------------------------
+
 void CollectionView::refresh()
 {
-    if (!isVisible())
-        return;
-    tableView->requery(true, true);
+    if (isVisible())
+        reloadList();
+}
+
+void CollectionView::reloadStoredList()
+{
+    reloadList();
+}
+
+// A refresh runs after every played track: it neither relocates nor asks.
+bool CollectionView::reloadList()
+{
+    QList<int> ids;
+    if (type == QueryType::History && !name.isEmpty()) {
+        if (historyDay(name) != QDate::currentDate())
+            return false;
+        const qsizetype before = tableView->trackIds.size();
+        loadHistory(name, ids);
+        if (ids.size() != before)
+            return tableView->loadList(ids, QueryType::History, 0, QString(), nullptr);
+        return false;
+    }
+    if (type == QueryType::Collection && !name.isEmpty()) {
+        loadCollection(name, ids, false);
+        return tableView->loadListByName(ids, QueryType::Collection, name);
+    }
+    if (type == QueryType::Playlist && !name.isEmpty()) {
+        const int playlistId = tableView->listId();
+        tableView->readPlaylistFile(playlistId, ids, false);
+        missingPaths = tableView->missingPaths;
+        return tableView->loadList(ids, QueryType::Playlist, playlistId, QString(), &missingPaths);
+    }
+    tableView->requery(true, false);
     tableView->fillVisibleRows(-1);
+    return tableView->totalRows > 0;
 }
 
 void CollectionView::markPlayedRows()
@@ -75,6 +247,8 @@ void CollectionView::markPlayedRows()
     if (isVisible())
         tableView->markPlayedRows();
 }
+
+// ---- Appearance -------------------------------------------------------------------------
 
 void CollectionView::setDeleteOnClose(bool on)
 {
@@ -114,8 +288,31 @@ void CollectionView::updateColorSettings(QColor *background, QColor *alternate, 
     tableView->fillVisibleRows(-1);
 }
 
+// ---- Events ------------------------------------------------------------------------------
+
+void CollectionView::mousePressEvent(QMouseEvent *event)
+{
+    tableView->unselectAll();
+    event->accept();
+}
+
 void CollectionView::closeEvent(QCloseEvent *event)
 {
     QDockWidget::closeEvent(event);
     emit closeMe(this);
+}
+
+void CollectionView::showEvent(QShowEvent *event)
+{
+    setAcceptDrops(true);
+    QDockWidget::showEvent(event);
+}
+
+// The caption keeps the list's title; only the window title follows the
+// language.
+void CollectionView::changeEvent(QEvent *event)
+{
+    QDockWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        setWindowTitle(tr("Collection Viewer"));
 }

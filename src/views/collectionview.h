@@ -3,15 +3,18 @@
 #include "app/querytype.h"
 
 #include <QDockWidget>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+class CollectionTable;
 class DocTitleBar;
 class QSqlDatabase;
-class QueryTableWidget;
 class QScrollBar;
 
-// A dock panel that shows one stored list: a playlist, a collection or one
-// day's play history. The object name is also its settings group.
+// A dock panel that shows one stored list at a time: a playlist, a
+// collection or one day's play history. The object name is also its
+// settings group; the list shown is opened again at the next start.
 class CollectionView : public QDockWidget
 {
     Q_OBJECT
@@ -19,7 +22,7 @@ class CollectionView : public QDockWidget
 public:
     CollectionView(QWidget *parent, QSqlDatabase *db, const QString &objectName);
 
-    QueryTableWidget *table() const { return tableView; }
+    CollectionTable *table() const { return tableView; }
     // The paging bar beside the table.
     QScrollBar *vScBar = nullptr;
     DocTitleBar *titleBarWidget() const { return titleBar; }
@@ -29,8 +32,20 @@ public:
 
     void restoreSettings();
     void saveSettings();
+    // Reads the shown list again; a history only when it is today's.
     void refresh();
     void markPlayedRows();
+
+    // Readers of the stored lists into `ids`. The playlist's entries that
+    // the library lacks go to missingPaths; the number found.
+    int loadPlaylist(int playlistId, QList<int> &ids);
+    // Also titles the view with the history's day; the number of entries.
+    int loadHistory(const QString &tableName, QList<int> &ids);
+    // With `relocate`, a collection none of whose files is found has the
+    // library look for them on the other drives. True when any was found.
+    bool loadCollection(const QString &tableName, QList<int> &ids, bool relocate);
+    // "history_20_09_17" gives "17.09.2020".
+    static QString historyDate(const QString &tableName);
 
     // Closing through the title bar then closes the dock rather than hiding
     // it; the owner deletes it on closeMe().
@@ -41,6 +56,8 @@ public:
     void setViewFont(const QFont &font);
     virtual void setIconColumnVisible(bool on);
 
+    QStringList missingPaths;
+
 public slots:
     bool setCollectionList(const QString &name, int type, int id);
     void updateColorSettings(QColor *background, QColor *alternate, QColor *text, bool showGrid);
@@ -49,13 +66,20 @@ signals:
     void closeMe(QWidget *view);
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QString key(const QString &name) const;
+    bool showList(const QString &listName, int listType, int listId);
+    // After a failed write-back: what is stored, whether shown or not.
+    void reloadStoredList();
+    bool reloadList();
 
     DocTitleBar *titleBar = nullptr;
-    QueryTableWidget *tableView = nullptr;
+    CollectionTable *tableView = nullptr;
     QString name;
     int type = QueryType::None;
     int id = -1;

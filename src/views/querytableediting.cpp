@@ -377,6 +377,17 @@ void QueryTableWidget::dataChanged(QTableWidgetItem *cell)
     const int row = cell->row();
     paintRowBackground(row);
     const int id = trackIdAtRow(row);
+    if (!writeEditedCell(cell, id))
+        return;
+    if (internalUpdate && column == sortColumn)
+        stopPreListen();
+    requery(internalUpdate, false);
+    announceChange(id);
+}
+
+bool QueryTableWidget::writeEditedCell(QTableWidgetItem *cell, int id)
+{
+    const int column = cell->column();
     switch (column) {
     case TrackField::Title:
     case TrackField::Artist:
@@ -386,19 +397,15 @@ void QueryTableWidget::dataChanged(QTableWidgetItem *cell)
     case TrackField::Composer:
     case TrackField::Performer:
         writeTextCell(id, column, cell->text());
-        break;
+        return true;
     case TrackField::Rating:
     case TrackField::Flags:
         if (storedTrack(id))
             writeCellNumber(id, column, cell->data(Qt::UserRole).toInt());
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
-    if (internalUpdate && column == sortColumn)
-        stopPreListen();
-    requery(internalUpdate, false);
-    announceChange(id);
 }
 
 // A track deleted while its cell was edited takes no edit; a year that is no
@@ -413,15 +420,15 @@ void QueryTableWidget::writeTextCell(int id, int column, const QString &text)
         const std::optional<int> year = yearOfText(text);
         if (!year)
             return;
-        writeCellNumber(id, column, *year);
         Id3Access::writeYear(path, *year);
+        writeCellNumber(id, column, *year);
         return;
     }
-    writeCell(id, column, text, false);
     const auto writer = std::find_if(textTagWriters.cbegin(), textTagWriters.cend(),
                                      [column](const auto &entry) { return entry.first == column; });
     if (writer != textTagWriters.cend())
         writer->second(path, text);
+    writeCell(id, column, text, false);
 }
 
 // The track is named by its id from when the editor opened: the row may

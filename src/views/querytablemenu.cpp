@@ -118,7 +118,7 @@ int QueryTableWidget::checkClickedRow(const QPoint &pos)
     if (answer == 0 || answer == -4)
         return answer;
     if (selection.isEmpty())
-        selection.insert(trackIdAtRow(row), resultRowOf(row));
+        setRowSelected(row, true);
     if (answer == -1) {
         const ProgramChange change(this);
         markRowMissing(row);

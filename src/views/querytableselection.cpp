@@ -225,6 +225,11 @@ int QueryTableWidget::startTrackDrag(const QPoint &pos)
     QList<QSqlRecord> existing;
     if (checkSelectedFiles(selected, &existing) == 0)
         return 0;
+    return runTrackDrag(existing);
+}
+
+int QueryTableWidget::runTrackDrag(const QList<QSqlRecord> &existing)
+{
     QByteArray payload;
     QString label;
     QString longest;

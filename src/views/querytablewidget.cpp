@@ -122,33 +122,45 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     }
 }
 
+} // namespace
+
 // The rows of these tracks, by id; a track deleted since has none. Read
 // straight from SQLite: a page is read after every step of the paging bar.
-QHash<int, TrackRow> readTracks(const QList<int> &ids)
+// Large id lists go in parts, below SQLite's limit of bound values.
+QHash<int, TrackRow> QueryTableWidget::readTrackRows(const QList<int> &ids, QHash<int, int> *dirIndexes)
 {
+    constexpr qsizetype idsPerStatement = 10000;
     QHash<int, TrackRow> tracks;
     sqlite3 *db = OrderedTrackIds::handleOf(QSqlDatabase::database());
     if (ids.isEmpty() || !db)
         return tracks;
-    QStringList marks;
-    marks.fill(QStringLiteral("?"), ids.size());
-    const QByteArray text = QStringLiteral("SELECT %1 FROM tracks WHERE id IN (%2)")
-                                .arg(TrackRecord::readColumns, marks.join(QLatin1Char(',')))
-                                .toUtf8();
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) == SQLITE_OK) {
-        for (int i = 0; i < ids.size(); ++i)
-            sqlite3_bind_int(statement, i + 1, ids[i]);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            TrackRow row;
-            for (int column = 0; column < QueryTableWidget::ColumnCount; ++column)
-                row[size_t(column)] = columnValue(statement, column);
-            tracks.insert(sqlite3_column_int(statement, TrackField::Id), std::move(row));
+    for (qsizetype from = 0; from < ids.size(); from += idsPerStatement) {
+        const QList<int> part = ids.mid(from, idsPerStatement);
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), part.size());
+        const QByteArray text = QStringLiteral("SELECT %1,diridx FROM tracks WHERE id IN (%2)")
+                                    .arg(TrackRecord::readColumns, marks.join(QLatin1Char(',')))
+                                    .toUtf8();
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr) == SQLITE_OK) {
+            for (int i = 0; i < part.size(); ++i)
+                sqlite3_bind_int(statement, i + 1, part[i]);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                TrackRow row;
+                for (int column = 0; column < ColumnCount; ++column)
+                    row[size_t(column)] = columnValue(statement, column);
+                const int id = sqlite3_column_int(statement, TrackField::Id);
+                if (dirIndexes)
+                    dirIndexes->insert(id, sqlite3_column_int(statement, ColumnCount));
+                tracks.insert(id, std::move(row));
+            }
         }
+        sqlite3_finalize(statement);
     }
-    sqlite3_finalize(statement);
     return tracks;
 }
+
+namespace {
 
 std::function<bool(int)> noQueueCheck()
 {
@@ -485,7 +497,7 @@ void QueryTableWidget::fillRows(int startRow)
     QList<int> ids;
     for (int row = startRow; row < std::min(startRow + wanted, orderedIds.knownCount()); ++row)
         ids << orderedIds.idAt(row);
-    const QHash<int, TrackRow> tracks = readTracks(ids);
+    const QHash<int, TrackRow> tracks = readTrackRows(ids);
 
     int filled = 0;
     for (; filled < ids.size(); ++filled) {
@@ -625,7 +637,7 @@ void QueryTableWidget::markPlayedRows()
             break;
         ids << idItem->text().toInt();
     }
-    const QHash<int, TrackRow> tracks = readTracks(ids);
+    const QHash<int, TrackRow> tracks = readTrackRows(ids);
     for (int i = 0; i < ids.size(); ++i) {
         const auto track = tracks.constFind(ids[i]);
         if (track == tracks.cend())
@@ -1003,7 +1015,7 @@ void QueryTableWidget::vScrollValueChanged(int y)
     if (sliderHeld && pagingBar) {
         QString tip = QString::number(y);
         if (sortColumn == TrackField::Title && orderedIds.read(y + 1)) {
-            const QHash<int, TrackRow> tracks = readTracks({orderedIds.idAt(y)});
+            const QHash<int, TrackRow> tracks = readTrackRows({orderedIds.idAt(y)});
             if (!tracks.isEmpty())
                 tip = QStringLiteral("(%1) %2..").arg(y).arg(titleText(*tracks.cbegin()).left(4));
         }

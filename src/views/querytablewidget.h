@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QIcon>
 #include <QMap>
 #include <QPixmap>
@@ -30,6 +31,7 @@ class QSqlDatabase;
 class QSqlQuery;
 class QSqlRecord;
 class QTextStream;
+class MusicInfoPayload;
 
 // The 18 values of one track as a track table shows it, in the order of
 // TrackColumnTable; a library NULL is an invalid QVariant.
@@ -92,6 +94,9 @@ public:
     virtual void setInternalUpdateEnabled(bool on);
     virtual void fillCell(QTableWidgetItem *item, const TrackRow &row);
     virtual void renumberRows();
+    // The 18 values of each of these tracks that the library still holds,
+    // by id, and with `dirIndexes` their folder numbers.
+    static QHash<int, TrackRow> readTrackRows(const QList<int> &ids, QHash<int, int> *dirIndexes = nullptr);
 
     void adjustRowCount();
     int visibleRowCount() const;
@@ -124,8 +129,8 @@ public:
 
     // The track id a table row shows, -1 for a row past the result.
     int trackIdAtRow(int row) const;
-    bool isRowSelected(int row) const;
-    void setRowSelected(int row, bool on);
+    virtual bool isRowSelected(int row) const;
+    virtual void setRowSelected(int row, bool on);
     void stopPreListen();
 
     // Dragging, drag-selecting or editing: the pre-listen player must not
@@ -271,8 +276,17 @@ protected:
     // The navigator's genre counts after one track moved from `oldGenre` to
     // `newGenre` in the library: the one place that keeps them.
     void recordGenreChange(const QString &oldGenre, const QString &newGenre);
+    // Writes an edited cell of the track `id` into the library and the tags;
+    // false when the column is not written.
+    bool writeEditedCell(QTableWidgetItem *cell, int id);
+    // Tells the other lists and the player after an edit, once the event
+    // loop runs again: a refill inside a fill would read a half-shown window.
+    void announceChange(int id);
     void storeHeaderState();
     void buildHeaderMenu();
+    // Shared editors over rows that a fill or a scroll moved: they follow
+    // their tracks, or close when these are no longer shown.
+    void followEditors();
 
     QString orderTerm(bool withDirection) const;
     // The count of `sql`; false when it does not count.
@@ -311,16 +325,10 @@ private:
     void placeGainEditor(QTableWidgetItem *cell);
     void closeGenreEditor();
     void closeGainEditor();
-    // Shared editors over rows that a fill or a scroll moved: they follow
-    // their tracks, or close when these are no longer shown.
-    void followEditors();
     bool ownsEditor(const QWidget *editor) const;
     void releaseEditors();
     QTableWidgetItem *cellOfTrack(int id, int column) const;
     void showCellText(int id, int column, const QString &text);
-    // Tells the other lists and the player after an edit, once the event
-    // loop runs again: a refill inside a fill would read a half-shown window.
-    void announceChange(int id);
     void announceChanges();
     void adjustPreListenForGenreChange(int id);
     void shareEditors();
@@ -374,6 +382,8 @@ public:
     virtual int checkSelectedFiles(const QList<QSqlRecord> &selection, QList<QSqlRecord> *existing);
     // Drags the selected tracks whose files exist; the number dragged.
     virtual int startTrackDrag(const QPoint &pos);
+    // Drags these tracks; the number dragged.
+    int runTrackDrag(const QList<QSqlRecord> &records);
     // "Queue into Player": the selected tracks whose files exist go to the
     // player, in the order of their rows.
     virtual void queueSelection(QTableWidgetItem *clicked);
@@ -401,6 +411,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Gives every track of these files the play count of a missing file.
+    void markTracksMissing(const QStringList &paths);
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     // Takes nothing: Qt's own drop would shuffle the items of the fixed rows.
@@ -418,7 +430,6 @@ private:
     int resultRowOf(int tableRow) const { return firstRow + tableRow - fixedTopRows; }
     // The selected tracks read with `columns`, each with its result row.
     QList<std::pair<int, QSqlRecord>> readSelection(const QString &columns) const;
-    void markTracksMissing(const QStringList &paths);
     bool askToDeleteMissing(const QStringList &titles);
     QPixmap dragPicture(const QString &label, const QString &longest, int count) const;
     static DragRunner dragRunner;
@@ -504,9 +515,11 @@ protected:
     // The collection table's removal of the selected entries; a query's
     // result has none.
     virtual void removeSelectedRows();
+    // "Remove from list": the selected entries leave the list; a pre-listened
+    // one stops playing.
+    void removeFromList();
 
 private:
-    void removeFromList();
     void editSelectedTags();
     void reloadSelectedTags();
     void fixSelectedMp3Files();

@@ -22,6 +22,7 @@
 #include "player/ntablewidget.h"
 #include "player/playtabline.h"
 #include "player/player.h"
+#include "views/collectiontable.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
@@ -49,6 +50,19 @@ constexpr Qt::DockWidgetAreas sides = Qt::LeftDockWidgetArea | Qt::RightDockWidg
 QDockWidget *panelNamed(Corvessa *window, const QString &objectName)
 {
     return window->findChild<QDockWidget *>(objectName, Qt::FindDirectChildrenOnly);
+}
+
+// A collection table "coll_<name>" holding one track of the library.
+void addCollection(MainWindowFixture &fixture, const QString &name)
+{
+    fixture.addTrack(name);
+    QSqlQuery query(databaseConnection);
+    const QString table = QStringLiteral("\"coll_%1\"").arg(name);
+    QVERIFY(query.exec(QStringLiteral("CREATE TABLE %1 (id integer primary key, filepath varchar(255), "
+                                      "diridx integer, title varchar(255))").arg(table)));
+    query.prepare(QStringLiteral("INSERT INTO %1 (filepath) VALUES (?)").arg(table));
+    query.addBindValue(QStringLiteral("/music/%1.mp3").arg(name));
+    QVERIFY(query.exec());
 }
 
 // The title bar's close button, as the DJ clicks it.
@@ -568,15 +582,14 @@ void TestMainWindow::extraViewsRestoreWithMissingKeys()
     Corvessa *window = fixture.window();
 
     QCOMPARE(extraViewNames(window), (QStringList{"xcoll1", "xcoll2"}));
-    CollectionView *first = window->extraCollectionViews[0];
-    QCOMPARE(first->listName(), QStringLiteral("xcoll1"));
-    QCOMPARE(first->listType(), 1000);
-    QCOMPARE(first->listId(), -1);
-    QVERIFY(first->isHidden());
+    // Neither stored list loads: both views forget it and stay hidden.
+    for (CollectionView *view : std::as_const(window->extraCollectionViews)) {
+        QCOMPARE(view->listName(), QString());
+        QCOMPARE(view->listType(), 1000);
+        QCOMPARE(view->listId(), 0);
+        QVERIFY(view->isHidden());
+    }
     CollectionView *second = window->extraCollectionViews[1];
-    QCOMPARE(second->listName(), QStringLiteral("Cortinas"));
-    QCOMPARE(second->listType(), 1002);
-    QCOMPARE(second->listId(), 4);
     QCOMPARE(int(second->allowedAreas()), int(Qt::AllDockWidgetAreas));
 }
 
@@ -587,8 +600,10 @@ void TestMainWindow::extraViewsKeepTheirPlaceAfterRestart()
     MainWindowFixture fixture;
     QVERIFY(fixture.start());
     Corvessa *window = fixture.window();
-    for (const char *name : {"One", "Two", "Three"})
-        window->addExtraCollectionView(QString::fromLatin1(name), 1002, 0);
+    for (const char *name : {"One", "Two", "Three"}) {
+        addCollection(fixture, QString::fromLatin1(name));
+        window->addExtraCollectionView(QStringLiteral("coll_") + QString::fromLatin1(name), 1002, 0);
+    }
     clickClose(window->extraCollectionViews[0]);
     deletePostedViews();
     window->saveSettings();
@@ -602,8 +617,9 @@ void TestMainWindow::extraViewsKeepTheirPlaceAfterRestart()
         QVERIFY2(window->dockWidgetArea(view) != Qt::NoDockWidgetArea, qPrintable(view->objectName()));
         QVERIFY(!view->isFloating());
     }
-    QCOMPARE(window->extraCollectionViews[0]->listName(), QStringLiteral("Two"));
-    QCOMPARE(window->extraCollectionViews[1]->listName(), QStringLiteral("Three"));
+    QCOMPARE(window->extraCollectionViews[0]->listName(), QStringLiteral("coll_Two"));
+    QCOMPARE(window->extraCollectionViews[1]->listName(), QStringLiteral("coll_Three"));
+    QCOMPARE(window->extraCollectionViews[1]->table()->totalRows, 1);
 }
 
 void TestMainWindow::preListenDevice_data()

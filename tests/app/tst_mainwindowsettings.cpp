@@ -7,6 +7,7 @@
 #include "browser/cortinadlg.h"
 #include "browser/musictree.h"
 #include "player/player.h"
+#include "views/collectiontable.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
@@ -15,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QAbstractButton>
 #include <QTest>
 
@@ -197,7 +199,12 @@ void TestMainWindowSettings::closeYesSavesAndRestartRestores()
     window->resize(1500, 950);
     window->addDockWidget(Qt::RightDockWidgetArea, window->cortinaPanel);
     window->queryView1->setQuery(QStringLiteral("Tangos"), QStringLiteral("SELECT dummy,id,title FROM tracks"), 1005);
-    window->addExtraCollectionView(QStringLiteral("Warm-up"), 1002, 0);
+    fixture.addTrack(QStringLiteral("Poema"));
+    QSqlQuery collection(databaseConnection);
+    QVERIFY(collection.exec(QStringLiteral("CREATE TABLE \"coll_Warm-up\" (id integer primary key, filepath varchar(255), "
+                                           "diridx integer, title varchar(255))")));
+    QVERIFY(collection.exec(QStringLiteral("INSERT INTO \"coll_Warm-up\" (filepath) VALUES ('/music/Poema.mp3')")));
+    window->addExtraCollectionView(QStringLiteral("coll_Warm-up"), 1002, 0);
     window->styleName = QStringLiteral("none");
 
     ModalAnswer::press(QMessageBox::Yes);
@@ -215,7 +222,8 @@ void TestMainWindowSettings::closeYesSavesAndRestartRestores()
     QCOMPARE(window->queryView1->queryName(), QStringLiteral("Tangos"));
     QVERIFY(window->queryView1->isVisible());
     QCOMPARE(window->extraCollectionViews.size(), 1);
-    QCOMPARE(window->extraCollectionViews[0]->listName(), QStringLiteral("Warm-up"));
+    QCOMPARE(window->extraCollectionViews[0]->listName(), QStringLiteral("coll_Warm-up"));
+    QCOMPARE(window->extraCollectionViews[0]->table()->totalRows, 1);
     QCOMPARE(window->styleName, QStringLiteral("none"));
 }
 

@@ -573,6 +573,53 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
     </message>
 </context>
 <context>
+    <name>CollectionTable</name>
+    <message>
+        <source>Failed to open Playlist</source>
+        <translation>Wiedergabeliste konnte nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>The Playlist: 
+%1
+does not exist!</source>
+        <translation>Die Wiedergabeliste: 
+%1
+existiert nicht!</translation>
+    </message>
+    <message>
+        <source>None of the songs in the playlist: 
+&apos;%1&apos;
+could be found!
+Review and edit it manually!</source>
+        <translation>Keiner der Titel der Wiedergabeliste: 
+&apos;%1&apos;
+wurde gefunden!
+Bitte prüfen und von Hand bearbeiten!</translation>
+    </message>
+    <message>
+        <source>The list could not be saved. It shows what is stored again.</source>
+        <translation>Die Liste konnte nicht gespeichert werden. Sie zeigt wieder den gespeicherten Stand.</translation>
+    </message>
+    <message>
+        <source>The track: &apos;%1&apos; does not exist!</source>
+        <translation>Der Titel: &apos;%1&apos; existiert nicht!</translation>
+    </message>
+    <message>
+        <source>The tracks: 
+</source>
+        <translation>Die Titel: 
+</translation>
+    </message>
+    <message>
+        <source>do not exist!</source>
+        <translation>existieren nicht!</translation>
+    </message>
+    <message>
+        <source>Database is locked</source>
+        <translation>Datenbank ist gesperrt</translation>
+    </message>
+</context>
+<context>
     <name>CollectionView</name>
     <message>
         <source>Collection Viewer</source>
@@ -581,6 +628,22 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
     <message>
         <source>Collection</source>
         <translation>Sammlung</translation>
+    </message>
+    <message>
+        <source> Playlist: </source>
+        <translation> Wiedergabeliste: </translation>
+    </message>
+    <message>
+        <source> Collection: </source>
+        <translation> Sammlung: </translation>
+    </message>
+    <message>
+        <source> Play history from </source>
+        <translation> Wiedergabeverlauf vom </translation>
+    </message>
+    <message>
+        <source>Collection: </source>
+        <translation>Sammlung: </translation>
     </message>
 </context>
 <context>
