@@ -49,12 +49,22 @@ for suffix in mp3 flac fla ogg wav mp4; do
   index=$((index + 1))
 done
 
+# The playlist readers start from small playlists of each kind.
+mkdir -p "$build/seeds/fuzz_m3ureader" "$build/seeds/fuzz_wplreader" "$build/seeds/fuzz_nmlreader"
+printf '#EXTM3U\n#EXTINF:215,Artist - Title\nsong.mp3\n./sub/b.mp3\n..\\x\\c.mp3\n\n  E:\\Music\\d.mp3  \n' \
+  >"$build/seeds/fuzz_m3ureader/list.m3u"
+printf '\xff\xfe#\0E\0X\0T\0\n\0a\0.\0m\0p\0003\0' >"$build/seeds/fuzz_m3ureader/utf16.m3u"
+printf '<?wpl version="1.0"?><smil><head><title>Set</title></head><body><seq><media src="..\\a.mp3"/><media src="./b.mp3"/><media src="C:\\M\\c.mp3"/></seq></body></smil>' \
+  >"$build/seeds/fuzz_wplreader/set.wpl"
+printf '<?xml version="1.0" encoding="UTF-8" standalone="no" ?><NML VERSION="19"><COLLECTION ENTRIES="1"><ENTRY><LOCATION DIR="/:Music/:" FILE="a.mp3" PATH="C:\\Music\\" VOLUME="C:"/></ENTRY></COLLECTION><PLAYLISTS><NODE TYPE="FOLDER" NAME="$ROOT"><SUBNODES COUNT="1"><NODE TYPE="PLAYLIST" NAME="Warm up"><PLAYLIST ENTRIES="1" TYPE="LIST"><ENTRY><PRIMARYKEY TYPE="TRACK" KEY="C:/:Music/:a.mp3"></PRIMARYKEY></ENTRY></PLAYLIST></NODE></SUBNODES></NODE></PLAYLISTS></NML>' \
+  >"$build/seeds/fuzz_nmlreader/collection.nml"
+
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$top/tests/fuzz/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # CORVESSA_FUZZ_TARGETS names the targets to run when not all of them.
-read -r -a targets <<<"${CORVESSA_FUZZ_TARGETS:-fuzz_mp3decoder fuzz_flacdecoder fuzz_vorbisdecoder fuzz_sndfiledecoder fuzz_tagreader fuzz_mp3scan}"
+read -r -a targets <<<"${CORVESSA_FUZZ_TARGETS:-fuzz_mp3decoder fuzz_flacdecoder fuzz_vorbisdecoder fuzz_sndfiledecoder fuzz_tagreader fuzz_mp3scan fuzz_m3ureader fuzz_wplreader fuzz_nmlreader}"
 mkdir -p "$build/findings" "$build/logs"
 pids=()
 for target in "${targets[@]}"; do
