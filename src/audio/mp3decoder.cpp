@@ -72,7 +72,8 @@ qint64 declaredStreamBytes(const QByteArray &frameStart)
 // Whether more MPEG audio follows at `at`, past the tags a file joined from
 // two may hold between its parts (the first one's ID3v1 tag, the second
 // one's ID3v2 tag).
-bool audioFollows(QFile &file, qint64 at)
+template<typename File>
+bool audioFollows(File &file, qint64 at)
 {
     for (int tags = 0; tags < 4 && file.seek(at); ++tags) {
         const QByteArray head = file.read(10);
@@ -94,11 +95,9 @@ bool audioFollows(QFile &file, qint64 at)
 // header speaks for one encoder's stream only: a file shorter than it says
 // was cut, and one with more audio after it has a second stream joined on
 // (which may differ in layout or rate).
-bool hasTrustworthyLengthHeader(const QString &path)
+template<typename File>
+bool hasTrustworthyLengthHeader(File &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     const qint64 streamStart = id3v2Size(file.read(10));
     if (!file.seek(streamStart))
         return false;
@@ -116,19 +115,80 @@ bool hasTrustworthyLengthHeader(const QString &path)
     return false;
 }
 
+// A byte source read the way a QFile is.
+class SourceFile
+{
+public:
+    explicit SourceFile(Mp3Decoder::ByteSource &source)
+        : source(source)
+    {
+    }
+
+    bool seek(qint64 at) { return source.seek(at, false); }
+    qint64 size() const { return source.getSize(); }
+
+    QByteArray read(qint64 count)
+    {
+        QByteArray bytes(count, Qt::Uninitialized);
+        bytes.resize(std::max<qint64>(source.read(bytes.data(), count), 0));
+        return bytes;
+    }
+
+private:
+    Mp3Decoder::ByteSource &source;
+};
+
+ssize_t readFromSource(void *source, void *buffer, size_t bytes)
+{
+    return ssize_t(static_cast<Mp3Decoder::ByteSource *>(source)->read(buffer, qint64(bytes)));
+}
+
+off_t seekInSource(void *handle, off_t offset, int whence)
+{
+    auto *source = static_cast<Mp3Decoder::ByteSource *>(handle);
+    const bool done = whence == SEEK_CUR ? source->seek(offset, true)
+                      : whence == SEEK_END ? source->seek(source->getSize() + offset, false)
+                                           : source->seek(offset, false);
+    return done ? off_t(source->getPos()) : off_t(-1);
+}
+
 } // namespace
 
-std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path)
+template<typename OpenStream>
+std::unique_ptr<Mp3Decoder> Mp3Decoder::openStream(const OpenStream &openOnHandle, bool lengthKnown)
 {
     initialiseLibrary();
     mpg123_handle *handle = mpg123_new(nullptr, nullptr);
     if (!handle)
         return nullptr;
     std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder(handle));
-    if (!requestFloatOutput(handle) || mpg123_open(handle, QFile::encodeName(path).constData()) != MPG123_OK
-        || !decoder->readFormat(hasTrustworthyLengthHeader(path)))
+    if (!requestFloatOutput(handle) || !openOnHandle(handle) || !decoder->readFormat(lengthKnown))
         return nullptr;
     return decoder;
+}
+
+std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path)
+{
+    QFile file(path);
+    const bool lengthKnown = file.open(QIODevice::ReadOnly) && hasTrustworthyLengthHeader(file);
+    return openStream(
+        [&path](mpg123_handle *handle) {
+            return mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK;
+        },
+        lengthKnown);
+}
+
+std::unique_ptr<Mp3Decoder> Mp3Decoder::open(ByteSource &source)
+{
+    SourceFile file(source);
+    const bool lengthKnown = hasTrustworthyLengthHeader(file);
+    return openStream(
+        [&source](mpg123_handle *handle) {
+            return source.seek(0, false)
+                   && mpg123_replace_reader_handle(handle, readFromSource, seekInSource, nullptr) == MPG123_OK
+                   && mpg123_open_handle(handle, &source) == MPG123_OK;
+        },
+        lengthKnown);
 }
 
 Mp3Decoder::Mp3Decoder(mpg123_handle *handle)

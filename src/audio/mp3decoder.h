@@ -17,7 +17,23 @@ typedef struct mpg123_handle_struct mpg123_handle;
 class Mp3Decoder : public Decoder
 {
 public:
+    // The bytes of an MPEG file from somewhere else than a path the decoder
+    // opens itself; positions from the start of the file.
+    class ByteSource
+    {
+    public:
+        virtual ~ByteSource() = default;
+        // The bytes read, 0 at the end, -1 on an error.
+        virtual qint64 read(void *buffer, qint64 sizeToRead) = 0;
+        // From the current position when `relativeMovement`, else from the start.
+        virtual bool seek(qint64 finalPos, bool relativeMovement) = 0;
+        virtual qint64 getSize() const = 0;
+        virtual qint64 getPos() const = 0;
+    };
+
     static std::unique_ptr<Mp3Decoder> open(const QString &path);
+    // Reads through `source`, which outlives the decoder.
+    static std::unique_ptr<Mp3Decoder> open(ByteSource &source);
     ~Mp3Decoder() override;
 
     int read(float *interleaved, int frames) override;
@@ -25,6 +41,8 @@ public:
 
 private:
     explicit Mp3Decoder(mpg123_handle *handle);
+    template<typename OpenStream>
+    static std::unique_ptr<Mp3Decoder> openStream(const OpenStream &openOnHandle, bool lengthKnown);
     bool readFormat(bool lengthKnown);
     qint64 walkFrames(long rate);
     int decode(float *interleaved, int frames);

@@ -1,15 +1,11 @@
 #include "scanreader.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcScanFiles, "corvessa.scan.files", QtWarningMsg)
 
 namespace {
-
-constexpr int retryDelayMs = 10;
 
 // 1.5 × 2^23: adding and taking it away again rounds a float of less than
 // 2^22 to the nearest whole number (ties to even), without a branch.
@@ -26,14 +22,13 @@ qint16 toSample(float value)
 } // namespace
 
 ScanReader::ScanReader(const QString &path)
+    : ScanReader(openWithOneRetry([&path] { return Decoder::open(path); }))
 {
-    decoder = Decoder::open(path);
-    attempts = 1;
-    if (!decoder) {
-        QThread::msleep(retryDelayMs);
-        decoder = Decoder::open(path);
-        attempts = 2;
-    }
+}
+
+ScanReader::ScanReader(std::unique_ptr<Decoder> decoder)
+    : decoder(std::move(decoder))
+{
 }
 
 int ScanReader::channels() const

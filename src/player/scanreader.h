@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,19 @@
 // asked for.
 Q_DECLARE_LOGGING_CATEGORY(lcScanFiles)
 
+// What `open` gives, asked once more after 10 ms when it gives nothing: a
+// file may be held for a moment by a tag write or a copy.
+template<typename Open>
+auto openWithOneRetry(const Open &open) -> decltype(open())
+{
+    auto opened = open();
+    if (!opened) {
+        QThread::msleep(10);
+        opened = open();
+    }
+    return opened;
+}
+
 // Reads a track for the waveform scan through the engine's own decoders, so
 // the scan hears exactly what the player plays (gapless MP3, the exact
 // length, any bit depth scaled to 16 bits). It delivers 16-bit stereo pairs:
@@ -19,16 +33,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcScanFiles)
 class ScanReader
 {
 public:
-    // Opens the file; a file that does not open is tried once more after
-    // 10 ms (it may be held for a moment by a tag write or a copy).
+    // Opens the file, with one retry.
     explicit ScanReader(const QString &path);
+    // Reads what `decoder` gives; null gives nothing.
+    explicit ScanReader(std::unique_ptr<Decoder> decoder);
 
     bool isOpen() const { return decoder != nullptr; }
     int channels() const;
     int sampleRate() const;
     qint64 lengthFrames() const;
     qint64 lengthMs() const;
-    int openAttempts() const { return attempts; }
 
     // Up to `frames` frames as 2 × frames values into `values`, which has
     // room for them; the number of values delivered, 0 at the end of the
@@ -38,5 +52,4 @@ public:
 private:
     std::unique_ptr<Decoder> decoder;
     std::vector<float> decoded;
-    int attempts = 0;
 };

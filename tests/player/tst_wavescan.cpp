@@ -6,10 +6,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <utility>
 
 // The waveform scan on files made here by sox and the encoders: where the
 // sound begins and ends, the waveform, peak and gain, for every kind of file
@@ -114,6 +116,34 @@ private:
         }
         return all;
     }
+
+    // The scan's file trace, collected while it lives.
+    class ScanTrace
+    {
+    public:
+        ScanTrace()
+        {
+            lines.clear();
+            QLoggingCategory::setFilterRules(QStringLiteral("corvessa.scan.files.debug=true"));
+            previous = qInstallMessageHandler(collect);
+        }
+        ~ScanTrace()
+        {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        }
+        QStringList take() { return std::exchange(lines, {}); }
+
+    private:
+        static void collect(QtMsgType, const QMessageLogContext &context, const QString &message)
+        {
+            if (qstrcmp(context.category, lcScanFiles().categoryName()) == 0)
+                lines << message;
+        }
+
+        static inline QStringList lines;
+        QtMessageHandler previous;
+    };
 
     WaveScanResult scan(const QString &name)
     {
@@ -386,21 +416,27 @@ private slots:
         QCOMPARE(int(WaveScan::kindOfPath(path)), kind);
     }
 
-    // The MP3 loader: a file that does not open is tried a second time
-    // 10 ms later and gives no format; a good one its exact gapless length
-    // as stereo 16-bit frames, the same the engine plays.
+    // The MP3 loader reads through its own file reader: a file that does
+    // not open is tried a second time 10 ms later and gives no format; a
+    // good one its exact gapless length as stereo 16-bit frames, the same
+    // the engine plays. The trace, when asked for, names each open and read.
     void mp3Loader()
     {
+        const QString openLine = QStringLiteral("MyFileFactory: open file ");
+        const QRegularExpression readLine(QStringLiteral("^CMyReadFile: read \\d+ bytes$"));
+        mp3loader::CMyFileFactory::Format format;
         QElapsedTimer clock;
         clock.start();
-        mp3loader::CMyFileFactory missing(file(QStringLiteral("missing.mp3")));
-        mp3loader::CMyFileFactory::Format format;
-        QVERIFY(!missing.getFormat(format));
-        QCOMPARE(missing.openAttempts(), 2);
+        ScanTrace missingTrace;
+        {
+            mp3loader::CMyFileFactory missing(file(QStringLiteral("missing.mp3")));
+            QVERIFY(!missing.getFormat(format));
+        }
         QVERIFY(clock.elapsed() >= 10);
+        QCOMPARE(missingTrace.take(), QStringList(2, openLine + file(QStringLiteral("missing.mp3"))));
 
+        ScanTrace goodTrace;
         mp3loader::CMyFileFactory good(file(QStringLiteral("shape.mp3")));
-        QCOMPARE(good.openAttempts(), 1);
         QVERIFY(good.getFormat(format));
         QCOMPARE(format.channels, 2);
         QCOMPARE(format.sampleRate, 44100);
@@ -413,9 +449,37 @@ private slots:
             total += n;
             all.insert(all.end(), frames.begin(), frames.begin() + 2 * n);
         }
+        const QStringList trace = goodTrace.take();
         QCOMPARE(total, format.frameCount);
         QCOMPARE(all, readAll(QStringLiteral("shape.mp3")));
         QCOMPARE(good.readFrames(frames.data(), 4410), 0);
+        QCOMPARE(trace.filter(openLine), QStringList(openLine + file(QStringLiteral("shape.mp3"))));
+        QVERIFY(!trace.filter(readLine).isEmpty());
+    }
+
+    // The reader keeps the size the file had when opened; a relative seek
+    // by 0 stays put; reading past that size gives what the file now holds.
+    void mp3FileReader()
+    {
+        QVERIFY(writeBytes(QStringLiteral("grows.mp3"), "0123456789"));
+        const auto reader = mp3loader::CMyFileFactory::createFileReader(file(QStringLiteral("grows.mp3")));
+        QVERIFY(reader);
+        QFile grow(file(QStringLiteral("grows.mp3")));
+        QVERIFY(grow.open(QIODevice::Append) && grow.write("abcdefghij") == 10);
+        grow.close();
+        QCOMPARE(reader->getSize(), qint64(10));
+        char bytes[32] = {};
+        QCOMPARE(reader->read(bytes, 4), qint64(4));
+        QCOMPARE(QByteArray(bytes, 4), QByteArray("0123"));
+        QVERIFY(reader->seek(0, true));
+        QCOMPARE(reader->getPos(), qint64(4));
+        QVERIFY(reader->seek(-3, true));
+        QCOMPARE(reader->getPos(), qint64(1));
+        QVERIFY(reader->seek(8, false));
+        QCOMPARE(reader->read(bytes, sizeof bytes), qint64(12));
+        QCOMPARE(QByteArray(bytes, 12), QByteArray("89abcdefghij"));
+        QCOMPARE(reader->read(bytes, sizeof bytes), qint64(0));
+        QVERIFY(!mp3loader::CMyFileFactory::createFileReader(file(QStringLiteral("missing.mp3"))));
     }
 
     // Ranges of 4410 frames across the decoder's 4096-frame blocks give
