@@ -221,9 +221,10 @@ int CollectionTable::readPlaylistFile(int playlistId, QList<int> &ids, bool tell
         path = playlistsDirectory + QStringLiteral("/") + QFileInfo(path).fileName();
     const PlaylistFile::Text text = PlaylistFile::read(path);
     if (!text.readable) {
-        if (tell)
+        if (tell) {
             QMessageBox::information(window(), tr("Failed to open Playlist"),
-                                 tr("The Playlist: \n%1\ndoes not exist!").arg(path));
+                                     tr("The Playlist: \n%1\ndoes not exist!").arg(path));
+        }
         return 0;
     }
     const QStringList paths = PlaylistFile::entries(text, QFileInfo(path).absolutePath());
