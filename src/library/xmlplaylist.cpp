@@ -7,10 +7,13 @@ namespace {
 
 constexpr int maximumPathBytes = 4096;
 
+// A UTF-16 unit takes at most three bytes in UTF-8: a short entry needs no
+// encoding to be measured.
 bool isPath(const QString &entry)
 {
     return !entry.isEmpty() && !entry.contains(QChar(0)) && !entry.contains(QLatin1Char('\n'))
-        && !entry.contains(QLatin1Char('\r')) && entry.toUtf8().size() <= maximumPathBytes;
+        && !entry.contains(QLatin1Char('\r'))
+        && (entry.size() * 3 <= maximumPathBytes || entry.toUtf8().size() <= maximumPathBytes);
 }
 
 } // namespace
@@ -110,9 +113,11 @@ bool XmlPlaylist::readNmlPlaylist(QXmlStreamReader &reader, const EntrySink &sin
     while (true) {
         switch (readNext(reader)) {
         case QXmlStreamReader::StartElement:
-            if (reader.name() == QLatin1String("PRIMARYKEY")
-                && reader.attributes().value(QLatin1String("TYPE")) == QLatin1String("TRACK")) {
-                QString key = reader.attributes().value(QLatin1String("KEY")).toString();
+            if (reader.name() != QLatin1String("PRIMARYKEY"))
+                break;
+            if (const QXmlStreamAttributes attributes = reader.attributes();
+                attributes.value(QLatin1String("TYPE")) == QLatin1String("TRACK")) {
+                QString key = attributes.value(QLatin1String("KEY")).toString();
                 key.replace(QLatin1Char('\\'), QLatin1Char('/'));
                 hand(sink, key.replace(QLatin1String("/:"), QLatin1String("/")));
             }
