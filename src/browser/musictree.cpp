@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
@@ -40,6 +41,7 @@ constexpr int treeFlagFilesystem = 2;
 constexpr int treeFlagHistory = 4;
 
 const QString quickCollectionTable = QStringLiteral("coll_Quick Collection");
+const QString defectMp3Table = QStringLiteral("coll_Defect MP3");
 const QString collectionPrefix = QStringLiteral("coll_");
 const QString unlockedButtonStyle = QStringLiteral(" border: 1px solid rgb(132, 255, 0);");
 const QString lockedButtonStyle = QStringLiteral("border: 3px solid red;");
@@ -1146,9 +1148,7 @@ QTreeWidgetItem *MusicTree::newCollection()
     const QSignalBlocker blocker(ui->treeWidget);
     auto *entry = new QTreeWidgetItem(ui->treeWidget->branch(TreeWidget::Collections));
     entry->setFlags(Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
-    QSqlQuery create(databaseConnection);
-    create.exec(QStringLiteral("CREATE TABLE %1 (id integer primary key, filepath varchar(255), diridx integer, "
-                               "title varchar(255))").arg(quotedTableName(table)));
+    createCollectionTable(table);
     entry->setData(1, Qt::UserRole, table);
     entry->setText(0, stamp);
     return entry;
@@ -1210,4 +1210,105 @@ void MusicTree::openFolder(const QTreeWidgetItem *entry)
 {
     emit changeQuery(entry->text(0), folderQuery(entry->data(0, Qt::UserRole).toString()), QueryType::Folder, -1);
     remember(QueryType::Folder, entry->text(0), entry->text(0));
+}
+
+// ---- Collections and maintenance for the options ------------------------------------
+
+bool MusicTree::createCollectionTable(const QString &table)
+{
+    QSqlQuery create(databaseConnection);
+    return create.exec(QStringLiteral("CREATE TABLE %1 (id integer primary key, filepath varchar(255), "
+                                      "diridx integer, title varchar(255))").arg(quotedTableName(table)));
+}
+
+void MusicTree::appendCollectionRows(const QString &table, const QList<CollectionRow> &rows)
+{
+    QSqlQuery insert(databaseConnection);
+    insert.prepare(QStringLiteral("INSERT INTO %1 (filepath, diridx, title) VALUES (?, ?, ?)")
+                       .arg(quotedTableName(table)));
+    for (const CollectionRow &row : rows) {
+        insert.addBindValue(row.filePath);
+        insert.addBindValue(row.directoryId);
+        insert.addBindValue(row.title);
+        insert.exec();
+    }
+}
+
+void MusicTree::insertFixedCollectionItem(const QString &text, const QString &table, Qt::ItemFlags flags)
+{
+    // Making the entry is no rename.
+    const QSignalBlocker blocker(ui->treeWidget);
+    auto *item = new QTreeWidgetItem;
+    item->setText(0, text);
+    item->setData(1, Qt::UserRole, table);
+    item->setFlags(flags);
+    ui->treeWidget->branch(TreeWidget::Collections)->insertChild(1, item);
+}
+
+bool MusicTree::panelShowsTitle(const QString &objectName, const QString &text) const
+{
+    const QDockWidget *dock = panel(objectName);
+    return dock && dock->isVisible() && dock->windowTitle().contains(text);
+}
+
+void MusicTree::setDefectMp3Collection(const QList<CollectionRow> &rows)
+{
+    const bool exists = databaseConnection.tables().contains(defectMp3Table);
+    if (!exists) {
+        if (!createCollectionTable(defectMp3Table))
+            return;
+        insertFixedCollectionItem(tr("Defect MP3"), defectMp3Table, Qt::ItemIsEnabled | Qt::ItemIsEditable);
+    }
+    // The old result and the new go in one step: a view never pages a
+    // half-filled list.
+    databaseConnection.transaction();
+    if (exists)
+        QSqlQuery(databaseConnection).exec(QStringLiteral("DELETE FROM ") + quotedTableName(defectMp3Table));
+    appendCollectionRows(defectMp3Table, rows);
+    databaseConnection.commit();
+
+    const QString title = tr("Defect MP3");
+    if (panelShowsTitle(QStringLiteral("Collection2"), title))
+        emit openCollectionList(collection2List, QueryType::Collection, 0);
+    if (panelShowsTitle(QStringLiteral("Collection1"), title))
+        emit openUserCollectionList(collection1List, QueryType::Collection, 0);
+}
+
+// With a bar the page that shows it waits: it repaints, and the player's
+// tick goes on between the imports.
+int MusicTree::removeEmptyImports(QProgressBar *bar)
+{
+    setUpdatesEnabled(false);
+    const QStringList imports = tableNames(QStringLiteral("import_*"), QStringLiteral(" ORDER BY name DESC"));
+    if (bar) {
+        bar->setMaximum(int(imports.size()));
+        bar->setValue(0);
+    }
+    const QStringList queued = tablesQueuedForDropping();
+    int removed = 0;
+    for (const QString &table : imports) {
+        if (queued.contains(table))
+            continue;
+        if (removeEmptyImportDirs(table) && dbAccess->queueTableDrop(table))
+            ++removed;
+        if (bar) {
+            bar->setValue(bar->value() + 1);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    reloadImports();
+    setUpdatesEnabled(true);
+    return removed;
+}
+
+void MusicTree::removeHistoryItemsExceptToday(const QDate &today)
+{
+    const QStringList kept = dbAccess->historyTablesInUse(today);
+    QTreeWidgetItem *history = ui->treeWidget->branch(TreeWidget::History);
+    QList<QTreeWidgetItem *> gone;
+    for (int i = 0; i < history->childCount(); ++i) {
+        if (!kept.contains(history->child(i)->data(0, Qt::UserRole).toString()))
+            gone << history->child(i);
+    }
+    qDeleteAll(gone);
 }

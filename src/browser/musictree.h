@@ -3,6 +3,7 @@
 #include "app/querytype.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QDockWidget>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -14,6 +15,7 @@
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class QProgressBar;
 class QTreeWidgetItem;
 class QXmlStreamReader;
 class TreeWidget;
@@ -108,6 +110,26 @@ public:
     // The window menu, built but not run.
     QMenu *buildWindowMenu();
 
+    // A track as a collection table keeps it: its file, its import directory
+    // and its title when it was added.
+    struct CollectionRow
+    {
+        QString filePath;
+        int directoryId = 0;
+        QString title;
+    };
+
+    // Library maintenance, for the options' Database and Misc pages.
+    // Queues the import tables without tracks for dropping, advancing `bar`
+    // (may be null) per import looked at; the number queued.
+    int removeEmptyImports(QProgressBar *bar);
+    // Drops the History entries but today's and the one this run records
+    // into (an evening that went past midnight).
+    void removeHistoryItemsExceptToday(const QDate &today = QDate::currentDate());
+    // "Defect MP3" holds exactly these rows, the result of the last search;
+    // a collection view that shows it shows them.
+    void setDefectMp3Collection(const QList<CollectionRow> &rows);
+
     // The parent of the entry pressed last; a persistent index, because the
     // branches are rebuilt under it.
     QPersistentModelIndex pressedParent;
@@ -192,6 +214,13 @@ private:
     QTreeWidgetItem *playlistFolderFor(const QString &folder);
     void deleteMissingPlaylistRows(const QStringList &files);
     QDockWidget *panel(const QString &objectName) const;
+    bool createCollectionTable(const QString &table);
+    // Inserts the rows, values bound; the caller decides on a transaction.
+    void appendCollectionRows(const QString &table, const QList<CollectionRow> &rows);
+    // Quick Collection and Defect MP3: made on first use as child 1 of
+    // Collections, right after "New Collection".
+    void insertFixedCollectionItem(const QString &text, const QString &table, Qt::ItemFlags flags);
+    bool panelShowsTitle(const QString &objectName, const QString &text) const;
 
     std::unique_ptr<Ui::MusicTree> ui;
 };

@@ -183,6 +183,11 @@ void DbAccess::createDefaultIndexes()
         execIgnoringFailure(databaseConnection, statement);
 }
 
+QStringList DbAccess::historyTablesInUse(const QDate &today) const
+{
+    return {historyTableName(today), historyTable};
+}
+
 void DbAccess::createTables()
 {
     for (const QString &statement : fixedTableStatements)

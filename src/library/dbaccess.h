@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDate>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -118,7 +119,10 @@ public:
     QMap<QString, int> genreCounts;
     QMap<QString, QColor> genreColors;
     QStringList genres;
+    // The table this run records its plays into: the day it started.
     QString historyTable;
+    // The history tables no maintenance may drop: today's and this run's.
+    QStringList historyTablesInUse(const QDate &today) const;
 
     // The library file opened; workers open their own connections to it.
     QString libraryFile() const { return openedFile; }

@@ -21,6 +21,7 @@
 #include "player/microplayer.h"
 
 #include <QEvent>
+#include <QTabBar>
 
 #include <array>
 
@@ -61,7 +62,10 @@ OptionDialog::OptionDialog(QWidget *parent, int page)
     listColors->setView(opener);
     playerColors->load(opener);
     style->load();
+    misc->load();
+    misc->setOptionDialog(this);
     tags->setOptionDialog(this);
+    database->setOptionDialog(this);
     if (mainWindow)
         connect(tags, &tagupdatedlg::signal_dataInDBchanged, mainWindow, &Corvessa::updatAllViews);
     toneGenerator->setEnabled(editEnabled);
@@ -142,6 +146,18 @@ void OptionDialog::setButtonsEnabledMask(int mask)
     ui->pbOk->setEnabled(mask & 4);
 }
 
+void OptionDialog::setPageBusy(QWidget *page, bool busy, int mask)
+{
+    setButtonsEnabledMask(busy ? mask : 7);
+    // The tab bar only: the pages keep their own enabled state (the tone
+    // generator's follows the lock).
+    QTabBar *tabs = ui->optionTab->tabBar();
+    for (int index = 0; index < ui->optionTab->count(); ++index) {
+        if (ui->optionTab->widget(index) != page)
+            tabs->setTabEnabled(index, !busy);
+    }
+}
+
 void OptionDialog::applyPage(QWidget *page)
 {
     if (page == audio)
@@ -152,6 +168,8 @@ void OptionDialog::applyPage(QWidget *page)
         blend->apply();
     else if (page == style)
         style->apply();
+    else if (page == misc)
+        misc->apply();
     else if (page == video)
         video->apply();
     else if (page == playerColors)

@@ -60,6 +60,10 @@ public:
     void removePlayerColorsPage();
     // Bit 0 enables Cancel, bit 1 Apply, bit 2 OK.
     void setButtonsEnabledMask(int mask);
+    // While a page's long action runs, only the buttons of `mask` and none
+    // of the other tabs can be used: a second action started from inside
+    // the first would end by switching everything on under it.
+    void setPageBusy(QWidget *page, bool busy, int mask = 0);
 
     // Makes the dialog the one the panels open (OptionsOpener): run to its
     // end, the player colours page removed unless asked for.
@@ -68,6 +72,7 @@ public:
     AudioOptTab *audioPage() const { return audio; }
     Compressordlg *compressorPage() const { return compressor; }
     Fadeon *blendPage() const { return blend; }
+    GeneralOptDlg *databasePage() const { return database; }
     MiscDlg *miscPage() const { return misc; }
     tagupdatedlg *tagsPage() const { return tags; }
 

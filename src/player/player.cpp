@@ -539,6 +539,12 @@ void Player::showPreListenIcons(bool on)
         table->showPreListenIcons(on);
 }
 
+void Player::showWaitColumn(bool show)
+{
+    for (NTableWidget *table : tables())
+        table->setColumnHidden(NTableWidget::WaitColumn, !show);
+}
+
 void Player::updateButtonIcons()
 {
     for (NTableWidget *table : tables())

@@ -172,6 +172,8 @@ public:
     void setLockingEnabled(bool on);
     void setTablesFont(const QFont &font);
     void showPreListenIcons(bool on);
+    // The wait column of the three tables, for the options' Misc page.
+    void showWaitColumn(bool show);
     void connectTrashTarget(QWidget *view);
     // Before a style sheet applies: the default pictures come back, so a
     // sheet that names none shows them.

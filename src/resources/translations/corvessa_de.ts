@@ -483,6 +483,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Track not found in database , deleted?</source>
         <translation>Titel nicht in der Datenbank gefunden, gelöscht?</translation>
     </message>
+    <message>
+        <source>Defect MP3</source>
+        <translation>Defect MP3</translation>
+    </message>
 </context>
 <context>
     <name>NFileDialog</name>
@@ -2112,6 +2116,226 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
     <message>
         <source>Set for all Lists</source>
         <translation>Für alle Listen setzen</translation>
+    </message>
+</context>
+<context>
+    <name>GeneralOptDlg</name>
+    <message>
+        <source>General Options</source>
+        <translation>Allgemeine Einstellungen</translation>
+    </message>
+    <message>
+        <source>Rebuild Indexes</source>
+        <translation>Indizes neu aufbauen</translation>
+    </message>
+    <message>
+        <source>Compact Database</source>
+        <translation>Datenbank verdichten</translation>
+    </message>
+    <message>
+        <source>Remove all Histories</source>
+        <translation>Alle Verläufe entfernen</translation>
+    </message>
+    <message>
+        <source>Find Misssing Entries</source>
+        <translation>Fehlende Einträge suchen</translation>
+    </message>
+    <message>
+        <source>Remove Empty Imports</source>
+        <translation>Leere Importe entfernen</translation>
+    </message>
+    <message>
+        <source>Rescan Playlist directory</source>
+        <translation>Playlist-Verzeichnis neu einlesen</translation>
+    </message>
+    <message>
+        <source>Building indexes speed up search operations on the indexed fields but may slow down write operations.</source>
+        <translation>Indizes beschleunigen die Suche in den indizierten Feldern, können aber das Schreiben verlangsamen.</translation>
+    </message>
+    <message>
+        <source>Indexes</source>
+        <translation>Indizes</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Komponist</translation>
+    </message>
+    <message>
+        <source>Comment</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Genre</source>
+        <translation>Genre</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
+    <message>
+        <source>Filename+Path</source>
+        <translation>Dateiname+Pfad</translation>
+    </message>
+    <message>
+        <source>Playcount</source>
+        <translation>Wiedergaben</translation>
+    </message>
+    <message>
+        <source>Rating</source>
+        <translation>Bewertung</translation>
+    </message>
+    <message>
+        <source>Performer</source>
+        <translation>Ausführender</translation>
+    </message>
+    <message>
+        <source>Remove missing entries from Database</source>
+        <translation>Fehlende Einträge aus der Datenbank entfernen</translation>
+    </message>
+    <message>
+        <source>The library creates this index again at the start after the next one.</source>
+        <translation>Die Bibliothek legt diesen Index beim übernächsten Start wieder an.</translation>
+    </message>
+    <message>
+        <source>The library keeps this index: unticking it does not remove it.</source>
+        <translation>Die Bibliothek behält diesen Index: Abwählen entfernt ihn nicht.</translation>
+    </message>
+    <message>
+        <source>The database is currently in use</source>
+        <translation>Die Datenbank wird gerade benutzt</translation>
+    </message>
+    <message>
+        <source>The requested actions will be processed at the next startup</source>
+        <translation>Die gewünschten Aktionen werden beim nächsten Start ausgeführt</translation>
+    </message>
+    <message>
+        <source>The requested action will be processed at the next startup</source>
+        <translation>Die gewünschte Aktion wird beim nächsten Start ausgeführt</translation>
+    </message>
+    <message>
+        <source>Removed %1 empty Imports.</source>
+        <translation>%1 leere Importe entfernt.</translation>
+    </message>
+    <message>
+        <source>Found no empty Imports.</source>
+        <translation>Keine leeren Importe gefunden.</translation>
+    </message>
+    <message>
+        <source>Found %1 missing Files
+ Remove from Database?</source>
+        <translation>%1 fehlende Dateien gefunden
+ Aus der Datenbank entfernen?</translation>
+    </message>
+    <message>
+        <source>Found no missing Files.</source>
+        <translation>Keine fehlenden Dateien gefunden.</translation>
+    </message>
+    <message>
+        <source>This will remove all Playlists and add new from Playlist directory.
+     Continue?</source>
+        <translation>Alle Playlisten werden entfernt und aus dem Playlist-Verzeichnis neu eingelesen.
+     Fortfahren?</translation>
+    </message>
+</context>
+<context>
+    <name>MiscDlg</name>
+    <message>
+        <source>Miscelaneous</source>
+        <translation>Verschiedenes</translation>
+    </message>
+    <message>
+        <source>Allow Tabbed tables</source>
+        <translation>Tabellen als Reiter erlauben</translation>
+    </message>
+    <message>
+        <source>Show only already existing genres in selection box</source>
+        <translation>Nur vorhandene Genres in der Auswahl zeigen</translation>
+    </message>
+    <message>
+        <source>Show Imports in Tree</source>
+        <translation>Importe im Baum zeigen</translation>
+    </message>
+    <message>
+        <source>Enable History</source>
+        <translation>Verlauf aufzeichnen</translation>
+    </message>
+    <message>
+        <source>Show Filesystem tree</source>
+        <translation>Dateisystem im Baum zeigen</translation>
+    </message>
+    <message>
+        <source>Skip silence at track start</source>
+        <translation>Stille am Titelanfang überspringen</translation>
+    </message>
+    <message>
+        <source>Skip silence at track end</source>
+        <translation>Stille am Titelende überspringen</translation>
+    </message>
+    <message>
+        <source>Set wait duration individually for each song</source>
+        <translation>Wartezeit für jeden Titel einzeln setzen</translation>
+    </message>
+    <message>
+        <source>Write Tags in Database only</source>
+        <translation>Tags nur in die Datenbank schreiben</translation>
+    </message>
+    <message>
+        <source>Enable Check &amp;&amp; Repair for MP3 files</source>
+        <translation>Prüfen &amp;&amp; Reparieren von MP3-Dateien erlauben</translation>
+    </message>
+    <message>
+        <source>Run Player with higher Priority</source>
+        <translation>Player mit höherer Priorität ausführen</translation>
+    </message>
+    <message>
+        <source>Search corrupted MP3 files</source>
+        <translation>Defekte MP3-Dateien suchen</translation>
+    </message>
+    <message>
+        <source>Reset all Window Settings</source>
+        <translation>Alle Fenstereinstellungen zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Do you really want to reset all Window
+position,size and styles?</source>
+        <translation>Wirklich alle Fenster-
+positionen, -größen und Stile zurücksetzen?</translation>
+    </message>
+    <message>
+        <source>Please close and restart the program!</source>
+        <translation>Bitte das Programm schließen und neu starten!</translation>
+    </message>
+    <message>
+        <source>The window settings could not be reset:
+%1
+The settings stay as they were.</source>
+        <translation>Die Fenstereinstellungen konnten nicht zurückgesetzt werden:
+%1
+Die Einstellungen bleiben, wie sie waren.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be written.</source>
+        <translation>&quot;%1&quot; kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be removed.</source>
+        <translation>&quot;%1&quot; kann nicht entfernt werden.</translation>
     </message>
 </context>
 </TS>
