@@ -102,6 +102,7 @@ private slots:
     void navigatorRoutes_data();
     void navigatorRoutes();
     void navigatorClickListsInTheGenreView();
+    void navigatorClickShowsACollection();
     void searchSimilarOpensInTheSecondViewOnlyWhenShown();
     void quickSearchInTheWindow();
     void cortinaPanelQueuesListensAndFollowsTheLock();
@@ -319,6 +320,38 @@ void TestMainWindow::navigatorClickListsInTheGenreView()
     QVERIFY(window->genreView->isVisible());
     QCOMPARE(window->genreView->queryType(), 1004);
     QCOMPARE(window->genreView->table()->totalRows, 2);
+}
+
+// A collection clicked in the navigator opens in "Collection2", in its own
+// order, titled with its name.
+void TestMainWindow::navigatorClickShowsACollection()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    for (const QString &title : {QStringLiteral("b"), QStringLiteral("a")})
+        addCollection(fixture, title);
+    QSqlQuery(databaseConnection).exec(QStringLiteral("INSERT INTO \"coll_a\" (filepath) VALUES ('/music/b.mp3')"));
+    window->musicTree->loadCollections();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    TreeWidget *tree = window->musicTree->tree();
+    QTreeWidgetItem *branch = tree->branch(TreeWidget::Collections);
+    branch->setExpanded(true);
+    QTreeWidgetItem *entry = nullptr;
+    for (int i = 0; i < branch->childCount(); ++i) {
+        if (branch->child(i)->text(0) == QLatin1String("a"))
+            entry = branch->child(i);
+    }
+    QVERIFY(entry);
+    tree->scrollToItem(entry);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(40, tree->visualItemRect(entry).center().y()));
+    CollectionView *view = window->collectionView2;
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->windowTitle(), QStringLiteral(" Collection: a"));
+    QCOMPARE(view->table()->totalRows, 2);
+    QCOMPARE(view->table()->item(0, TrackField::Title)->text(), QStringLiteral("a"));
+    QCOMPARE(view->table()->item(1, TrackField::Title)->text(), QStringLiteral("b"));
 }
 
 // "Search Similar" of any list goes to "Query2" while it is shown, otherwise
