@@ -103,6 +103,7 @@ private slots:
     void navigatorRoutes();
     void navigatorClickListsInTheGenreView();
     void navigatorClickShowsACollection();
+    void importedPlaylistsReachTheViews();
     void searchSimilarOpensInTheSecondViewOnlyWhenShown();
     void quickSearchInTheWindow();
     void cortinaPanelQueuesListensAndFollowsTheLock();
@@ -352,6 +353,30 @@ void TestMainWindow::navigatorClickShowsACollection()
     QCOMPARE(view->table()->totalRows, 2);
     QCOMPARE(view->table()->item(0, TrackField::Title)->text(), QStringLiteral("a"));
     QCOMPARE(view->table()->item(1, TrackField::Title)->text(), QStringLiteral("b"));
+}
+
+// Tracks that imported playlists bring into the library are listed at once
+// in the archive.
+void TestMainWindow::importedPlaylistsReachTheViews()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->archiveView->refresh();
+    QCOMPARE(window->archiveView->table()->totalRows, 0);
+    QTemporaryDir lists;
+    QStringList playlists;
+    for (const char *name : {"one", "two"}) {
+        const QString track = writeToneWav(lists.filePath(QStringLiteral("%1.wav").arg(QLatin1String(name))), 200);
+        QFile playlist(lists.filePath(QStringLiteral("%1.m3u").arg(QLatin1String(name))));
+        QVERIFY(!track.isEmpty() && playlist.open(QIODevice::WriteOnly));
+        playlist.write(QFileInfo(track).fileName().toUtf8() + '\n');
+        playlists << playlist.fileName();
+    }
+    window->musicTree->importPlaylistPaths(playlists);
+    QCOMPARE(window->archiveView->table()->totalRows, 2);
 }
 
 // "Search Similar" of any list goes to "Query2" while it is shown, otherwise
