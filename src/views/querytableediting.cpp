@@ -788,10 +788,26 @@ void QueryTableWidget::on_vSectionMoved(int, int, int)
     storeHeaderState();
 }
 
-void QueryTableWidget::on_vSectionResized(int, int, int)
+// Only the DJ's own resizes are stored: the stretched last column follows the
+// list's width, and the list's own redraws nudge the icon column.
+void QueryTableWidget::on_vSectionResized(int logicalIndex, int, int)
 {
-    headerSaveTimer.start();
+    if (programChanges == 0 && !isStretchedColumn(logicalIndex))
+        headerSaveTimer.start();
     followEditors();
+}
+
+bool QueryTableWidget::isStretchedColumn(int logicalIndex) const
+{
+    const QHeaderView *header = horizontalHeader();
+    if (!header->stretchLastSection())
+        return false;
+    for (int visual = header->count() - 1; visual >= 0; --visual) {
+        const int column = header->logicalIndex(visual);
+        if (!header->isSectionHidden(column))
+            return column == logicalIndex;
+    }
+    return false;
 }
 
 void QueryTableWidget::timerExpired()

@@ -283,6 +283,7 @@ protected:
     // loop runs again: a refill inside a fill would read a half-shown window.
     void announceChange(int id);
     void storeHeaderState();
+    bool isStretchedColumn(int logicalIndex) const;
     void buildHeaderMenu();
     // Shared editors over rows that a fill or a scroll moved: they follow
     // their tracks, or close when these are no longer shown.

@@ -26,6 +26,7 @@ private slots:
     void hiddenColumnKeptOverRestart_data();
     void hiddenColumnKeptOverRestart();
     void oneStorePerBurstOfResizes();
+    void widerListStoresNothing();
     void setForAllListsResortsTheOthers();
     void labelsFollowTheLanguage();
 
@@ -138,6 +139,23 @@ void TestQueryColumnMenu::oneStorePerBurstOfResizes()
 
 // The sender's layout goes to every other list; each sorted differently
 // sorts its result again and starts from the top.
+// A wider window stretches the last column and redraws the icon column; the
+// DJ changed nothing.
+void TestQueryColumnMenu::widerListStoresNothing()
+{
+    QueryTableHost host(10, QStringLiteral("Query2"));
+    host->show();
+    QVERIFY(QTest::qWaitForWindowExposed(host.table));
+    QSignalSpy stores(&host->headerSaveTimer, &QTimer::timeout);
+    const int lastColumn = host->horizontalHeader()->logicalIndex(host->horizontalHeader()->count() - 1);
+    const int before = host->horizontalHeader()->sectionSize(lastColumn);
+    host->resize(host->width() + 300, host->height());
+    QTRY_VERIFY(host->horizontalHeader()->sectionSize(lastColumn) > before);
+    QTest::qWait(250);
+    QCOMPARE(stores.size(), 0);
+    QVERIFY(!appSettings->contains(QStringLiteral("Query2/header")));
+}
+
 void TestQueryColumnMenu::setForAllListsResortsTheOthers()
 {
     addTracks(60);
