@@ -286,6 +286,10 @@ void Corvessa::connectNavigator()
     connect(this, &Corvessa::signal_styleSheetLoaded, musicTree,
             [this] { musicTree->styleSheetLoaded(darkBkgndColor, lightBkgndColor); });
     musicTree->collection1ListType = [this] { return collectionView1->listType(); };
+    connect(musicTree, &MusicTree::signal_showExtraCollection, this, &Corvessa::addExtraCollectionView);
+    connect(musicTree, &MusicTree::signal_showHistoryView, this, &Corvessa::showHistoryView);
+    connect(musicTree, &MusicTree::signal_showImportsView, this, &Corvessa::showImportsView);
+    connect(musicTree, &MusicTree::signal_pathsRemapped, this, [this] { cortinaPanel->reloadButtons(); });
 }
 
 void Corvessa::connectNavigatorToViews()

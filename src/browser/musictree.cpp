@@ -62,11 +62,6 @@ bool isNotSetGenre(const QString &genre)
     return genre == notSetGenre() || genre == QLatin1String(" NOT SET") || genre == QLatin1String("LEER");
 }
 
-QString folderQuery(const QString &path)
-{
-    return TrackRecord::selectWhere(QStringLiteral("path=") + sqlTextLiteral(path));
-}
-
 QStringList tableNames(const QString &globPattern, const QString &order)
 {
     QStringList names;
@@ -181,6 +176,7 @@ MusicTree::MusicTree(QWidget *parent)
         connect(dbAccess, &DbAccess::signal_dbchanged, this, &MusicTree::dbchanged);
     connect(ui->treeWidget, &QTreeWidget::itemDoubleClicked, this, &MusicTree::treeItemActivated);
     connect(ui->treeWidget, &TreeWidget::signal_mousePress, this, &MusicTree::treeMousePress);
+    connect(ui->treeWidget, &QTreeWidget::itemChanged, this, &MusicTree::treeItemChanged);
 }
 
 MusicTree::~MusicTree() = default;
@@ -970,6 +966,19 @@ void MusicTree::showTrackInTree(int trackId)
 
 // ---- Presses on entries -------------------------------------------------------------
 
+QString MusicTree::folderQuery(const QString &path)
+{
+    return TrackRecord::selectWhere(QStringLiteral("path=") + sqlTextLiteral(path));
+}
+
+QString MusicTree::importFolderQuery(const QTreeWidgetItem *entry) const
+{
+    const QString path = entry->data(0, Qt::UserRole).toString();
+    const int directory = entry->data(0, TreeWidget::DirectoryIdRole).toInt();
+    return TrackRecord::selectWhere(QStringLiteral("diridx=%1 AND filepath LIKE ").arg(directory)
+                                    + sqlTextLiteral(path + QLatin1Char('%')));
+}
+
 namespace {
 
 // A press this close to the tree's left edge collapses the entry's branch.
@@ -1195,10 +1204,7 @@ void MusicTree::openListInView(const QString &name, int kind, int id)
 
 void MusicTree::openImportFolder(const QTreeWidgetItem *entry)
 {
-    const QString path = entry->data(0, Qt::UserRole).toString();
-    const int directory = entry->data(0, TreeWidget::DirectoryIdRole).toInt();
-    const QString statement = TrackRecord::selectWhere(
-        QStringLiteral("diridx=%1 AND filepath LIKE ").arg(directory) + sqlTextLiteral(path + QLatin1Char('%')));
+    const QString statement = importFolderQuery(entry);
     if (isPanelVisible(QStringLiteral("Imports_Viewer")))
         emit changeImportQuery(entry->text(0), statement, QueryType::ImportFolder, -1);
     else

@@ -145,6 +145,45 @@ public:
     // The kind of list the view "Collection1" shows, asked by the window menu.
     std::function<int()> collection1ListType;
 
+    // ---- Context menus and item operations (musictreemenu.cpp) ----
+    // The action codes the menus' entries carry as their data.
+    enum MenuCode {
+        QueueTracks = 1,
+        DeleteEntry = 2,
+        DeleteFromLibrary = 3,
+        SavePlaylist = 6,
+        EditSearch = 10,
+        ShowSeparately = 11,
+        RemapImport = 14,
+        ExportMusic = 16,
+        EditPlaylist = 17,
+        CollectionFromFolder = 19,
+        CopyCollection = 21,
+        ReplacePathGlobally = 22,
+        CreateFolder = 23,
+        CutOrInsert = 24
+    };
+    // The entry's context menu, not yet run; null when the entry has none.
+    QMenu *buildContextMenu(QTreeWidgetItem *item);
+    void runMenuCode(QTreeWidgetItem *item, int code);
+
+    void editQuery(QTreeWidgetItem *item);
+    void deleteQuery(QTreeWidgetItem *item);
+    void removePlaylist(QTreeWidgetItem *item);
+    void removePlaylistFolder(QTreeWidgetItem *item);
+    void deleteHistory(QTreeWidgetItem *item);
+    void deleteCollection(QTreeWidgetItem *item);
+    void deleteImport(QTreeWidgetItem *item, const QString &importTable);
+    bool deleteImportDirectory(QTreeWidgetItem *item, const QString &importTable);
+    // False when refused (the file-system root) or when the library failed.
+    bool deleteFolderFromDatabase(QTreeWidgetItem *item);
+    void markMissingTracks(const QString &path);
+    void updateFolderPaths(QTreeWidgetItem *item, const QString &path);
+
+    // The playlist marked by "Cut": a persistent index, so that it goes
+    // invalid with its entry and with a rebuilt branch.
+    QPersistentModelIndex cutPlaylistItem;
+
 public slots:
     void dbchanged();
     void deleteSelectedItems();
@@ -160,6 +199,10 @@ public slots:
     void on_pbQuickSearch_clicked();
     // A press on an entry, heard before the tree's own press handling.
     void treeMousePress(QMouseEvent *event);
+    void on_treeWidget_customContextMenuRequested(const QPoint &point);
+    // A changed text in column 0 is a rename of a collection, playlist or
+    // playlist folder.
+    void treeItemChanged(QTreeWidgetItem *item, int column);
 
 signals:
     void changeGenreQuery(const QString &name, const QString &sql, int type, int id);
@@ -183,6 +226,12 @@ signals:
     void signal_typingDialogOpens();
     // Playlists were imported: every view lists what changed.
     void signal_updateAllViews();
+    // Asked of the main window by the context menus.
+    void signal_showExtraCollection(const QString &name, int type, int id);
+    void signal_showHistoryView();
+    void signal_showImportsView();
+    // Stored paths were remapped: the cortina buttons reload their tracks.
+    void signal_pathsRemapped();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -221,6 +270,31 @@ private:
     // Collections, right after "New Collection".
     void insertFixedCollectionItem(const QString &text, const QString &table, Qt::ItemFlags flags);
     bool panelShowsTitle(const QString &objectName, const QString &text) const;
+    static QString folderQuery(const QString &path);
+    QString importFolderQuery(const QTreeWidgetItem *entry) const;
+
+    // The context menus (musictreemenu.cpp).
+    enum class MenuKind { None, Search, PlaylistFolder, Playlist, HistoryDay, Collection, ImportsRoot, Import, Folder };
+    MenuKind menuKindFor(const QTreeWidgetItem *item) const;
+    void addSearchEntries(QMenu *menu);
+    void addPlaylistFolderEntries(QMenu *menu, const QTreeWidgetItem *item);
+    void addPlaylistEntries(QMenu *menu);
+    void addHistoryEntries(QMenu *menu, const QTreeWidgetItem *item);
+    void addCollectionEntries(QMenu *menu);
+    void addImportEntries(QMenu *menu, const QTreeWidgetItem *item);
+    void addFolderEntries(QMenu *menu);
+    void showSeparately(QTreeWidgetItem *item, MenuKind kind);
+    void deleteEntry(QTreeWidgetItem *item, MenuKind kind);
+    void deleteFolderAsked(QTreeWidgetItem *item);
+    void remapImport(const QTreeWidgetItem *item);
+    void replacePathGlobally();
+    void afterPathsRemapped();
+    // Empties the view that shows this list, if one does.
+    void closeListInViews(const QString &name, int kind);
+    void renameCollection(QTreeWidgetItem *item);
+    void renamePlaylist(QTreeWidgetItem *item);
+    void renamePlaylistFolder(QTreeWidgetItem *item);
+    void putTextBack(QTreeWidgetItem *item, const QString &text);
 
     std::unique_ptr<Ui::MusicTree> ui;
 };

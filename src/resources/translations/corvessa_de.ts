@@ -380,6 +380,66 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
 <context>
     <name>MusicTree</name>
     <message>
+        <source>Show in separate table</source>
+        <translation>In eigener Tabelle zeigen</translation>
+    </message>
+    <message>
+        <source>Edit Query</source>
+        <translation>Abfrage bearbeiten</translation>
+    </message>
+    <message>
+        <source>Delete Query</source>
+        <translation>Abfrage löschen</translation>
+    </message>
+    <message>
+        <source>Remove Folder</source>
+        <translation>Ordner entfernen</translation>
+    </message>
+    <message>
+        <source>Remove Playlist</source>
+        <translation>Playlist entfernen</translation>
+    </message>
+    <message>
+        <source>Cut</source>
+        <translation>Ausschneiden</translation>
+    </message>
+    <message>
+        <source>Delete History</source>
+        <translation>Verlauf löschen</translation>
+    </message>
+    <message>
+        <source>Delete Collection</source>
+        <translation>Sammlung löschen</translation>
+    </message>
+    <message>
+        <source>Replace Path globally</source>
+        <translation>Pfad global ersetzen</translation>
+    </message>
+    <message>
+        <source>Delete this Import</source>
+        <translation>Diesen Import löschen</translation>
+    </message>
+    <message>
+        <source>Remap Import Path</source>
+        <translation>Importpfad neu zuordnen</translation>
+    </message>
+    <message>
+        <source>Delete from Database</source>
+        <translation>Aus der Datenbank löschen</translation>
+    </message>
+    <message>
+        <source>Delete Playlist Folder</source>
+        <translation>Playlist-Ordner löschen</translation>
+    </message>
+    <message>
+        <source>Really delete this folder?</source>
+        <translation>Diesen Ordner wirklich löschen?</translation>
+    </message>
+    <message>
+        <source>Delete the %1 tracks in &quot;%2&quot; and its subfolders from the library?</source>
+        <translation>Die %1 Titel in „%2“ und seinen Unterordnern aus der Bibliothek löschen?</translation>
+    </message>
+    <message>
         <source>MusicTree</source>
         <translation>Musikbaum</translation>
     </message>

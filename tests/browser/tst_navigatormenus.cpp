@@ -1,0 +1,387 @@
+#include "modalanswer.h"
+#include "navigatorfixture.h"
+
+#include "app/globals.h"
+#include "app/querytype.h"
+#include "browser/musictree.h"
+#include "browser/treewidget.h"
+#include "library/librarytables.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using Fixture = NavigatorFixture;
+
+namespace {
+
+const QString importTable = QStringLiteral("import_200917200000000");
+
+QTreeWidgetItem *findEntry(QTreeWidgetItem *parent, const QString &key)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *child = parent->child(i);
+        if (child->data(0, Qt::UserRole).toString() == key || child->data(1, Qt::UserRole).toString() == key
+            || child->text(0) == key)
+            return child;
+        if (QTreeWidgetItem *found = findEntry(child, key))
+            return found;
+    }
+    return nullptr;
+}
+
+// "caption=code" per entry; a disabled entry ends in "-".
+QStringList menuEntries(MusicTree *navigator, QTreeWidgetItem *item)
+{
+    std::unique_ptr<QMenu> menu(navigator->buildContextMenu(item));
+    QStringList entries;
+    if (!menu)
+        return entries;
+    for (const QAction *action : menu->actions())
+        entries << action->text() + QLatin1Char('=') + action->data().toString()
+                       + (action->isEnabled() ? QString() : QStringLiteral("-"));
+    return entries;
+}
+
+QStringList column(const QString &statement)
+{
+    QStringList values;
+    QSqlQuery query = TestLibrary::run(statement);
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+} // namespace
+
+class TestNavigatorMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void menuOfEachEntry_data();
+    void menuOfEachEntry();
+    void cutIsForgottenWithItsEntryOrAnotherMenu();
+    void removePlaylistForgetsOnlyTracksWhoseFolderIsThere();
+    void deleteFolderMatchesItsPathAsPlainText_data();
+    void deleteFolderMatchesItsPathAsPlainText();
+    void collectionRenames_data();
+    void collectionRenames();
+    void collectionsDeletedInOneSecondKeepApart();
+    void playlistAndFolderRenameTwice();
+    void globalReplaceMarksMissingThenReloads();
+
+private:
+    MusicTree *startOnLibrary();
+    QTreeWidgetItem *entry(int branch, const QString &key) const;
+
+    std::unique_ptr<Fixture> fixture;
+    QString today;
+};
+
+void TestNavigatorMenus::init()
+{
+    fixture = std::make_unique<Fixture>();
+}
+
+void TestNavigatorMenus::cleanup()
+{
+    fixture.reset();
+    editEnabled = true;
+}
+
+QTreeWidgetItem *TestNavigatorMenus::entry(int branch, const QString &key) const
+{
+    QTreeWidgetItem *root = fixture->navigator()->tree()->topLevelItem(branch);
+    return key.isEmpty() ? root : findEntry(root, key);
+}
+
+// A search, an old day and today, two collections, an import with a
+// sub-directory, folders Disc1, Disc10 and "a_b%", two playlists, one in a
+// folder.
+MusicTree *TestNavigatorMenus::startOnLibrary()
+{
+    const int directory = importBaseNumber(importTable);
+    for (const char *file : {"/m/Disc1/a.mp3", "/m/Disc1/sub/b.mp3", "/m/Disc10/c.mp3", "/m/a_b%/d.mp3",
+                             "/m/aXbY/e.mp3"})
+        Fixture::addTrack(QLatin1String(file), QString(), directory);
+    TestLibrary::run(QStringLiteral("INSERT INTO userqueries (name, qtext) VALUES ('Fast', 'SELECT 1')"));
+    today = historyTableName(QDate::currentDate());
+    for (const QString &day : {QStringLiteral("history_20_09_17"), today})
+        TestLibrary::run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer primary key, playid integer)").arg(day));
+    for (const char *table : {"coll_Best [2019]", "coll_Second"})
+        TestLibrary::run(QStringLiteral("CREATE TABLE %1 (id integer primary key, filepath varchar(255), "
+                                        "diridx integer, title varchar(255))")
+                             .arg(quotedTableName(QLatin1String(table))));
+    Fixture::addImport(importTable, {{directory, -1, QStringLiteral("/m")},
+                                     {directory + 1, directory, QStringLiteral("/m/Disc1")},
+                                     {directory + 2, directory, QStringLiteral("/m/Disc10")}});
+    for (const QString &file : {fixture->playlists() + "/Late.m3u", fixture->playlists() + "/Sets/Early.m3u"}) {
+        Fixture::writeFile(file);
+        TestLibrary::run(QStringLiteral("INSERT INTO playlists (name, filepath) VALUES (?, ?)"),
+                         {QFileInfo(file).completeBaseName(), file});
+    }
+    return fixture->start();
+}
+
+void TestNavigatorMenus::menuOfEachEntry_data()
+{
+    QTest::addColumn<int>("branch");
+    QTest::addColumn<QString>("key");  // empty: the branch's root
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList none;
+    const QString show = QStringLiteral("Show in separate table=11");
+    QTest::newRow("search") << int(TreeWidget::Searches) << "Fast" << false
+                            << QStringList{show, "Edit Query=10", "Delete Query=2"};
+    QTest::newRow("search locked") << int(TreeWidget::Searches) << "Fast" << true << QStringList{show};
+    QTest::newRow("New Search") << int(TreeWidget::Searches) << "New Search" << false << none;
+    QTest::newRow("Searches root") << int(TreeWidget::Searches) << "" << false << none;
+    QTest::newRow("playlist") << int(TreeWidget::Playlists) << "Late" << false
+                              << QStringList{show, "Remove Playlist=2", "Cut=24"};
+    QTest::newRow("playlist locked") << int(TreeWidget::Playlists) << "Late" << true << QStringList{show};
+    QTest::newRow("playlist folder") << int(TreeWidget::Playlists) << "Sets" << false
+                                     << QStringList{"Remove Folder=2"};
+    QTest::newRow("playlist folder locked") << int(TreeWidget::Playlists) << "Sets" << true << none;
+    QTest::newRow("Import Playlist") << int(TreeWidget::Playlists) << "Import Playlist" << false << none;
+    QTest::newRow("old day") << int(TreeWidget::History) << "history_20_09_17" << false
+                             << QStringList{show, "Delete History=2"};
+    QTest::newRow("old day locked") << int(TreeWidget::History) << "history_20_09_17" << true << QStringList{show};
+    QTest::newRow("today") << int(TreeWidget::History) << "<today>" << false << QStringList{show};
+    QTest::newRow("collection") << int(TreeWidget::Collections) << "coll_Best [2019]" << false
+                                << QStringList{show, "Delete Collection=2"};
+    QTest::newRow("collection locked") << int(TreeWidget::Collections) << "coll_Best [2019]" << true
+                                       << QStringList{show};
+    QTest::newRow("New Collection") << int(TreeWidget::Collections) << "New Collection" << false << none;
+    QTest::newRow("Imports root") << int(TreeWidget::Imports) << "" << false
+                                  << QStringList{"Replace Path globally=22"};
+    QTest::newRow("Imports root locked") << int(TreeWidget::Imports) << "" << true << none;
+    QTest::newRow("Add Music") << int(TreeWidget::Imports) << "Add Music" << false << none;
+    QTest::newRow("import") << int(TreeWidget::Imports) << "m" << false
+                            << QStringList{show, "Delete this Import=2", "Remap Import Path=14"};
+    QTest::newRow("import sub-directory") << int(TreeWidget::Imports) << "Disc10" << false
+                                          << QStringList{show, "Delete this Import=2"};
+    QTest::newRow("import locked") << int(TreeWidget::Imports) << "m" << true << QStringList{show};
+    QTest::newRow("folder") << int(TreeWidget::Filesystem) << "/m/Disc10" << false
+                            << QStringList{show, "Delete from Database=3"};
+    QTest::newRow("folder locked") << int(TreeWidget::Filesystem) << "/m/Disc10" << true
+                                   << QStringList{show, "Delete from Database=3-"};
+    QTest::newRow("genre") << int(TreeWidget::Genres) << "" << false << none;
+}
+
+void TestNavigatorMenus::menuOfEachEntry()
+{
+    QFETCH(int, branch);
+    QFETCH(QString, key);
+    QFETCH(bool, locked);
+    QFETCH(QStringList, entries);
+    MusicTree *navigator = startOnLibrary();
+    QTreeWidgetItem *item = entry(branch, key == QLatin1String("<today>") ? today : key);
+    QVERIFY(item);
+    editEnabled = !locked;
+    QCOMPARE(menuEntries(navigator, item), entries);
+    QCOMPARE(navigator->buildContextMenu(nullptr), nullptr);
+}
+
+void TestNavigatorMenus::cutIsForgottenWithItsEntryOrAnotherMenu()
+{
+    MusicTree *navigator = startOnLibrary();
+    QTreeWidgetItem *late = entry(TreeWidget::Playlists, "Late");
+    navigator->runMenuCode(late, MusicTree::CutOrInsert);
+    QVERIFY(navigator->cutPlaylistItem.isValid());
+    menuEntries(navigator, entry(TreeWidget::Playlists, "Early"));
+    QVERIFY(!navigator->cutPlaylistItem.isValid());
+
+    navigator->runMenuCode(late, MusicTree::CutOrInsert);
+    navigator->runMenuCode(entry(TreeWidget::Playlists, "Early"), MusicTree::CutOrInsert);
+    QTreeWidgetItem *sets = entry(TreeWidget::Playlists, "Sets");
+    {
+        ModalAnswer yes(QMessageBox::Yes);
+        navigator->runMenuCode(sets, MusicTree::DeleteEntry);
+        QCOMPARE(yes.title, QStringLiteral("Delete Playlist Folder"));
+    }
+    QVERIFY(!entry(TreeWidget::Playlists, "Sets"));
+    QVERIFY(!navigator->cutPlaylistItem.isValid());
+    QVERIFY(QFileInfo::exists(fixture->playlists() + "/Sets"));
+}
+
+void TestNavigatorMenus::removePlaylistForgetsOnlyTracksWhoseFolderIsThere()
+{
+    const QString there = fixture->folder() + "/music/there.mp3";
+    const QString gone = fixture->folder() + "/music/gone.mp3";
+    const QString unplugged = "/no/such/stick/track.mp3";
+    Fixture::writeFile(there);
+    for (const QString &file : {there, gone, unplugged})
+        Fixture::addTrack(file);
+    const QString list = fixture->playlists() + "/Tonight.m3u";
+    Fixture::writeFile(list, QStringLiteral("#EXTM3U\n%1\n%2\r\n%3\n").arg(there, gone, unplugged).toUtf8());
+    TestLibrary::run(QStringLiteral("INSERT INTO playlists (name, filepath) VALUES ('Tonight', ?)"), {list});
+    MusicTree *navigator = fixture->start();
+    QSignalSpy emptied(navigator, &MusicTree::openCollectionList);
+    navigator->collection2List = QStringLiteral("Tonight");
+
+    navigator->runMenuCode(entry(TreeWidget::Playlists, "Tonight"), MusicTree::DeleteEntry);
+    QVERIFY(!entry(TreeWidget::Playlists, "Tonight"));
+    QVERIFY(QFileInfo::exists(list));
+    QCOMPARE(TestLibrary::scalar("SELECT COUNT(*) FROM playlists WHERE name='Tonight'").toInt(), 0);
+    QCOMPARE(column("SELECT filepath FROM tracks ORDER BY filepath"), (QStringList{unplugged, there}));
+    QCOMPARE(emptied.size(), 1);
+    QCOMPARE(emptied.at(0).at(2).toInt(), -1);
+}
+
+void TestNavigatorMenus::deleteFolderMatchesItsPathAsPlainText_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("imports");  // rows left in the import table
+    const QStringList all{"/m/Disc1/a.mp3", "/m/Disc1/sub/b.mp3", "/m/Disc10/c.mp3", "/m/aXbY/e.mp3",
+                          "/m/a_b%/d.mp3"};
+    const QStringList allImports{"/m", "/m/Disc1", "/m/Disc10"};
+    QTest::newRow("Disc1 leaves Disc10")
+        << "/m/Disc1" << QMessageBox::Yes
+        << QStringList{"/m/Disc10/c.mp3", "/m/aXbY/e.mp3", "/m/a_b%/d.mp3"} << QStringList{"/m", "/m/Disc10"};
+    QTest::newRow("a_b% only itself") << "/m/a_b%" << QMessageBox::Yes
+                                      << QStringList{"/m/Disc1/a.mp3", "/m/Disc1/sub/b.mp3", "/m/Disc10/c.mp3",
+                                                     "/m/aXbY/e.mp3"}
+                                      << allImports;
+    QTest::newRow("answered No") << "/m/Disc1" << QMessageBox::No << all << allImports;
+    QTest::newRow("the import's root empties its table") << "/m" << QMessageBox::Yes << QStringList{}
+                                                         << QStringList{};
+}
+
+void TestNavigatorMenus::deleteFolderMatchesItsPathAsPlainText()
+{
+    QFETCH(QString, folder);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, imports);
+    MusicTree *navigator = startOnLibrary();
+    {
+        ModalAnswer reply(answer);
+        navigator->runMenuCode(entry(TreeWidget::Filesystem, folder), MusicTree::DeleteFromLibrary);
+        QVERIFY(reply.text.contains(folder));
+    }
+    QCOMPARE(column("SELECT filepath FROM tracks ORDER BY filepath"), left);
+    if (imports.isEmpty())
+        QVERIFY(!TestLibrary::tableNames().contains(importTable));
+    else
+        QCOMPARE(column("SELECT name FROM " + quotedTableName(importTable) + " ORDER BY name"), imports);
+}
+
+void TestNavigatorMenus::collectionRenames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("table");  // the collection's table afterwards
+    QTest::addColumn<QString>("shown");  // the entry's text afterwards
+    QTest::newRow("bracket") << "x] AS SELECT * FROM tracks --" << "coll_x] AS SELECT * FROM tracks --"
+                             << "x] AS SELECT * FROM tracks --";
+    QTest::newRow("quotes") << "Best \"live\" 'n'" << "coll_Best \"live\" 'n'" << "Best \"live\" 'n'";
+    QTest::newRow("non-ASCII") << "Tänze" << "coll_Tänze" << "Tänze";
+    QTest::newRow("empty refused") << "" << "coll_Best [2019]" << "Best [2019]";
+    QTest::newRow("taken name refused") << "Second" << "coll_Best [2019]" << "Best [2019]";
+    QTest::newRow("Quick Collection") << "Quick Collection" << "coll_Best [2019]" << "Quick Collection";
+}
+
+void TestNavigatorMenus::collectionRenames()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, table);
+    QFETCH(QString, shown);
+    MusicTree *navigator = startOnLibrary();
+    QSignalSpy opened(navigator, &MusicTree::openCollectionList);
+    QTreeWidgetItem *item = entry(TreeWidget::Collections, "coll_Best [2019]");
+    item->setText(0, text);
+    QCOMPARE(item->data(1, Qt::UserRole).toString(), table);
+    QCOMPARE(item->text(0), shown);
+    QVERIFY(TestLibrary::tableNames().contains(table));
+    QVERIFY(TestLibrary::tableNames().contains("coll_Second"));
+    QCOMPARE(opened.size(), table == QLatin1String("coll_Best [2019]") ? 0 : 1);
+}
+
+void TestNavigatorMenus::collectionsDeletedInOneSecondKeepApart()
+{
+    MusicTree *navigator = startOnLibrary();
+    QSignalSpy emptied(navigator, &MusicTree::openUserCollectionList);
+    navigator->collection1List = QStringLiteral("coll_Second");
+    navigator->runMenuCode(entry(TreeWidget::Collections, "coll_Best [2019]"), MusicTree::DeleteEntry);
+    navigator->runMenuCode(entry(TreeWidget::Collections, "coll_Second"), MusicTree::DeleteEntry);
+    QVERIFY(!entry(TreeWidget::Collections, "coll_Best [2019]"));
+    QVERIFY(!entry(TreeWidget::Collections, "coll_Second"));
+    const QStringList queued = column("SELECT deltablename FROM deldelay");
+    QCOMPARE(queued.size(), 2);
+    QVERIFY(queued[0] != queued[1]);
+    for (const QString &table : queued)
+        QVERIFY(TestLibrary::tableNames().contains(table));
+    QVERIFY(!TestLibrary::tableNames().contains("coll_Second"));
+    QCOMPARE(emptied.size(), 1);
+    QVERIFY(navigator->collection1List.isEmpty());
+}
+
+void TestNavigatorMenus::playlistAndFolderRenameTwice()
+{
+    startOnLibrary();
+    const QString folder = fixture->playlists();
+    QTreeWidgetItem *late = entry(TreeWidget::Playlists, "Late");
+    for (const QString &name : {QStringLiteral("Late Night"), QStringLiteral("Später")}) {
+        late->setText(0, name);
+        QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name=?", {name}).toString(),
+                 folder + "/" + name + ".m3u");
+        QVERIFY(QFileInfo::exists(folder + "/" + name + ".m3u"));
+    }
+    late->setText(0, "../Elsewhere");
+    QCOMPARE(late->text(0), QStringLiteral("Später"));
+    QVERIFY(QFileInfo::exists(folder + "/Später.m3u"));
+
+    QTreeWidgetItem *sets = entry(TreeWidget::Playlists, "Sets");
+    for (const QString &name : {QStringLiteral("Sets 2"), QStringLiteral("Sets [3]")}) {
+        sets->setText(0, name);
+        QCOMPARE(sets->data(1, Qt::UserRole).toString(), folder + "/" + name + "/");
+        QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name='Early'").toString(),
+                 folder + "/" + name + "/Early.m3u");
+        QVERIFY(QFileInfo::exists(folder + "/" + name + "/Early.m3u"));
+    }
+    sets->setText(0, "a/b");
+    QCOMPARE(sets->text(0), QStringLiteral("Sets [3]"));
+    QVERIFY(QFileInfo::exists(folder + "/Sets [3]/Early.m3u"));
+}
+
+// The dialog rewrites the paths; the navigator then marks what is still
+// missing below the new path (as plain text: "/new_" is no pattern), and
+// only then do the branches, the cortinas and the views reload.
+void TestNavigatorMenus::globalReplaceMarksMissingThenReloads()
+{
+    const QString there = fixture->folder() + "/new_/there.mp3";
+    Fixture::writeFile(there);
+    Fixture::addTrack(fixture->folder() + "/old/there.mp3");
+    Fixture::addTrack(fixture->folder() + "/old/gone.mp3");
+    Fixture::addTrack(fixture->folder() + "/newX/gone.mp3");
+    MusicTree *navigator = fixture->start();
+    QStringList order;
+    QObject::connect(navigator, &MusicTree::signal_pathsRemapped, navigator, [&] { order << "cortinas"; });
+    QObject::connect(navigator, &MusicTree::signal_updateAllViews, navigator, [&] { order << "views"; });
+    ModalAnswer fill([&](QWidget *modal) {
+        modal->findChild<QLineEdit *>("leOldPath")->setText(fixture->folder() + "/old");
+        modal->findChild<QLineEdit *>("leNewPath")->setText(fixture->folder() + "/new_");
+        modal->findChild<QPushButton *>("pbRemap")->click();
+        return true;
+    });
+    navigator->runMenuCode(entry(TreeWidget::Imports, ""), MusicTree::ReplacePathGlobally);
+    QCOMPARE(column("SELECT filepath || ' ' || ifnull(playcount,0) FROM tracks ORDER BY id"),
+             (QStringList{there + " 0", fixture->folder() + "/new_/gone.mp3 -1",
+                          fixture->folder() + "/newX/gone.mp3 0"}));
+    QCOMPARE(order, (QStringList{"views", "cortinas", "views"}));
+    QCOMPARE(entry(TreeWidget::Imports, "")->data(0, Qt::UserRole).toString(), fixture->folder() + "/new_");
+    QVERIFY(entry(TreeWidget::Filesystem, fixture->folder() + "/new_"));
+}
+
+QTEST_MAIN(TestNavigatorMenus)
+#include "tst_navigatormenus.moc"
