@@ -490,7 +490,9 @@ void MusicTree::removePlaylistFolder(QTreeWidgetItem *item)
             delete child;
     }
     delete item;
+    // Removed playlists may have taken the last tracks of an import.
     reloadFileSystem();
+    removeEmptyImports(nullptr);
 }
 
 void MusicTree::deleteHistory(QTreeWidgetItem *item)

@@ -191,9 +191,16 @@ void TestNavigatorMenus::menuOfEachEntry()
     QCOMPARE(navigator->buildContextMenu(nullptr), nullptr);
 }
 
+// Removing the folder also removes the imports its playlists emptied.
 void TestNavigatorMenus::cutIsForgottenWithItsEntryOrAnotherMenu()
 {
+    const QString goneImport = QStringLiteral("import_200918200000000");
+    const QString gone = fixture->folder() + "/stick/gone.mp3";
+    QDir().mkpath(fixture->folder() + "/stick");
+    Fixture::addTrack(gone, QString(), importBaseNumber(goneImport));
+    Fixture::addImport(goneImport, {{importBaseNumber(goneImport), -1, fixture->folder() + "/stick"}});
     MusicTree *navigator = startOnLibrary();
+    Fixture::writeFile(fixture->playlists() + "/Sets/Early.m3u", gone.toUtf8());
     QTreeWidgetItem *late = entry(TreeWidget::Playlists, "Late");
     navigator->runMenuCode(late, MusicTree::CutOrInsert);
     QVERIFY(navigator->cutPlaylistItem.isValid());
@@ -211,6 +218,7 @@ void TestNavigatorMenus::cutIsForgottenWithItsEntryOrAnotherMenu()
     QVERIFY(!entry(TreeWidget::Playlists, "Sets"));
     QVERIFY(!navigator->cutPlaylistItem.isValid());
     QVERIFY(QFileInfo::exists(fixture->playlists() + "/Sets"));
+    QCOMPARE(column("SELECT deltablename FROM deldelay"), QStringList{goneImport});
 }
 
 void TestNavigatorMenus::removePlaylistForgetsOnlyTracksWhoseFolderIsThere()
