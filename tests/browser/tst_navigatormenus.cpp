@@ -72,6 +72,7 @@ private slots:
     void removePlaylistForgetsOnlyTracksWhoseFolderIsThere();
     void deleteFolderMatchesItsPathAsPlainText_data();
     void deleteFolderMatchesItsPathAsPlainText();
+    void rootIsNeverDeletedAndAnImportGoesWhole();
     void collectionRenames_data();
     void collectionRenames();
     void collectionsDeletedInOneSecondKeepApart();
@@ -283,6 +284,30 @@ void TestNavigatorMenus::deleteFolderMatchesItsPathAsPlainText()
         QVERIFY(!TestLibrary::tableNames().contains(importTable));
     else
         QCOMPARE(column("SELECT name FROM " + quotedTableName(importTable) + " ORDER BY name"), imports);
+}
+
+// The root "/" would select every track: refused, with no question. An
+// import's top entry takes its tracks, and its emptied table is queued.
+void TestNavigatorMenus::rootIsNeverDeletedAndAnImportGoesWhole()
+{
+    MusicTree *navigator = startOnLibrary();
+    QTreeWidgetItem *root = entry(TreeWidget::Filesystem, "/");
+    QVERIFY(root);
+    QVERIFY(!navigator->deleteFolderFromDatabase(root));
+    {
+        ModalAnswer yes(QMessageBox::Yes);
+        navigator->runMenuCode(root, MusicTree::DeleteFromLibrary);
+        QVERIFY(yes.text.isEmpty());
+    }
+    QCOMPARE(TestLibrary::scalar("SELECT COUNT(*) FROM tracks").toInt(), 5);
+
+    QSignalSpy emptied(navigator, &MusicTree::changeQuery);
+    navigator->runMenuCode(entry(TreeWidget::Imports, "m"), MusicTree::DeleteEntry);
+    QCOMPARE(TestLibrary::scalar("SELECT COUNT(*) FROM tracks").toInt(), 0);
+    QCOMPARE(column("SELECT deltablename FROM deldelay"), QStringList{importTable});
+    QVERIFY(!entry(TreeWidget::Imports, "m"));
+    QVERIFY(!entry(TreeWidget::Filesystem, "/m/Disc1"));
+    QCOMPARE(emptied.size(), 1);
 }
 
 void TestNavigatorMenus::collectionRenames_data()
