@@ -103,7 +103,9 @@ PlaylistFile::Text PlaylistFile::read(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return Text();
     // The size is checked again on the bytes: the file may grow meanwhile.
-    const QByteArray bytes = file.read(maximumFileSize + 1);
+    // Asking for no more than is there keeps a small playlist from
+    // allocating the whole limit.
+    const QByteArray bytes = file.read(qMin(file.size(), maximumFileSize) + 1);
     if (bytes.size() > maximumFileSize)
         return Text();
     Text text = decode(bytes);
