@@ -215,8 +215,9 @@ void GeneralOptDlg::on_pbRemMissing_clicked()
         const Busy wait(*this);
         if (!findMissingTracks(missing))
             return;
-        QSqlQuery(databaseConnection).exec(QStringLiteral("UPDATE tracks SET playcount=0 WHERE playcount=-1"));
-        if (!missing.isEmpty()) {
+        if (missing.isEmpty()) {
+            clearMissingMarks();
+        } else {
             QApplication::restoreOverrideCursor();
             // Yes deletes for good: it must be chosen, not fallen into.
             const QMessageBox::StandardButton answer =
@@ -276,9 +277,16 @@ void GeneralOptDlg::deleteMissingTracks(const QList<int> &missing)
 }
 
 // A play count of -1 is the library's mark of a track whose file is missing.
+void GeneralOptDlg::clearMissingMarks()
+{
+    QSqlQuery(databaseConnection).exec(QStringLiteral("UPDATE tracks SET playcount=0 WHERE playcount=-1"));
+}
+
+// The old marks go and the new come in one write.
 void GeneralOptDlg::markMissingTracks(const QList<int> &missing)
 {
     databaseConnection.transaction();
+    clearMissingMarks();
     QSqlQuery mark(databaseConnection);
     mark.prepare(QStringLiteral("UPDATE tracks SET playcount=-1 WHERE id=?"));
     for (int id : missing) {

@@ -61,6 +61,7 @@ private:
     void setBusy(bool busy);
     void tellQueued(const QString &text);
     bool findMissingTracks(QList<int> &missing);
+    void clearMissingMarks();
     void markMissingTracks(const QList<int> &missing);
     void deleteMissingTracks(const QList<int> &missing);
 

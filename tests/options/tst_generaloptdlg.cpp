@@ -210,7 +210,10 @@ void TestGeneralOptDlg::findMissing()
     });
     button(*dialog.databasePage(), "pbRemMissing")->click();
 
-    QCOMPARE(column(QStringLiteral("SELECT playcount FROM tracks WHERE id=%1").arg(here)), QStringList{QStringLiteral("0")});
+    // Marks of an earlier search are cleared when new ones are set or none are
+    // due; deleting leaves them.
+    const QString kept = withMissing && answer == QMessageBox::Yes ? QStringLiteral("-1") : QStringLiteral("0");
+    QCOMPARE(column(QStringLiteral("SELECT playcount FROM tracks WHERE id=%1").arg(here)), QStringList{kept});
     const QStringList left = column(QStringLiteral("SELECT playcount FROM tracks WHERE id<>%1 ORDER BY id").arg(here));
     const bool compactQueued = GeneralOptDlg::pendingMaintenance & GeneralOptDlg::CompactQueued;
     if (!withMissing) {
