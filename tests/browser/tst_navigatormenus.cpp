@@ -73,6 +73,7 @@ private slots:
     void deleteFolderMatchesItsPathAsPlainText_data();
     void deleteFolderMatchesItsPathAsPlainText();
     void rootIsNeverDeletedAndAnImportGoesWhole();
+    void searchAndDayDeleteButNeverToday();
     void collectionRenames_data();
     void collectionRenames();
     void collectionsDeletedInOneSecondKeepApart();
@@ -308,6 +309,19 @@ void TestNavigatorMenus::rootIsNeverDeletedAndAnImportGoesWhole()
     QVERIFY(!entry(TreeWidget::Imports, "m"));
     QVERIFY(!entry(TreeWidget::Filesystem, "/m/Disc1"));
     QCOMPARE(emptied.size(), 1);
+}
+
+void TestNavigatorMenus::searchAndDayDeleteButNeverToday()
+{
+    MusicTree *navigator = startOnLibrary();
+    navigator->runMenuCode(entry(TreeWidget::Searches, "Fast"), MusicTree::DeleteEntry);
+    QVERIFY(!entry(TreeWidget::Searches, "Fast"));
+    QCOMPARE(TestLibrary::scalar("SELECT COUNT(*) FROM userqueries").toInt(), 0);
+    navigator->runMenuCode(entry(TreeWidget::History, "history_20_09_17"), MusicTree::DeleteEntry);
+    navigator->runMenuCode(entry(TreeWidget::History, today), MusicTree::DeleteEntry);
+    QVERIFY(!entry(TreeWidget::History, "history_20_09_17"));
+    QVERIFY(entry(TreeWidget::History, today));
+    QCOMPARE(column("SELECT deltablename FROM deldelay"), QStringList{"history_20_09_17"});
 }
 
 void TestNavigatorMenus::collectionRenames_data()
