@@ -320,6 +320,15 @@ void Corvessa::connectTableBroadcasts(QueryTableWidget *table)
     connect(table, &QueryTableWidget::signal_genreCountMoved, musicTree, &MusicTree::updateGenreCount);
     connect(table, &QueryTableWidget::signal_showTrackInTree, musicTree, &MusicTree::showTrackInTree);
     connect(table, &QueryTableWidget::signal_openSearch, musicTree, &MusicTree::openSearch);
+    connect(table, &QueryTableWidget::signal_addToQuickCollection, musicTree,
+            [this](const QList<QSqlRecord> &records) {
+                musicTree->addToQuickCollection(MusicTree::collectionRowsOf(records));
+            });
+    connect(table, &QueryTableWidget::signal_mp3FilesRepaired, musicTree, &MusicTree::removeFromDefectMp3);
+    connect(table, &QueryTableWidget::signal_playlistSaved, musicTree,
+            [this](const QString &name, const QString &file, const QString &folder) {
+                musicTree->addPlayList(name, file, folder, QString());
+            });
 }
 
 void Corvessa::toggleQuickSearch()

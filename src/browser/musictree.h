@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDockWidget>
+#include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -16,6 +18,8 @@ class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QProgressBar;
+class QSqlQuery;
+class QSqlRecord;
 class QTreeWidgetItem;
 class QXmlStreamReader;
 class TreeWidget;
@@ -129,6 +133,30 @@ public:
     // "Defect MP3" holds exactly these rows, the result of the last search;
     // a collection view that shows it shows them.
     void setDefectMp3Collection(const QList<CollectionRow> &rows);
+
+    // ---- Collections and playlist files -------------------------------------------
+    // Collection tables enter statements only quoted.
+    // The rows of records whose fields 0, 1 and 2 are filepath, diridx, title.
+    static QList<CollectionRow> collectionRowsOf(const QList<QSqlRecord> &records);
+    void addToQuickCollection(const QList<CollectionRow> &rows);
+    // The repaired files leave "Defect MP3"; paths, not a query, since a
+    // forward-only query cannot be read again from its first row.
+    void removeFromDefectMp3(const QStringList &repairedPaths);
+    void newCollectionFromFolder(const QString &name, const QString &path);
+    bool copyCollection(const QString &table);
+    bool insertIntoCollection(const QString &table, const QList<CollectionRow> &rows);
+    static bool collectionExists(const QString &table);
+    // Re-opens the collection views that show this list.
+    void refreshCollectionViews(const QString &table);
+
+    // Writers into the playlists folder; the file is not registered.
+    // False when the file could not be written or replacing a registered
+    // playlist was declined.
+    bool saveCollectionAsPlaylist(const QString &table);
+    bool saveHistoryAsPlaylist(const QString &table);
+    bool saveFolderAsPlaylist(const QString &name, const QString &path);
+    // The tracks of a playlist entry, as the queue takes them; the count.
+    int queuePlaylist(QTreeWidgetItem *item, QByteArray &out);
 
     // The parent of the entry pressed last; a persistent index, because the
     // branches are rebuilt under it.
@@ -295,6 +323,11 @@ private:
     void renamePlaylist(QTreeWidgetItem *item);
     void renamePlaylistFolder(QTreeWidgetItem *item);
     void putTextBack(QTreeWidgetItem *item, const QString &text);
+
+    // ---- Collections and playlist files -------------------------------------------
+    // A collection entry at the end of Collections, not taken for a rename.
+    void appendCollectionItem(const QString &text, const QString &table);
+    bool writeQueryAsPlaylist(const QString &name, QSqlQuery &query);
 
     std::unique_ptr<Ui::MusicTree> ui;
 };

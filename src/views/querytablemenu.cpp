@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/optionsopener.h"
 #include "app/trackrecord.h"
+#include "browser/dsavepls2.h"
 #include "library/dbaccess.h"
 #include "library/tags/fixresultdlg.h"
 #include "library/tags/id3access.h"
@@ -135,7 +136,8 @@ QList<QueryTableWidget::MenuEntry> QueryTableWidget::menuEntries(int answer, con
     // while it is unlocked.
     if (answer == -1 && editEnabled)
         entries << MenuEntry{RemapCommand, true};
-    entries << MenuEntry{QueueCommand, fileThere};
+    entries << MenuEntry{QueueCommand, fileThere} << MenuEntry{AddToQuickCollectionCommand, fileThere}
+            << MenuEntry{SaveToPlaylistCommand, fileThere};
     if (editEnabled) {
         entries << MenuEntry{EditTagsCommand, fileThere} << MenuEntry{ReloadTagsCommand, fileThere};
         if (enableFixMp3)
@@ -178,6 +180,10 @@ QString QueryTableWidget::menuEntryText(int id)
         return tr("Check && Fix MP3");
     case SearchSimilarCommand:
         return tr("Search Similar");
+    case AddToQuickCollectionCommand:
+        return tr("Add to Quick Collection");
+    case SaveToPlaylistCommand:
+        return tr("Save to Playlist");
     default:
         return QString();
     }
@@ -244,9 +250,58 @@ void QueryTableWidget::runMenuCommand(int id)
     case SearchSimilarCommand:
         searchSimilar(clicked);
         break;
+    case AddToQuickCollectionCommand:
+        addSelectionToQuickCollection();
+        break;
+    case SaveToPlaylistCommand:
+        saveSelectionToPlaylist();
+        break;
     default:
         break;
     }
+}
+
+bool QueryTableWidget::selectionOrClickedRow(QList<QSqlRecord> *records)
+{
+    if (querySelectionColumns(records) > 0)
+        return true;
+    const QTableWidgetItem *clicked = itemAt(pressPos);
+    if (!clicked || !rowShowsResult(clicked->row()))
+        return false;
+    *records << recordFromRow(clicked->row());
+    return true;
+}
+
+void QueryTableWidget::addSelectionToQuickCollection()
+{
+    QList<QSqlRecord> records;
+    if (querySelectionColumns(&records, QStringLiteral("filepath,diridx,title")) > 0)
+        emit signal_addToQuickCollection(records);
+}
+
+// Missing files are asked about one by one; Cancel ends the list there.
+void QueryTableWidget::saveSelectionToPlaylist()
+{
+    QList<QSqlRecord> records;
+    if (!selectionOrClickedRow(&records))
+        return;
+    QStringList paths;
+    for (const QSqlRecord &record : std::as_const(records)) {
+        const QString path = record.value(TrackField::FilePath).toString();
+        const int answer = askMissingTrack(record.value(TrackField::Title).toString(), path,
+                                           record.value(TrackField::Id).toInt(), -1);
+        if (answer == -2)
+            break;
+        if (answer == 1)
+            paths << path;
+    }
+    if (paths.isEmpty())
+        return;
+    DSavePls2 dialog(this, false);
+    dialog.trackList = &paths;
+    if (dialog.exec() == QDialog::Accepted)
+        emit signal_playlistSaved(QFileInfo(dialog.playlistFile).completeBaseName(), dialog.playlistFile,
+                                  dialog.playlistFolder);
 }
 
 void QueryTableWidget::removeFromList()
@@ -327,12 +382,8 @@ void QueryTableWidget::removeTrackFiles(const QList<QSqlRecord> &records)
 void QueryTableWidget::editSelectedTags()
 {
     QList<QSqlRecord> records;
-    if (querySelectionColumns(&records) == 0) {
-        const QTableWidgetItem *clicked = itemAt(pressPos);
-        if (!clicked || !rowShowsResult(clicked->row()))
-            return;
-        records << recordFromRow(clicked->row());
-    }
+    if (!selectionOrClickedRow(&records))
+        return;
     const int totalBefore = totalRows;
     ID3MultEditDlg editor(&records, this);
     if (editor.exec() == 1)
@@ -432,6 +483,18 @@ int QueryTableWidget::checkAndFixMp3(const QList<QSqlRecord> &records, QTextStre
     return rebuilt;
 }
 
+// The checked MP3 files but those whose rebuild failed: they are sound now.
+QStringList QueryTableWidget::repairedPaths(const QList<QSqlRecord> &records, const QStringList &failed)
+{
+    QStringList paths;
+    for (const QSqlRecord &record : records) {
+        const QString path = record.value(TrackField::FilePath).toString();
+        if (isMp3File(path) && !failed.contains(path))
+            paths << path;
+    }
+    return paths;
+}
+
 // A failed rebuild is shown as well: the DJ must learn that the file is
 // still damaged.
 void QueryTableWidget::fixSelectedMp3Files()
@@ -449,6 +512,7 @@ void QueryTableWidget::fixSelectedMp3Files()
     if (rebuilt > 0) {
         reloadTags(records);
         refreshAfterTagChange(totalBefore);
+        emit signal_mp3FilesRepaired(repairedPaths(records, failed));
     }
     if (rebuilt == 0 && failed.isEmpty())
         return;

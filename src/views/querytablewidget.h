@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QSize>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
@@ -29,7 +30,6 @@ class QMenu;
 class QScrollBar;
 class QSqlDatabase;
 class QSqlQuery;
-class QSqlRecord;
 class QTextStream;
 class MusicInfoPayload;
 
@@ -256,6 +256,12 @@ signals:
     void signal_genreCountMoved(QString oldGenre, QString newGenre);
     // "Show in Filesystem": the navigator shows the folder of the track.
     void signal_showTrackInTree(int trackId);
+    // For the navigator: the tracks (filepath, diridx, title) for its
+    // Quick Collection; a playlist file saved from the list, to register;
+    // repaired files that leave its "Defect MP3".
+    void signal_addToQuickCollection(const QList<QSqlRecord> &records);
+    void signal_playlistSaved(const QString &name, const QString &file, const QString &folder);
+    void signal_mp3FilesRepaired(const QStringList &paths);
     // A search for the navigator to show in a query view ("Search Similar").
     void signal_openSearch(QString name, QString sql, int type);
 
@@ -445,11 +451,13 @@ public:
         DeleteFromFilesystemCommand = 3,
         EditTagsCommand = 4,
         ReloadTagsCommand = 5,
+        SaveToPlaylistCommand = 6,
         PropertiesCommand = 9,
         RemoveFromListCommand = 12,
         SettingsCommand = 13,
         RemapCommand = 14,
         ShowInFilesystemCommand = 15,
+        AddToQuickCollectionCommand = 18,
         FixMp3Command = 20,
         SearchSimilarCommand = 25,
     };
@@ -513,6 +521,11 @@ protected:
     int checkClickedRow(const QPoint &pos);
     QAction *runEntries(QMenu *menu, const QList<MenuEntry> &entries, const QPoint &pos);
     void runMenuCommand(int id);
+    // The selection with the 18 columns, else the clicked row's record.
+    bool selectionOrClickedRow(QList<QSqlRecord> *records);
+    void addSelectionToQuickCollection();
+    static QStringList repairedPaths(const QList<QSqlRecord> &records, const QStringList &failed);
+    void saveSelectionToPlaylist();
     // The collection table's removal of the selected entries; a query's
     // result has none.
     virtual void removeSelectedRows();

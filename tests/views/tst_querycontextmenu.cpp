@@ -12,6 +12,7 @@
 #include "library/tags/mp3check.h"
 #include "library/tags/trackpropertydlg.h"
 #include "library/trackcolumntable.h"
+#include "library/playlistfile.h"
 #include "views/searchsimilar.h"
 
 #include <QAbstractButton>
@@ -27,7 +28,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QFileDialog>
 
 using namespace QueryTableTesting;
 
@@ -52,6 +55,8 @@ private slots:
     void editTagsOpensTheEditorOnTheSelection();
     void checkAndFixMp3_data();
     void checkAndFixMp3();
+    void addToQuickCollectionHandsOnTheSelection();
+    void saveToPlaylistWritesAndRegisters();
     void propertiesShowTheClickedTrack();
     void fileDeletedWhileTheMenuIsOpen_data();
     void fileDeletedWhileTheMenuIsOpen();
@@ -165,26 +170,26 @@ void TestQueryContextMenu::menuContents_data()
     };
     const int there = 0;
     const Case cases[] = {
-        {true, there, {}, "1 4 5 20 2 3 9 15 13"},
-        {true, there, {2}, "1 4 5 20 2 3 9 15 13"},
-        {true, there, {1, 2}, "1 4 5 20 2 3 13"},
-        {true, QMessageBox::No, {}, "14 1- 4- 5- 20 2 3- 9 15- 13"},
-        {true, QMessageBox::No, {2}, "14 1- 4- 5- 20 2 3- 9 15- 13"},
-        {true, QMessageBox::No, {1, 2}, "1 4 5 20 2 3 13"},
+        {true, there, {}, "1 18 6 4 5 20 2 3 9 15 13"},
+        {true, there, {2}, "1 18 6 4 5 20 2 3 9 15 13"},
+        {true, there, {1, 2}, "1 18 6 4 5 20 2 3 13"},
+        {true, QMessageBox::No, {}, "14 1- 18- 6- 4- 5- 20 2 3- 9 15- 13"},
+        {true, QMessageBox::No, {2}, "14 1- 18- 6- 4- 5- 20 2 3- 9 15- 13"},
+        {true, QMessageBox::No, {1, 2}, "1 18 6 4 5 20 2 3 13"},
         {true, QMessageBox::Yes, {}, ""},
         {true, QMessageBox::Yes, {2}, ""},
-        {true, QMessageBox::Yes, {1, 2}, "1 4 5 20 2 3 13"},
-        {true, QMessageBox::Cancel, {}, "1- 4- 5- 20 2 3- 9 15- 13"},
-        {true, there, {}, "1 4 5 2 3 9 15 13", false},
-        {false, there, {}, "1 9 15 13"},
-        {false, there, {2}, "1 9 15 13"},
-        {false, there, {1, 2}, "1 13"},
-        {false, QMessageBox::No, {}, "1- 9 15- 13"},
-        {false, QMessageBox::No, {2}, "1- 9 15- 13"},
-        {false, QMessageBox::No, {1, 2}, "1 13"},
+        {true, QMessageBox::Yes, {1, 2}, "1 18 6 4 5 20 2 3 13"},
+        {true, QMessageBox::Cancel, {}, "1- 18- 6- 4- 5- 20 2 3- 9 15- 13"},
+        {true, there, {}, "1 18 6 4 5 2 3 9 15 13", false},
+        {false, there, {}, "1 18 6 9 15 13"},
+        {false, there, {2}, "1 18 6 9 15 13"},
+        {false, there, {1, 2}, "1 18 6 13"},
+        {false, QMessageBox::No, {}, "1- 18- 6- 9 15- 13"},
+        {false, QMessageBox::No, {2}, "1- 18- 6- 9 15- 13"},
+        {false, QMessageBox::No, {1, 2}, "1 18 6 13"},
         {false, QMessageBox::Yes, {}, ""},
         {false, QMessageBox::Yes, {2}, ""},
-        {false, QMessageBox::Yes, {1, 2}, "1 13"},
+        {false, QMessageBox::Yes, {1, 2}, "1 18 6 13"},
     };
     const std::pair<int, const char *> columns[] = {
         {TrackField::Title, "title"}, {TrackField::Genre, "genre"}, {TrackField::Performer, "performer"}};
@@ -517,10 +522,11 @@ void TestQueryContextMenu::checkAndFixMp3_data()
     QTest::addColumn<QStringList>("fixtures");
     QTest::addColumn<bool>("rebuildFails");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("leavingDefectMp3");
 
-    QTest::newRow("clean MP3 and FLAC") << QStringList{"tango.mp3", "vals.flac"} << false << QString();
-    QTest::newRow("a damaged MP3") << QStringList{"tango.mp3", AudioFixtures::damagedMp3} << false << "1";
-    QTest::newRow("a failed rebuild") << QStringList{AudioFixtures::damagedMp3} << true << "0";
+    QTest::newRow("clean MP3 and FLAC") << QStringList{"tango.mp3", "vals.flac"} << false << QString() << 0;
+    QTest::newRow("a damaged MP3") << QStringList{"tango.mp3", AudioFixtures::damagedMp3} << false << "1" << 2;
+    QTest::newRow("a failed rebuild") << QStringList{AudioFixtures::damagedMp3} << true << "0" << 0;
 }
 
 // The result window shows only when a file was rebuilt or could not be.
@@ -529,6 +535,7 @@ void TestQueryContextMenu::checkAndFixMp3()
     QFETCH(QStringList, fixtures);
     QFETCH(bool, rebuildFails);
     QFETCH(QString, shown);
+    QFETCH(int, leavingDefectMp3);
     QStringList paths;
     for (int i = 0; i < fixtures.size(); ++i) {
         paths << library->folder() + QStringLiteral("/%1 'ä' %2").arg(i).arg(fixtures[i]);
@@ -554,8 +561,13 @@ void TestQueryContextMenu::checkAndFixMp3()
         return false;
     });
 
+    QSignalSpy repaired(host.table, &QueryTableWidget::signal_mp3FilesRepaired);
     rightClick(host, 0, TrackField::Title, QueryTableWidget::FixMp3Command);
 
+    // The checked MP3 files leave "Defect MP3" after a repair.
+    QCOMPARE(repaired.size(), leavingDefectMp3 > 0 ? 1 : 0);
+    if (leavingDefectMp3 > 0)
+        QCOMPARE(repaired[0][0].toStringList(), paths.mid(0, leavingDefectMp3));
     QCOMPARE(windows, shown.isEmpty() ? QStringList() : QStringList{QStringLiteral("FixResultDlg ") + shown});
     const bool rebuilt = shown == QStringLiteral("1");
     for (int i = 0; i < fixtures.size(); ++i)
@@ -566,6 +578,62 @@ void TestQueryContextMenu::checkAndFixMp3()
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT title FROM tracks WHERE id=1")).toString(),
              rebuilt ? QStringLiteral("Poema") : QStringLiteral("old"));
     QVERIFY(host->selection.isEmpty());
+}
+
+void TestQueryContextMenu::addToQuickCollectionHandsOnTheSelection()
+{
+    addFileTracks(3);
+    TestLibrary::run(QStringLiteral("UPDATE tracks SET diridx=id+10"));
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    host->setRowSelected(0, true);
+    host->setRowSelected(2, true);
+    QSignalSpy collected(host.table, &QueryTableWidget::signal_addToQuickCollection);
+
+    rightClick(host, 0, TrackField::Title, QueryTableWidget::AddToQuickCollectionCommand);
+
+    QCOMPARE(collected.size(), 1);
+    const auto records = collected[0][0].value<QList<QSqlRecord>>();
+    QStringList rows;
+    for (const QSqlRecord &record : records)
+        rows << QStringLiteral("%1|%2|%3").arg(record.value(0).toString(), record.value(1).toString(),
+                                                record.value(2).toString());
+    QCOMPARE(rows, QStringList({filePath(1) + QStringLiteral("|11|T1"), filePath(3) + QStringLiteral("|13|T3")}));
+    QVERIFY(host->selection.isEmpty());
+}
+
+// A missing second track answered with Cancel ends the list after the first.
+void TestQueryContextMenu::saveToPlaylistWritesAndRegisters()
+{
+    addFileTracks(3);
+    QVERIFY(QFile::remove(filePath(2)));
+    const QTemporaryDir playlists;
+    playlistsDirectory = playlists.path();
+    const auto noFolder = qScopeGuard([] { playlistsDirectory.clear(); });
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    for (int row = 0; row < 3; ++row)
+        host->setRowSelected(row, true);
+    QSignalSpy saved(host.table, &QueryTableWidget::signal_playlistSaved);
+    QStringList questions;
+    ModalAnswer answers([&](QWidget *modal) {
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            questions << box->text();
+            box->button(QMessageBox::Cancel)->click();
+        } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            files->selectFile(playlists.path() + QStringLiteral("/Evening"));
+            static_cast<QDialog *>(files)->accept();
+        }
+        return false;
+    });
+
+    rightClick(host, 0, TrackField::Title, QueryTableWidget::SaveToPlaylistCommand);
+
+    QCOMPARE(questions, QStringList(QStringLiteral("The track: 'T2' does not exist!")));
+    const QString file = playlists.path() + QStringLiteral("/Evening.m3u");
+    QCOMPARE(PlaylistFile::entries(file), QStringList(filePath(1)));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved[0], QVariantList({QStringLiteral("Evening"), file, QStringLiteral("/")}));
 }
 
 // With another track selected, the popup shows the clicked one.

@@ -920,6 +920,14 @@ Bitte prüfen und von Hand bearbeiten!</translation>
 <context>
     <name>QueryTableWidget</name>
     <message>
+        <source>Add to Quick Collection</source>
+        <translation>Zur Schnellsammlung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Save to Playlist</source>
+        <translation>Als Playlist speichern</translation>
+    </message>
+    <message>
         <source>Search Similar</source>
         <translation>Ähnliche suchen</translation>
     </message>
@@ -1434,6 +1442,51 @@ Bitte überprüfen Sie Ihre Konfiguration</translation>
     <message>
         <source>The library is unchanged. The upgrade is tried again at the next start.</source>
         <translation>Die Bibliothek ist unverändert. Die Aktualisierung wird beim nächsten Start erneut versucht.</translation>
+    </message>
+</context>
+<context>
+    <name>DSavePls</name>
+    <message>
+        <source>Save Playlist</source>
+        <translation>Playlist speichern</translation>
+    </message>
+    <message>
+        <source>Name of the new Playlist:</source>
+        <translation>Name der neuen Playlist:</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Name for the new folder:</source>
+        <translation>Name des neuen Ordners:</translation>
+    </message>
+    <message>
+        <source>Create new Folder</source>
+        <translation>Neuen Ordner anlegen</translation>
+    </message>
+    <message>
+        <source>The name must name a playlist inside the playlists folder.</source>
+        <translation>Der Name muss eine Playlist im Playlist-Ordner benennen.</translation>
+    </message>
+    <message>
+        <source>Save Playlist..</source>
+        <translation>Playlist speichern..</translation>
+    </message>
+    <message>
+        <source>Playlist exist - Overwrite?</source>
+        <translation>Playlist existiert - Überschreiben?</translation>
+    </message>
+    <message>
+        <source>The playlist could not be written:
+%1</source>
+        <translation>Die Playlist konnte nicht geschrieben werden:
+%1</translation>
     </message>
 </context>
 <context>

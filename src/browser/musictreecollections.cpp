@@ -1,0 +1,240 @@
+// The navigator's collections and the playlist files it writes and queues.
+
+#include "musictree.h"
+
+#include "app/globals.h"
+#include "app/musicinfopayload.h"
+#include "app/querytype.h"
+#include "app/trackrecord.h"
+#include "browser/dsavepls.h"
+#include "browser/treewidget.h"
+#include "library/librarytables.h"
+#include "library/playlistfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const QString quickCollection = QStringLiteral("coll_Quick Collection");
+const QString defectMp3Collection = QStringLiteral("coll_Defect MP3");
+const QString collectionTablePrefix = QStringLiteral("coll_");
+constexpr int maximumCopies = 10;
+constexpr Qt::ItemFlags fillableCollection = Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDropEnabled;
+
+// Commits what it began, whatever happened in between.
+class Transaction
+{
+public:
+    Transaction() : open(databaseConnection.transaction()) {}
+    ~Transaction()
+    {
+        if (open)
+            databaseConnection.commit();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+private:
+    bool open;
+};
+
+} // namespace
+
+bool MusicTree::collectionExists(const QString &table)
+{
+    return databaseConnection.tables().contains(table);
+}
+
+QList<MusicTree::CollectionRow> MusicTree::collectionRowsOf(const QList<QSqlRecord> &records)
+{
+    QList<CollectionRow> rows;
+    rows.reserve(records.size());
+    for (const QSqlRecord &record : records)
+        rows.append({record.value(0).toString(), record.value(1).toInt(), record.value(2).toString()});
+    return rows;
+}
+
+void MusicTree::appendCollectionItem(const QString &text, const QString &table)
+{
+    // Building the entry is no rename.
+    const QSignalBlocker blocker(tree());
+    auto *item = new QTreeWidgetItem(tree()->branch(TreeWidget::Collections));
+    item->setText(0, text);
+    item->setData(1, Qt::UserRole, table);
+    item->setFlags(fillableCollection);
+}
+
+void MusicTree::refreshCollectionViews(const QString &table)
+{
+    if (isPanelVisible(QStringLiteral("Collection2")) && collection2List == table)
+        emit openCollectionList(collection2List, QueryType::Collection, 0);
+    if (isPanelVisible(QStringLiteral("Collection1")) && collection1List == table)
+        emit openUserCollectionList(collection1List, QueryType::Collection, 0);
+}
+
+void MusicTree::addToQuickCollection(const QList<CollectionRow> &rows)
+{
+    if (!collectionExists(quickCollection)) {
+        if (!createCollectionTable(quickCollection))
+            return;
+        insertFixedCollectionItem(tr("Quick Collection"), quickCollection, fillableCollection);
+    }
+    appendCollectionRows(quickCollection, rows);
+    refreshCollectionViews(quickCollection);
+}
+
+void MusicTree::removeFromDefectMp3(const QStringList &repairedPaths)
+{
+    if (!collectionExists(defectMp3Collection))
+        return;
+    {
+        const Transaction transaction;
+        QSqlQuery remove(databaseConnection);
+        remove.prepare(QStringLiteral("DELETE FROM %1 WHERE filepath = ?").arg(quotedTableName(defectMp3Collection)));
+        for (const QString &path : repairedPaths) {
+            remove.bindValue(0, path);
+            remove.exec();
+        }
+    }
+    refreshCollectionViews(defectMp3Collection);
+}
+
+void MusicTree::newCollectionFromFolder(const QString &name, const QString &path)
+{
+    const QString table = collectionTablePrefix + name;
+    if (!createCollectionTable(table))
+        return;
+    {
+        const Transaction transaction;
+        QSqlQuery fill(databaseConnection);
+        fill.prepare(QStringLiteral("INSERT INTO %1 (filepath, diridx, title) "
+                                    "SELECT filepath, diridx, title FROM tracks WHERE path = ? ORDER BY id")
+                         .arg(quotedTableName(table)));
+        fill.addBindValue(path);
+        fill.exec();
+    }
+    appendCollectionItem(name, table);
+}
+
+bool MusicTree::copyCollection(const QString &table)
+{
+    QString copy;
+    for (int n = 1; n <= maximumCopies && copy.isEmpty(); ++n) {
+        const QString candidate = QStringLiteral("%1(%2)").arg(table).arg(n);
+        if (createCollectionTable(candidate))
+            copy = candidate;
+    }
+    if (copy.isEmpty())
+        return false;
+    {
+        const Transaction transaction;
+        QSqlQuery fill(databaseConnection);
+        if (!fill.exec(QStringLiteral("INSERT INTO %1 (filepath, diridx, title) "
+                                      "SELECT filepath, diridx, title FROM %2 ORDER BY id")
+                           .arg(quotedTableName(copy), quotedTableName(table))))
+            return false;
+    }
+    appendCollectionItem(QString(copy).remove(collectionTablePrefix), copy);
+    return true;
+}
+
+bool MusicTree::insertIntoCollection(const QString &table, const QList<CollectionRow> &rows)
+{
+    if (!collectionExists(table))
+        return false;
+    {
+        const Transaction transaction;
+        appendCollectionRows(table, rows);
+    }
+    refreshCollectionViews(table);
+    return true;
+}
+
+// ---- Playlist files ------------------------------------------------------------------
+
+namespace {
+
+// A name from the library becomes one file name in the playlists folder.
+QString playlistFileFor(const QString &name)
+{
+    QString fileName = name;
+    fileName.remove(QLatin1Char('"')).remove(QLatin1Char('/')).remove(QLatin1Char('\\'));
+    return DSavePls::playlistsFolder() + fileName + QStringLiteral(".m3u");
+}
+
+bool isRegisteredPlaylist(const QString &file)
+{
+    QSqlQuery find(databaseConnection);
+    find.prepare(QStringLiteral("SELECT id FROM playlists WHERE filepath = ?"));
+    find.addBindValue(file);
+    return find.exec() && find.next();
+}
+
+} // namespace
+
+// The file of the same name from an earlier save is replaced; a playlist
+// the DJ registered is replaced only when the DJ agrees.
+bool MusicTree::writeQueryAsPlaylist(const QString &name, QSqlQuery &query)
+{
+    QStringList paths;
+    while (query.next())
+        paths << query.value(0).toString();
+    QDir().mkpath(playlistsDirectory);
+    const QString file = playlistFileFor(name);
+    if (isRegisteredPlaylist(file) && !DSavePls::confirmOverwrite(window()))
+        return false;
+    return DSavePls::writeTrackList(file, &paths, window());
+}
+
+bool MusicTree::saveCollectionAsPlaylist(const QString &table)
+{
+    QSqlQuery query(databaseConnection);
+    query.exec(QStringLiteral("SELECT filepath FROM %1 ORDER BY id").arg(quotedTableName(table)));
+    return writeQueryAsPlaylist(table, query);
+}
+
+bool MusicTree::saveHistoryAsPlaylist(const QString &table)
+{
+    QSqlQuery query(databaseConnection);
+    query.exec(QStringLiteral("SELECT filepath FROM tracks INNER JOIN %1 ON tracks.id = %1.playid")
+                   .arg(quotedTableName(table)));
+    return writeQueryAsPlaylist(table, query);
+}
+
+bool MusicTree::saveFolderAsPlaylist(const QString &name, const QString &path)
+{
+    QSqlQuery query(databaseConnection);
+    query.prepare(QStringLiteral("SELECT filepath FROM tracks WHERE path = ? ORDER BY id"));
+    query.addBindValue(path);
+    query.exec();
+    return writeQueryAsPlaylist(name, query);
+}
+
+// Lines are looked up as they stand: on this system letter case tells files
+// apart, as it does for the queue's own playlist drop.
+int MusicTree::queuePlaylist(QTreeWidgetItem *item, QByteArray &out)
+{
+    QSqlQuery find(databaseConnection);
+    find.prepare(QStringLiteral("SELECT filepath FROM playlists WHERE id = ?"));
+    find.addBindValue(item->data(0, Qt::UserRole).toInt());
+    if (!find.exec() || !find.next())
+        return 0;
+    MusicInfoPayload payload;
+    payload.setSource(this);
+    for (const QString &line : PlaylistFile::entries(find.value(0).toString())) {
+        QSqlRecord record;
+        if (!QFileInfo::exists(line) || !TrackRecord::readByPath(line, record))
+            continue;
+        TrackItem track = TrackRecord::toTrack(record);
+        track.gain = 0;
+        payload.append(track);
+    }
+    if (payload.entries.isEmpty())
+        return 0;
+    out = payload.toBytes();
+    return int(payload.entries.size());
+}

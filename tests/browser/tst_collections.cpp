@@ -1,0 +1,214 @@
+#include "navigatorfixture.h"
+
+#include "app/globals.h"
+#include "app/querytype.h"
+#include "browser/musictree.h"
+#include "browser/treewidget.h"
+#include "library/librarytables.h"
+
+#include <QDockWidget>
+#include <QSignalSpy>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QTest>
+
+using Fixture = NavigatorFixture;
+
+namespace {
+
+MusicTree::CollectionRow collectionRecord(const QString &path, int dirIndex, const QString &title)
+{
+    return {path, dirIndex, title};
+}
+
+QStringList collectionRows(const QString &table)
+{
+    QStringList rows;
+    QSqlQuery query = TestLibrary::run(
+        QStringLiteral("SELECT filepath, diridx, title FROM %1 ORDER BY id").arg(quotedTableName(table)));
+    while (query.next())
+        rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toString(), query.value(1).toString(),
+                                                query.value(2).toString());
+    return rows;
+}
+
+void createCollection(const QString &table, const QStringList &paths)
+{
+    TestLibrary::run(QStringLiteral("CREATE TABLE %1 (id integer primary key, filepath varchar(255), diridx integer, "
+                                    "title varchar(255))")
+                         .arg(quotedTableName(table)));
+    for (const QString &path : paths)
+        TestLibrary::run(QStringLiteral("INSERT INTO %1 (filepath, diridx, title) VALUES (?, 0, 't')")
+                             .arg(quotedTableName(table)),
+                         {path});
+}
+
+} // namespace
+
+class TestCollections : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void quickCollectionIsMadeOnceAsSecondChild();
+    void onlyTheViewShowingTheCollectionIsReopened();
+    void repairedFilesLeaveDefectMp3();
+    void copiesAreNumberedUpToTen();
+    void folderBecomesACollectionOnce();
+    void insertNeedsAnExistingTable();
+    void recordsGiveRowsByPosition();
+
+private:
+    QDockWidget *addPanel(const char *name);
+    std::unique_ptr<Fixture> fixture;
+};
+
+void TestCollections::init()
+{
+    fixture = std::make_unique<Fixture>();
+}
+
+void TestCollections::cleanup()
+{
+    fixture.reset();
+}
+
+QDockWidget *TestCollections::addPanel(const char *name)
+{
+    auto *dock = new QDockWidget(&fixture->window());
+    dock->setObjectName(QLatin1String(name));
+    fixture->window().addDockWidget(Qt::RightDockWidgetArea, dock);
+    return dock;
+}
+
+// Duplicates are kept, and a '"' in a title is stored as it is.
+void TestCollections::quickCollectionIsMadeOnceAsSecondChild()
+{
+    createCollection(QStringLiteral("coll_Evening"), {});
+    MusicTree *navigator = fixture->start();
+    QTreeWidgetItem *collections = navigator->tree()->branch(TreeWidget::Collections);
+    const MusicTree::CollectionRow track = collectionRecord(QStringLiteral("/m/a.mp3"), 3, QStringLiteral("Say \"yes\""));
+
+    navigator->addToQuickCollection({track});
+    navigator->addToQuickCollection({track, collectionRecord(QStringLiteral("/m/b.mp3"), 4, QStringLiteral("B"))});
+
+    QCOMPARE(Fixture::childTexts(collections).mid(1),
+             QStringList({QStringLiteral("Quick Collection"), QStringLiteral("Evening")}));
+    QTreeWidgetItem *quick = collections->child(1);
+    QCOMPARE(quick->data(1, Qt::UserRole).toString(), QStringLiteral("coll_Quick Collection"));
+    QCOMPARE(quick->flags(), Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDropEnabled);
+    QCOMPARE(collectionRows(QStringLiteral("coll_Quick Collection")),
+             QStringList({QStringLiteral("/m/a.mp3|3|Say \"yes\""), QStringLiteral("/m/a.mp3|3|Say \"yes\""),
+                          QStringLiteral("/m/b.mp3|4|B")}));
+}
+
+void TestCollections::onlyTheViewShowingTheCollectionIsReopened()
+{
+    createCollection(QStringLiteral("coll_Other"), {});
+    MusicTree *navigator = fixture->start();
+    addPanel("Collection2");
+    addPanel("Collection1");
+    fixture->window().show();
+    navigator->collection2List = QStringLiteral("coll_Quick Collection");
+    navigator->collection1List = QStringLiteral("coll_Other");
+    QSignalSpy second(navigator, &MusicTree::openCollectionList);
+    QSignalSpy first(navigator, &MusicTree::openUserCollectionList);
+
+    navigator->addToQuickCollection({collectionRecord(QStringLiteral("/m/a.mp3"), 0, QStringLiteral("A"))});
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(second[0], QVariantList({QStringLiteral("coll_Quick Collection"), QueryType::Collection, 0}));
+    QCOMPARE(first.size(), 0);
+
+    QVERIFY(navigator->insertIntoCollection(QStringLiteral("coll_Other"),
+                                            {collectionRecord(QStringLiteral("/m/b.mp3"), 0, QStringLiteral("B"))}));
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(collectionRows(QStringLiteral("coll_Other")), QStringList(QStringLiteral("/m/b.mp3|0|B")));
+}
+
+void TestCollections::repairedFilesLeaveDefectMp3()
+{
+    createCollection(QStringLiteral("coll_Defect MP3"),
+                     {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3"), QStringLiteral("/m/c.mp3")});
+    MusicTree *navigator = fixture->start();
+    addPanel("Collection2");
+    fixture->window().show();
+    navigator->collection2List = QStringLiteral("coll_Defect MP3");
+    QSignalSpy second(navigator, &MusicTree::openCollectionList);
+
+    navigator->removeFromDefectMp3({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/c.mp3")});
+
+    QCOMPARE(collectionRows(QStringLiteral("coll_Defect MP3")), QStringList(QStringLiteral("/m/b.mp3|0|t")));
+    QCOMPARE(second.size(), 1);
+}
+
+// A name that is no plain identifier works like any other.
+void TestCollections::copiesAreNumberedUpToTen()
+{
+    const QString table = QStringLiteral("coll_Rock 'n' Roll \"live\" [2]");
+    createCollection(table, {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
+    MusicTree *navigator = fixture->start();
+    QTreeWidgetItem *collections = navigator->tree()->branch(TreeWidget::Collections);
+    const int before = collections->childCount();
+
+    QVERIFY(navigator->copyCollection(table));
+    QVERIFY(navigator->copyCollection(table));
+    QCOMPARE(Fixture::childTexts(collections).mid(before),
+             QStringList({QStringLiteral("Rock 'n' Roll \"live\" [2](1)"), QStringLiteral("Rock 'n' Roll \"live\" [2](2)")}));
+    QCOMPARE(collections->child(before + 1)->data(1, Qt::UserRole).toString(), table + QStringLiteral("(2)"));
+    QCOMPARE(collectionRows(table + QStringLiteral("(2)")), collectionRows(table));
+
+    for (int n = 3; n <= 10; ++n)
+        QVERIFY(navigator->copyCollection(table));
+    QVERIFY(!navigator->copyCollection(table));
+    QCOMPARE(collections->childCount(), before + 10);
+}
+
+void TestCollections::folderBecomesACollectionOnce()
+{
+    Fixture::addTrack(QStringLiteral("/m/Swing/b.mp3"), QString(), 7);
+    Fixture::addTrack(QStringLiteral("/m/Other/x.mp3"));
+    Fixture::addTrack(QStringLiteral("/m/Swing/a.mp3"), QString(), 7);
+    MusicTree *navigator = fixture->start();
+    QTreeWidgetItem *collections = navigator->tree()->branch(TreeWidget::Collections);
+    const int before = collections->childCount();
+
+    navigator->newCollectionFromFolder(QStringLiteral("Swing"), QStringLiteral("/m/Swing"));
+    navigator->newCollectionFromFolder(QStringLiteral("Swing"), QStringLiteral("/m/Other"));
+
+    QCOMPARE(collections->childCount(), before + 1);
+    QCOMPARE(collections->child(before)->text(0), QStringLiteral("Swing"));
+    QCOMPARE(collections->child(before)->data(1, Qt::UserRole).toString(), QStringLiteral("coll_Swing"));
+    QCOMPARE(collectionRows(QStringLiteral("coll_Swing")),
+             QStringList({QStringLiteral("/m/Swing/b.mp3|7|t"), QStringLiteral("/m/Swing/a.mp3|7|t")}));
+}
+
+void TestCollections::insertNeedsAnExistingTable()
+{
+    MusicTree *navigator = fixture->start();
+    QVERIFY(!navigator->insertIntoCollection(QStringLiteral("coll_Nowhere"),
+                                             {collectionRecord(QStringLiteral("/m/a.mp3"), 0, QStringLiteral("A"))}));
+    QVERIFY(!TestLibrary::tableNames().contains(QStringLiteral("coll_Nowhere")));
+}
+
+// The track lists hand over records whose first three fields are the row.
+void TestCollections::recordsGiveRowsByPosition()
+{
+    QSqlRecord record;
+    for (const auto &[name, value] : {std::pair<const char *, QVariant>{"filepath", QStringLiteral("/m/a.mp3")},
+                                      {"diridx", 4}, {"title", QStringLiteral("A")}, {"extra", 9}}) {
+        QSqlField field{QString::fromLatin1(name)};
+        field.setValue(value);
+        record.append(field);
+    }
+    const QList<MusicTree::CollectionRow> rows = MusicTree::collectionRowsOf({record});
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].filePath, QStringLiteral("/m/a.mp3"));
+    QCOMPARE(rows[0].directoryId, 4);
+    QCOMPARE(rows[0].title, QStringLiteral("A"));
+}
+
+QTEST_MAIN(TestCollections)
+#include "tst_collections.moc"
