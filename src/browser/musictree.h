@@ -308,9 +308,11 @@ private:
     void addPlaylistFolderEntries(QMenu *menu, const QTreeWidgetItem *item);
     void addPlaylistEntries(QMenu *menu);
     void addHistoryEntries(QMenu *menu, const QTreeWidgetItem *item);
-    void addCollectionEntries(QMenu *menu);
+    void addCollectionEntries(QMenu *menu, const QTreeWidgetItem *item);
     void addImportEntries(QMenu *menu, const QTreeWidgetItem *item);
-    void addFolderEntries(QMenu *menu);
+    void addFolderEntries(QMenu *menu, const QTreeWidgetItem *item);
+    void queuePlaylistEntry(QTreeWidgetItem *item);
+    void saveEntryAsPlaylist(QTreeWidgetItem *item, MenuKind kind);
     void showSeparately(QTreeWidgetItem *item, MenuKind kind);
     void deleteEntry(QTreeWidgetItem *item, MenuKind kind);
     void deleteFolderAsked(QTreeWidgetItem *item);

@@ -134,7 +134,7 @@ QMenu *MusicTree::buildContextMenu(QTreeWidgetItem *item)
         addHistoryEntries(menu, item);
         break;
     case MenuKind::Collection:
-        addCollectionEntries(menu);
+        addCollectionEntries(menu, item);
         break;
     case MenuKind::ImportsRoot:
         addEntry(menu, tr("Replace Path globally"), ReplacePathGlobally);
@@ -143,7 +143,7 @@ QMenu *MusicTree::buildContextMenu(QTreeWidgetItem *item)
         addImportEntries(menu, item);
         break;
     case MenuKind::Folder:
-        addFolderEntries(menu);
+        addFolderEntries(menu, item);
         break;
     case MenuKind::None:
         break;
@@ -175,6 +175,7 @@ void MusicTree::addPlaylistEntries(QMenu *menu)
 {
     cutPlaylistItem = QPersistentModelIndex();
     addEntry(menu, tr("Show in separate table"), ShowSeparately);
+    addEntry(menu, tr("Queue into Player"), QueueTracks);
     if (editEnabled) {
         addEntry(menu, tr("Remove Playlist"), DeleteEntry);
         addEntry(menu, tr("Cut"), CutOrInsert);
@@ -184,15 +185,23 @@ void MusicTree::addPlaylistEntries(QMenu *menu)
 void MusicTree::addHistoryEntries(QMenu *menu, const QTreeWidgetItem *item)
 {
     addEntry(menu, tr("Show in separate table"), ShowSeparately);
-    if (editEnabled && historyDay(item->data(0, Qt::UserRole).toString()) != QDate::currentDate())
+    const QString table = item->data(0, Qt::UserRole).toString();
+    if (editEnabled && historyDay(table) != QDate::currentDate())
         addEntry(menu, tr("Delete History"), DeleteEntry);
+    if (countOf(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(table)) > 0)
+        addEntry(menu, tr("Save to Playlist"), SavePlaylist);
 }
 
-void MusicTree::addCollectionEntries(QMenu *menu)
+void MusicTree::addCollectionEntries(QMenu *menu, const QTreeWidgetItem *item)
 {
     addEntry(menu, tr("Show in separate table"), ShowSeparately);
-    if (editEnabled)
+    const QString table = item->data(1, Qt::UserRole).toString();
+    if (countOf(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(table)) > 0)
+        addEntry(menu, tr("Save to Playlist"), SavePlaylist);
+    if (editEnabled) {
         addEntry(menu, tr("Delete Collection"), DeleteEntry);
+        addEntry(menu, tr("Copy Collection"), CopyCollection);
+    }
 }
 
 void MusicTree::addImportEntries(QMenu *menu, const QTreeWidgetItem *item)
@@ -207,9 +216,15 @@ void MusicTree::addImportEntries(QMenu *menu, const QTreeWidgetItem *item)
 
 // Deleting from the library is a change: it waits for the unlock like every
 // other one, and is shown disabled meanwhile.
-void MusicTree::addFolderEntries(QMenu *menu)
+void MusicTree::addFolderEntries(QMenu *menu, const QTreeWidgetItem *item)
 {
     addEntry(menu, tr("Show in separate table"), ShowSeparately);
+    // A folder with sub folders counts as empty.
+    if (item->childCount() == 0
+        && countOf(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path=?"), {item->data(0, Qt::UserRole)}) > 0) {
+        addEntry(menu, tr("Set as new Collection"), CollectionFromFolder);
+        addEntry(menu, tr("Save as Playlist"), SavePlaylist);
+    }
     QAction *remove = menu->addAction(tr("Delete from Database"));
     remove->setData(DeleteFromLibrary);
     remove->setEnabled(editEnabled);
@@ -259,6 +274,21 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
         if (kind == MenuKind::ImportsRoot)
             replacePathGlobally();
         break;
+    case QueueTracks:
+        if (kind == MenuKind::Playlist)
+            queuePlaylistEntry(item);
+        break;
+    case SavePlaylist:
+        saveEntryAsPlaylist(item, kind);
+        break;
+    case CopyCollection:
+        if (kind == MenuKind::Collection && editEnabled)
+            copyCollection(item->data(1, Qt::UserRole).toString());
+        break;
+    case CollectionFromFolder:
+        if (kind == MenuKind::Folder)
+            newCollectionFromFolder(item->text(0), item->data(0, Qt::UserRole).toString());
+        break;
     case CutOrInsert:
         if (kind == MenuKind::Playlist && editEnabled)
             cutPlaylistItem = ui->treeWidget->indexFromItem(item);
@@ -266,6 +296,23 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
     default:
         break;
     }
+}
+
+void MusicTree::queuePlaylistEntry(QTreeWidgetItem *item)
+{
+    QByteArray payload;
+    if (queuePlaylist(item, payload) > 0)
+        emit signal_queueTrack(payload);
+}
+
+void MusicTree::saveEntryAsPlaylist(QTreeWidgetItem *item, MenuKind kind)
+{
+    if (kind == MenuKind::Collection)
+        saveCollectionAsPlaylist(item->data(1, Qt::UserRole).toString());
+    else if (kind == MenuKind::HistoryDay)
+        saveHistoryAsPlaylist(item->data(0, Qt::UserRole).toString());
+    else if (kind == MenuKind::Folder)
+        saveFolderAsPlaylist(item->text(0), item->data(0, Qt::UserRole).toString());
 }
 
 void MusicTree::showSeparately(QTreeWidgetItem *item, MenuKind kind)

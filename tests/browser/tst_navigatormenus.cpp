@@ -2,10 +2,12 @@
 #include "navigatorfixture.h"
 
 #include "app/globals.h"
+#include "app/musicinfopayload.h"
 #include "app/querytype.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/librarytables.h"
+#include "library/playlistfile.h"
 
 #include <QAction>
 #include <QDir>
@@ -79,6 +81,7 @@ private slots:
     void collectionsDeletedInOneSecondKeepApart();
     void playlistAndFolderRenameTwice();
     void globalReplaceMarksMissingThenReloads();
+    void savingAndCopyingRunFromTheirMenus();
 
 private:
     MusicTree *startOnLibrary();
@@ -148,8 +151,9 @@ void TestNavigatorMenus::menuOfEachEntry_data()
     QTest::newRow("New Search") << int(TreeWidget::Searches) << "New Search" << false << none;
     QTest::newRow("Searches root") << int(TreeWidget::Searches) << "" << false << none;
     QTest::newRow("playlist") << int(TreeWidget::Playlists) << "Late" << false
-                              << QStringList{show, "Remove Playlist=2", "Cut=24"};
-    QTest::newRow("playlist locked") << int(TreeWidget::Playlists) << "Late" << true << QStringList{show};
+                              << QStringList{show, "Queue into Player=1", "Remove Playlist=2", "Cut=24"};
+    QTest::newRow("playlist locked") << int(TreeWidget::Playlists) << "Late" << true
+                                     << QStringList{show, "Queue into Player=1"};
     QTest::newRow("playlist folder") << int(TreeWidget::Playlists) << "Sets" << false
                                      << QStringList{"Remove Folder=2"};
     QTest::newRow("playlist folder locked") << int(TreeWidget::Playlists) << "Sets" << true << none;
@@ -159,7 +163,7 @@ void TestNavigatorMenus::menuOfEachEntry_data()
     QTest::newRow("old day locked") << int(TreeWidget::History) << "history_20_09_17" << true << QStringList{show};
     QTest::newRow("today") << int(TreeWidget::History) << "<today>" << false << QStringList{show};
     QTest::newRow("collection") << int(TreeWidget::Collections) << "coll_Best [2019]" << false
-                                << QStringList{show, "Delete Collection=2"};
+                                << QStringList{show, "Delete Collection=2", "Copy Collection=21"};
     QTest::newRow("collection locked") << int(TreeWidget::Collections) << "coll_Best [2019]" << true
                                        << QStringList{show};
     QTest::newRow("New Collection") << int(TreeWidget::Collections) << "New Collection" << false << none;
@@ -173,9 +177,10 @@ void TestNavigatorMenus::menuOfEachEntry_data()
                                           << QStringList{show, "Delete this Import=2"};
     QTest::newRow("import locked") << int(TreeWidget::Imports) << "m" << true << QStringList{show};
     QTest::newRow("folder") << int(TreeWidget::Filesystem) << "/m/Disc10" << false
-                            << QStringList{show, "Delete from Database=3"};
+                            << QStringList{show, "Set as new Collection=19", "Save as Playlist=6", "Delete from Database=3"};
     QTest::newRow("folder locked") << int(TreeWidget::Filesystem) << "/m/Disc10" << true
-                                   << QStringList{show, "Delete from Database=3-"};
+                                   << QStringList{show, "Set as new Collection=19", "Save as Playlist=6",
+                                                  "Delete from Database=3-"};
     QTest::newRow("genre") << int(TreeWidget::Genres) << "" << false << none;
 }
 
@@ -428,6 +433,44 @@ void TestNavigatorMenus::globalReplaceMarksMissingThenReloads()
     QCOMPARE(order, (QStringList{"views", "cortinas", "views"}));
     QCOMPARE(entry(TreeWidget::Imports, "")->data(0, Qt::UserRole).toString(), fixture->folder() + "/new_");
     QVERIFY(entry(TreeWidget::Filesystem, fixture->folder() + "/new_"));
+}
+
+// A day or collection with rows offers "Save to Playlist"; each entry does
+// what it names.
+void TestNavigatorMenus::savingAndCopyingRunFromTheirMenus()
+{
+    MusicTree *navigator = startOnLibrary();
+    const int track = TestLibrary::scalar(QStringLiteral("SELECT id FROM tracks WHERE filepath='/m/Disc10/c.mp3'")).toInt();
+    TestLibrary::run(QStringLiteral("INSERT INTO history_20_09_17 (playid) VALUES (?)"), {track});
+    TestLibrary::run(QStringLiteral("INSERT INTO \"coll_Best [2019]\" (filepath) VALUES ('/m/Disc10/c.mp3')"));
+    QTreeWidgetItem *day = entry(TreeWidget::History, QStringLiteral("history_20_09_17"));
+    QTreeWidgetItem *collection = entry(TreeWidget::Collections, QStringLiteral("coll_Best [2019]"));
+    QTreeWidgetItem *folder = entry(TreeWidget::Filesystem, QStringLiteral("/m/Disc10"));
+    QVERIFY(menuEntries(navigator, day).contains(QStringLiteral("Save to Playlist=6")));
+    QVERIFY(menuEntries(navigator, collection).contains(QStringLiteral("Save to Playlist=6")));
+    const QString playlists = fixture->playlists() + QLatin1Char('/');
+
+    navigator->runMenuCode(day, MusicTree::SavePlaylist);
+    navigator->runMenuCode(collection, MusicTree::SavePlaylist);
+    navigator->runMenuCode(folder, MusicTree::SavePlaylist);
+    for (const char *name : {"history_20_09_17.m3u", "coll_Best [2019].m3u", "Disc10.m3u"})
+        QCOMPARE(PlaylistFile::entries(playlists + QLatin1String(name)), QStringList(QStringLiteral("/m/Disc10/c.mp3")));
+
+    navigator->runMenuCode(collection, MusicTree::CopyCollection);
+    navigator->runMenuCode(folder, MusicTree::CollectionFromFolder);
+    QVERIFY(entry(TreeWidget::Collections, QStringLiteral("coll_Best [2019](1)")));
+    QVERIFY(entry(TreeWidget::Collections, QStringLiteral("coll_Disc10")));
+
+    const QString song = fixture->folder() + QStringLiteral("/song.mp3");
+    Fixture::writeFile(song, "x");
+    Fixture::addTrack(song);
+    Fixture::writeFile(playlists + QStringLiteral("Late.m3u"), "#EXTM3U\n" + song.toUtf8() + "\n");
+    QSignalSpy queued(navigator, &MusicTree::signal_queueTrack);
+    navigator->runMenuCode(entry(TreeWidget::Playlists, QStringLiteral("Late")), MusicTree::QueueTracks);
+    QCOMPARE(queued.size(), 1);
+    QCOMPARE(MusicInfoPayload::fromBytes(queued[0][0].toByteArray()).entries.size(), 1);
+    navigator->runMenuCode(entry(TreeWidget::Playlists, QStringLiteral("Early")), MusicTree::QueueTracks);
+    QCOMPARE(queued.size(), 1);
 }
 
 QTEST_MAIN(TestNavigatorMenus)

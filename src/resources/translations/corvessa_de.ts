@@ -380,6 +380,26 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
 <context>
     <name>MusicTree</name>
     <message>
+        <source>Queue into Player</source>
+        <translation>In den Player einreihen</translation>
+    </message>
+    <message>
+        <source>Save to Playlist</source>
+        <translation>Als Playlist speichern</translation>
+    </message>
+    <message>
+        <source>Copy Collection</source>
+        <translation>Sammlung kopieren</translation>
+    </message>
+    <message>
+        <source>Set as new Collection</source>
+        <translation>Als neue Sammlung anlegen</translation>
+    </message>
+    <message>
+        <source>Save as Playlist</source>
+        <translation>Als Playlist speichern</translation>
+    </message>
+    <message>
         <source>Show in separate table</source>
         <translation>In eigener Tabelle zeigen</translation>
     </message>
