@@ -461,7 +461,7 @@ void Corvessa::loadSettings()
 
     writeTagsToDbOnly = setting(QStringLiteral("main/writeID3InDBOnly"), false).toBool();
     enableFixMp3 = setting(QStringLiteral("main/enableFixMp3"), false).toBool();
-    silenceThreshold = silenceThresholdForLevel(setting(QStringLiteral("Player1/silencethreshold"), -50).toInt());
+    silenceThreshold = silenceThresholdForLevel(storedSilenceLevel());
     showGridLines = setting(QStringLiteral("main/showgrid"), true).toBool();
 
     restoreState(setting(QStringLiteral("main/windowState")).toByteArray(), layoutVersion);

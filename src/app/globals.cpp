@@ -64,6 +64,13 @@ int blendType = 1;
 int blendSpeed = 2;
 bool separateWaitDuration = false;
 
+int storedSilenceLevel()
+{
+    bool number = false;
+    const int decibels = appSettings->value(QStringLiteral("Player1/silencethreshold"), -50).toInt(&number);
+    return number ? decibels : -50;
+}
+
 int silenceThresholdForLevel(int decibels)
 {
     const qint64 amplitude = static_cast<qint64>(std::pow(10.0, decibels / 20.0) * 16384.0);

@@ -57,6 +57,9 @@ extern int silenceThreshold;                // squared amplitude below which a s
 // scan all use this one rule. Computed wide, since a level above about
 // +12 dB would not fit.
 int silenceThresholdForLevel(int decibels);
+// The level stored in "Player1/silencethreshold": -50 when it is missing or
+// no number (text would read as 0 dB, and every track would be silence).
+int storedSilenceLevel();
 extern bool showGridLines;
 extern QString videoApp;
 extern QString videoAppParam;

@@ -121,7 +121,7 @@ void MiscDlg::load()
     ui->cbCalcSkipEnd->setChecked(skipMode & 2);
 
     // The rule start-up uses: opening the dialog moves no silence point.
-    thresholdDecibels = setting(thresholdKey, -50).toInt();
+    thresholdDecibels = storedSilenceLevel();
     ui->sb_level->setValue(thresholdDecibels);
     ui->sb_level->setEnabled(skipMode != 0);
     silenceThreshold = silenceThresholdForLevel(thresholdDecibels);

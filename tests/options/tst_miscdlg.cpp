@@ -227,6 +227,14 @@ void TestMiscDlg::thresholdFollowsStartUpsRule()
     }
     QCOMPARE(silenceThreshold, atStart);
 
+    // Text reads as the default, not as 0 dB.
+    appSettings->setValue(QStringLiteral("Player1/silencethreshold"), QStringLiteral("loud"));
+    {
+        OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
+        QCOMPARE(child<QSpinBox>(*dialog.miscPage(), "sb_level")->value(), -50);
+        QCOMPARE(silenceThreshold, 1300);
+    }
+
     appSettings->setValue(QStringLiteral("Player1/silencethreshold"), -70);
     OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
     QCOMPARE(child<QSpinBox>(*dialog.miscPage(), "sb_level")->value(), -60);
