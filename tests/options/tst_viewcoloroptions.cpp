@@ -7,6 +7,7 @@
 #include "options/optiondialog.h"
 #include "options/viewcoloroptions.h"
 #include "player/player.h"
+#include "views/collectiontable.h"
 #include "views/collectionview.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
