@@ -316,6 +316,7 @@ private:
     void showSeparately(QTreeWidgetItem *item, MenuKind kind);
     void deleteEntry(QTreeWidgetItem *item, MenuKind kind);
     void deleteFolderAsked(QTreeWidgetItem *item);
+    void createPlaylistFolder(QTreeWidgetItem *item);
     void remapImport(const QTreeWidgetItem *item);
     void replacePathGlobally();
     void afterPathsRemapped();

@@ -7,6 +7,7 @@
 
 #include "app/globals.h"
 #include "app/querytype.h"
+#include "browser/dsavepls.h"
 #include "browser/newquerydlg.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
@@ -166,6 +167,7 @@ void MusicTree::addSearchEntries(QMenu *menu)
 
 void MusicTree::addPlaylistFolderEntries(QMenu *menu, const QTreeWidgetItem *item)
 {
+    addEntry(menu, tr("Create Folder"), CreateFolder);
     if (item->parent())
         addEntry(menu, tr("Remove Folder"), DeleteEntry);
 }
@@ -280,6 +282,10 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
         break;
     case SavePlaylist:
         saveEntryAsPlaylist(item, kind);
+        break;
+    case CreateFolder:
+        if (kind == MenuKind::PlaylistFolder && editEnabled)
+            createPlaylistFolder(item);
         break;
     case CopyCollection:
         if (kind == MenuKind::Collection && editEnabled)
@@ -780,4 +786,22 @@ void MusicTree::updateFolderPaths(QTreeWidgetItem *item, const QString &path)
         if (child->type() == TreeWidget::PlaylistFolderItem)
             updateFolderPaths(child, path + child->text(0) + QLatin1Char('/'));
     }
+}
+
+// An empty name gives an entry without a directory; a name holding '/'
+// would make a folder elsewhere and is refused.
+void MusicTree::createPlaylistFolder(QTreeWidgetItem *item)
+{
+    DSavePls dialog(this, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.playlistFolder;
+    if (!name.isEmpty() && !isFileNameText(name))
+        return;
+    const QSignalBlocker blocker(ui->treeWidget);
+    QTreeWidgetItem *folder = findOrCreateFolderItem(name, item, TreeWidget::PlaylistFolderItem);
+    folder->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEditable);
+    folder->setData(0, Qt::UserRole, -1);
+    if (!name.isEmpty())
+        QDir().mkpath(folder->data(1, Qt::UserRole).toString());
 }

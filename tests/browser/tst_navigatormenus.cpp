@@ -75,6 +75,7 @@ private slots:
     void deleteFolderMatchesItsPathAsPlainText_data();
     void deleteFolderMatchesItsPathAsPlainText();
     void rootIsNeverDeletedAndAnImportGoesWhole();
+    void createFolderMakesItsDirectory();
     void searchAndDayDeleteButNeverToday();
     void collectionRenames_data();
     void collectionRenames();
@@ -155,7 +156,7 @@ void TestNavigatorMenus::menuOfEachEntry_data()
     QTest::newRow("playlist locked") << int(TreeWidget::Playlists) << "Late" << true
                                      << QStringList{show, "Queue into Player=1"};
     QTest::newRow("playlist folder") << int(TreeWidget::Playlists) << "Sets" << false
-                                     << QStringList{"Remove Folder=2"};
+                                     << QStringList{"Create Folder=23", "Remove Folder=2"};
     QTest::newRow("playlist folder locked") << int(TreeWidget::Playlists) << "Sets" << true << none;
     QTest::newRow("Import Playlist") << int(TreeWidget::Playlists) << "Import Playlist" << false << none;
     QTest::newRow("old day") << int(TreeWidget::History) << "history_20_09_17" << false
@@ -327,6 +328,26 @@ void TestNavigatorMenus::searchAndDayDeleteButNeverToday()
     QVERIFY(!entry(TreeWidget::History, "history_20_09_17"));
     QVERIFY(entry(TreeWidget::History, today));
     QCOMPARE(column("SELECT deltablename FROM deldelay"), QStringList{"history_20_09_17"});
+}
+
+void TestNavigatorMenus::createFolderMakesItsDirectory()
+{
+    MusicTree *navigator = startOnLibrary();
+    for (const QString &name : {QStringLiteral("Tänze [2]"), QStringLiteral("x/y")}) {
+        ModalAnswer type([&](QWidget *modal) {
+            modal->findChild<QLineEdit *>()->setText(name);
+            modal->findChild<QPushButton *>("pushButton")->click();
+            return true;
+        });
+        navigator->runMenuCode(entry(TreeWidget::Playlists, "Sets"), MusicTree::CreateFolder);
+    }
+    QTreeWidgetItem *made = entry(TreeWidget::Playlists, "Tänze [2]");
+    QVERIFY(made);
+    QCOMPARE(made->parent()->text(0), QStringLiteral("Sets"));
+    QCOMPARE(int(made->flags()), int(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEditable));
+    QVERIFY(QFileInfo(fixture->playlists() + "/Sets/Tänze [2]").isDir());
+    QVERIFY(!entry(TreeWidget::Playlists, "x/y"));
+    QVERIFY(!QFileInfo::exists(fixture->playlists() + "/Sets/x"));
 }
 
 void TestNavigatorMenus::collectionRenames_data()

@@ -380,6 +380,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
 <context>
     <name>MusicTree</name>
     <message>
+        <source>Create Folder</source>
+        <translation>Ordner anlegen</translation>
+    </message>
+    <message>
         <source>Queue into Player</source>
         <translation>In den Player einreihen</translation>
     </message>
