@@ -317,6 +317,7 @@ private:
     void deleteEntry(QTreeWidgetItem *item, MenuKind kind);
     void deleteFolderAsked(QTreeWidgetItem *item);
     void createPlaylistFolder(QTreeWidgetItem *item);
+    void createEmptyPlaylist(QTreeWidgetItem *item);
     void remapImport(const QTreeWidgetItem *item);
     void replacePathGlobally();
     void afterPathsRemapped();

@@ -168,6 +168,7 @@ void MusicTree::addSearchEntries(QMenu *menu)
 void MusicTree::addPlaylistFolderEntries(QMenu *menu, const QTreeWidgetItem *item)
 {
     addEntry(menu, tr("Create Folder"), CreateFolder);
+    addEntry(menu, tr("Create empty Playlist"), SavePlaylist);
     if (item->parent())
         addEntry(menu, tr("Remove Folder"), DeleteEntry);
 }
@@ -281,6 +282,10 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
             queuePlaylistEntry(item);
         break;
     case SavePlaylist:
+        if (kind == MenuKind::PlaylistFolder && editEnabled) {
+            createEmptyPlaylist(item);
+            break;
+        }
         saveEntryAsPlaylist(item, kind);
         break;
     case CreateFolder:
@@ -804,4 +809,25 @@ void MusicTree::createPlaylistFolder(QTreeWidgetItem *item)
     folder->setData(0, Qt::UserRole, -1);
     if (!name.isEmpty())
         QDir().mkpath(folder->data(1, Qt::UserRole).toString());
+}
+
+void MusicTree::createEmptyPlaylist(QTreeWidgetItem *item)
+{
+    DSavePls dialog(this, false);
+    dialog.playlistFolder = item->data(1, Qt::UserRole).toString();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = QFileInfo(dialog.playlistFile).completeBaseName();
+    QTreeWidgetItem *playlist = addPlayList(name, dialog.playlistFile, dialog.playlistFolder, QString());
+    if (!playlist)
+        return;
+    const int id = playlist->data(0, Qt::UserRole).toInt();
+    if (isPanelVisible(QStringLiteral("Collection2")) && collection2List.isEmpty()) {
+        collection2List = name;
+        emit openCollectionList(name, QueryType::Playlist, id);
+    } else if (!isPanelVisible(QStringLiteral("Collection1"))) {
+        collection1List = name;
+        emit openUserCollectionList(name, QueryType::Playlist, id);
+    }
+    remember(QueryType::Playlist, name, playlist->text(0));
 }

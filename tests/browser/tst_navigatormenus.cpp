@@ -156,7 +156,7 @@ void TestNavigatorMenus::menuOfEachEntry_data()
     QTest::newRow("playlist locked") << int(TreeWidget::Playlists) << "Late" << true
                                      << QStringList{show, "Queue into Player=1"};
     QTest::newRow("playlist folder") << int(TreeWidget::Playlists) << "Sets" << false
-                                     << QStringList{"Create Folder=23", "Remove Folder=2"};
+                                     << QStringList{"Create Folder=23", "Create empty Playlist=6", "Remove Folder=2"};
     QTest::newRow("playlist folder locked") << int(TreeWidget::Playlists) << "Sets" << true << none;
     QTest::newRow("Import Playlist") << int(TreeWidget::Playlists) << "Import Playlist" << false << none;
     QTest::newRow("old day") << int(TreeWidget::History) << "history_20_09_17" << false
@@ -348,6 +348,18 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     QVERIFY(QFileInfo(fixture->playlists() + "/Sets/Tänze [2]").isDir());
     QVERIFY(!entry(TreeWidget::Playlists, "x/y"));
     QVERIFY(!QFileInfo::exists(fixture->playlists() + "/Sets/x"));
+
+    ModalAnswer type([&](QWidget *modal) {
+        modal->findChild<QLineEdit *>()->setText("Empty");
+        modal->findChild<QPushButton *>("pushButton")->click();
+        return true;
+    });
+    navigator->runMenuCode(made, MusicTree::SavePlaylist);
+    const QString file = fixture->playlists() + "/Sets/Tänze [2]/Empty.m3u";
+    QVERIFY(QFileInfo::exists(file));
+    QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name='Empty'").toString(), file);
+    QVERIFY(entry(TreeWidget::Playlists, "Empty"));
+    QCOMPARE(navigator->lastQueryName, QStringLiteral("Empty"));
 }
 
 void TestNavigatorMenus::collectionRenames_data()

@@ -380,6 +380,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
 <context>
     <name>MusicTree</name>
     <message>
+        <source>Create empty Playlist</source>
+        <translation>Leere Playlist anlegen</translation>
+    </message>
+    <message>
         <source>Create Folder</source>
         <translation>Ordner anlegen</translation>
     </message>
