@@ -237,6 +237,8 @@ void Corvessa::createViews()
         connectTableBroadcasts(view->table());
     connect(player, &Player::signal_dbHistoryChanged, this, &Corvessa::dbHistoryChanged);
     connect(this, &Corvessa::signal_styleSheetLoaded, player->visWidget, &VisWidget::styleSheetLoaded);
+    connect(this, &Corvessa::signal_styleSheetLoaded, player,
+            [this] { player->styleSheetLoaded(defaultTextColor, borderColor, lightBkgndColor); });
     connect(player, &Player::signal_gainStored, this, &Corvessa::updatAllViews);
     for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twQueued})
         connect(table, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViewsB);
@@ -508,8 +510,10 @@ void Corvessa::loadStyleSheet(QString &path)
     borderColor = colors.borderColor;
     decorationColor = colors.decorationColor;
     darkBkgndColorText = colors.darkBkgndColorText;
-    if (player)
+    if (player) {
         player->updateButtonIcons();
+        player->updateRowHeights();
+    }
     for (QueryTableWidget *table : allTables())
         table->loadControlImages();
     if (quickQueryView)
@@ -651,6 +655,7 @@ void Corvessa::setEditEnabledForAll(bool on)
     historyView->setEditable(on);
     quickQueryView->setEditingEnabled(on);
     player->setLockingEnabled(on);
+    player->updateLockState();
     genreView->setEditingEnabled(on);
     for (CollectionView *view : std::as_const(extraCollectionViews))
         view->setEditable(on);

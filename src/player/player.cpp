@@ -1,5 +1,6 @@
 #include "player.h"
 
+#include "activeprogressbar.h"
 #include "dialknob.h"
 #include "viswidget.h"
 #include "historytable.h"
@@ -10,6 +11,7 @@
 #include "preloadthread.h"
 #include "vlcadapter.h"
 
+#include "app/droplabelshadow.h"
 #include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "app/lumavowindow.h"
@@ -25,7 +27,9 @@
 #include "library/importer.h"
 #include "library/tags/updatetagthread.h"
 
+#include <QAbstractButton>
 #include <QCursor>
+#include <QEvent>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -66,6 +70,11 @@ const QString storeAgcKey = QStringLiteral("main/compressor/storeAGC");
 const QString backgroundKey = QStringLiteral("Player1/bkcolor1");
 const QString alternateKey = QStringLiteral("Player1/bkcolor2");
 const QString textColourKey = QStringLiteral("Player1/textcolor");
+const QString splitterKey = QStringLiteral("Player1/splitterSize");
+const QString headerKey = QStringLiteral("Player1/header");
+const QString miniKey = QStringLiteral("Player1/minif");
+const QString fullScreenKey = QStringLiteral("main/fullscr");
+const QString fontKey = QStringLiteral("main/font");
 
 constexpr quint32 playedThresholdTicks = 150;
 // A fading sound this quiet is gone.
@@ -85,30 +94,6 @@ QString timeText(qint64 ms)
 {
     const qint64 seconds = ms / 1000;
     return QString::asprintf("%d:%.2d:%.2d", int(seconds / 60), int(seconds % 60), int(ms % 1000 / 10));
-}
-
-// A table with its outside scroll bar on the right.
-QWidget *withScrollBar(NTableWidget *table, QScrollBar *bar, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(table);
-    layout->addWidget(bar);
-    return box;
-}
-
-// A checkable 23 x 23 button that shows one picture off and another on.
-void makeSwitchButton(QPushButton *button, const char *name, const QString &offImage, const QString &onImage)
-{
-    button->setObjectName(QLatin1String(name));
-    QIcon icon(offImage);
-    icon.addFile(onImage, QSize(), QIcon::Normal, QIcon::On);
-    button->setIcon(icon);
-    button->setCheckable(true);
-    button->setFixedSize(23, 23);
-    button->setFocusPolicy(Qt::NoFocus);
 }
 
 // The colour of the lowest bit set in the flags, or the dark background.
@@ -135,97 +120,44 @@ Player::EngineFactory Player::engineFactory = [](const QString &deviceId) {
 Player::Player(QWidget *parent)
     : QDockWidget(parent)
 {
+    setUpForm();
     currentSlot = &playSlots[0];
     spareSlot = &playSlots[1];
-    setObjectName(QStringLiteral("Player1"));
-    setWindowTitle(tr("Player"));
-    setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
-    auto *content = new NWidget(this);
-    content->setObjectName(QStringLiteral("dockWidgetArea"));
-    content->setMinimumSize(400, 500);
-    auto *splitter = new QSplitter(Qt::Vertical, content);
-    splitter->setObjectName(QStringLiteral("splitter"));
-
-    auto *upper = new QWidget(splitter);
-    auto *upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    twDone = new HistoryTable(upper);
-    twDone->setObjectName(QStringLiteral("twDone"));
-    verticalScrollBar = new QScrollBar(Qt::Vertical, upper);
-    verticalScrollBar->setObjectName(QStringLiteral("verticalScrollBar"));
-    upperLayout->addWidget(withScrollBar(twDone, verticalScrollBar, upper));
-    twPlay = new PlayTabLine(upper);
-    twPlay->setObjectName(QStringLiteral("twPlay"));
-    twPlay->setMaximumHeight(31);
-    twPlay->horizontalHeader()->hide();
-    upperLayout->addWidget(twPlay);
-
-    twQueued = new NTableWidget(splitter);
-    twQueued->setObjectName(QStringLiteral("twQueued"));
-    twQueued->setMinimumHeight(90);
-    verticalScrollBar_2 = new QScrollBar(Qt::Vertical, splitter);
-    verticalScrollBar_2->setObjectName(QStringLiteral("verticalScrollBar_2"));
-    splitter->addWidget(withScrollBar(twQueued, verticalScrollBar_2, splitter));
-
-    for (NTableWidget *table : tables()) {
-        setUpTableHeaders(table);
-        table->setShowGrid(false);
-        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    // The strip of the control buttons; a drop on it, or on the panel below
-    // the queue, appends to the queue.
-    auto *ctrlFrame = new QDropFrame(content);
-    ctrlFrame->setObjectName(QStringLiteral("ctrlFrame"));
-    ctrlFrame->setFixedHeight(33);
-    ctrlFrame->setDropTarget(twQueued);
-    content->setDropTarget(twQueued);
-    setAcceptDrops(true);
-
-    visWidget = new VisWidget(content);
-    visWidget->setObjectName(QStringLiteral("widget"));
-    visWidget->setMinimumHeight(140);
-    visWidget->setMaximumHeight(140);
-
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    addControls(ctrlFrame);
-    if (visWidget->parentWidget())
-        layout->addWidget(visWidget);
-    layout->addWidget(splitter);
-    layout->addWidget(ctrlFrame);
-    setWidget(content);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-
-    connect(twPlay, &PlayTabLine::signal_playitemadded, this, &Player::playItemAdded);
-    connect(twPlay, &PlayTabLine::signal_playitemremoved, this, &Player::playItemRemoved);
-    connect(twQueued, &NTableWidget::signal_prescanNextTrack, this, &Player::prescanNextTrack);
-    connect(&twQueued->undoHandler, &UndoHandler::s_undoAvailable, this, &Player::undoAvailable);
-    connect(twDone->horizontalHeader(), &QHeaderView::sectionMoved, this, &Player::onTabHeaderSectionMoved);
-    connect(twDone->horizontalHeader(), &QHeaderView::sectionResized, this, &Player::onTabHeaderResized);
-    connect(twDone, &HistoryTable::signal_columnVisibilityChanged, this, &Player::setColVisibility);
-    connect(twPlay, &PlayTabLine::signal_resetVisualisation, this, &Player::resetVisualisation);
-    connect(twPlay, &NTableWidget::signal_playTabChanged, this, &Player::updateAGCControls);
-
-    // The panel's timer turns the knob from construction on, drawn or not, so
-    // volume and blends work while the panel is hidden.
-    volumeKnob = &visWidget->volumeKnob;
-    connect(volumeKnob, &DialKnob::signal_dialValueChanged, this, &Player::dial_valueChanged);
-    connect(&visWidget->waveBar, &WaveBarItem::signal_wbPosChanged, this, &Player::progressBar_Clicked);
-    connect(visWidget, &VisWidget::s_setMarker1, this, &Player::setMarker1);
-    connect(visWidget, &VisWidget::s_setMarker2, this, &Player::setMarker2);
-    connect(visWidget, &VisWidget::s_waveloaded, this, &Player::waveLoaded);
+    useControlSet(false);
+    sBGain->setEnabled(false);
+    sBGain2->setEnabled(false);
 
     playTimer = new QTimer(this);
     playTimer->setInterval(100);
     connect(playTimer, &QTimer::timeout, this, &Player::timetick);
     playTimer->start();
-    // The transport buttons reach their slots by their names.
+
+    updateButtonIcons();
+    pbExit->hide();
+    connectForm();
+
+    ctrlFrame->setDropTarget(twQueued);
+    dockWidgetArea->setDropTarget(twQueued);
+    setAcceptDrops(true);
+    setStyleSheet(QStringLiteral("QPushButton:focus { outline: none; }"));
+    pbUndo->setEnabled(false);
+    hsSpeedCtrl->setVisible(speedControlEnabled);
+    dsbWait->hide();
+    updateCompressorButtons();
+    // The buttons reach their slots by their names.
     QMetaObject::connectSlotsByName(this);
 }
 
+// The settings are written while the widgets still exist; then nothing may
+// run on into a freed player: neither the preload nor the panel's scan, nor
+// a sound whose end the engine reports during the shut-down.
 Player::~Player()
 {
+    writeSettings();
+    playTimer->stop();
+    visWidget->stopLoad();
     releaseSounds();
+    dropEngine();
 }
 
 void Player::releaseSounds()
@@ -243,136 +175,49 @@ void Player::releaseSounds()
     setState(twPlay->isEmpty() ? STATE_EMPTY : STATE_STOPPED);
 }
 
-void Player::addControls(QWidget *box)
+void Player::setUpForm()
 {
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(2, 2, 2, 2);
-    auto button = [box, row](const char *name, const QString &text) {
-        auto *pushButton = new QPushButton(text, box);
-        pushButton->setObjectName(QLatin1String(name));
-        row->addWidget(pushButton);
-        return pushButton;
-    };
-    pbPlay = button("pbPlay", tr("Play"));
-    pbStop = button("pbStop", tr("Stop"));
-    pbNext = button("pbNext", tr("Next"));
-    pbCont = button("pbCont", tr("Cont"));
-    pbCont->setCheckable(true);
-    pbUndo = button("pbUndo", QString());
-    pbUndo->setIcon(QIcon(QStringLiteral(":/images/undo_24.png")));
-    pbUndo->setToolTip(tr("<p>Undo last Add/Del action</p>"));
-    pbUndo->setMinimumSize(23, 23);
-    pbUndo->setEnabled(false);
-    connect(pbUndo, &QPushButton::clicked, this, &Player::undo_clicked);
-    lbPlayTime = new QLabel(box);
-    lbPlayTime->setObjectName(QStringLiteral("lbPlayTime"));
-    lbRemTime = new QLabel(box);
-    lbRemTime->setObjectName(QStringLiteral("lbRemTime"));
-    lb_marker = new QLabel(box);
-    lb_marker->setObjectName(QStringLiteral("lb_marker"));
-    lb_marker->setFixedSize(8, 8);
-    lb_marker2 = new QLabel(box);
-    lb_marker2->setObjectName(QStringLiteral("lb_marker2"));
-    lb_marker2->setFixedSize(8, 8);
-    row->addWidget(lbPlayTime);
-    row->addWidget(lbRemTime);
-    row->addWidget(lb_marker);
-    row->addWidget(lb_marker2);
-    addLoudnessControls(box, row);
+    setObjectName(QStringLiteral("Player1"));
+    setupUi(this);
+    setMinimumSize(400, 500);
+    for (QWidget *widget : {static_cast<QWidget *>(this), static_cast<QWidget *>(dockWidgetArea)})
+        widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    volumeKnob = &visWidget->volumeKnob;
+    setFocusPolicies();
 }
 
-// The mini interface's gain box, compressor button, volume slider and pause
-// box are made here too, hidden: the playback code reaches the gain box and
-// the compressor button of the interface shown through the current ones.
-void Player::addLoudnessControls(QWidget *box, QHBoxLayout *row)
+void Player::setFocusPolicies()
 {
-    auto compressorButton = [box](const char *name, int blurRadius) {
-        auto *button = new QPushButtonShadow(box);
-        makeSwitchButton(button, name, QStringLiteral(":/images/squeezeOff.png"),
-                         QStringLiteral(":/images/squeezeOn.png"));
-        button->setBlurRadius(blurRadius);
-        return button;
-    };
-    auto gainBox = [this, box](const char *name, int lowest, int highest) {
-        auto *spinBox = new QSpinBox(box);
-        spinBox->setObjectName(QLatin1String(name));
-        spinBox->setSuffix(tr("dB"));
-        spinBox->setRange(lowest, highest);
-        spinBox->setEnabled(false);
-        connect(spinBox, &QSpinBox::valueChanged, this, &Player::sBGainValueChanged);
-        return spinBox;
-    };
-    pbCompressor = compressorButton("pbCompressor", 7);
-    pbCompressor_2 = compressorButton("pbCompressor_2", 5);
-    sBGain = gainBox("sBGain", lowestGainDb, highestGainDb);
-    sBGain->setFixedWidth(50);
-    sBGain2 = gainBox("sBGain2", -12, 12);
-    currentCompressorButton = pbCompressor;
-    currentGainBox = sBGain;
-    row->insertWidget(0, pbCompressor);
-    row->insertWidget(1, sBGain);
+    setFocusPolicy(Qt::StrongFocus);
+    for (QWidget *widget : dockWidgetArea->findChildren<QWidget *>()) {
+        if (qobject_cast<QAbstractButton *>(widget) || widget == volumeSlider || widget == hsBalance
+            || widget == static_cast<QWidget *>(progressBar))
+            widget->setFocusPolicy(Qt::NoFocus);
+        else if (qobject_cast<QFrame *>(widget) || qobject_cast<QScrollBar *>(widget))
+            widget->setFocusPolicy(Qt::ClickFocus);
+    }
+    for (QWidget *widget : std::initializer_list<QWidget *>{dsbWait, pbMiddle})
+        widget->setFocusPolicy(Qt::ClickFocus);
+    pbUndo->setFocusPolicy(Qt::StrongFocus);
+}
 
-    hsBalance = new QSlider(Qt::Horizontal, box);
-    hsBalance->setObjectName(QStringLiteral("hsBalance"));
-    hsBalance->setRange(-100, 100);
-    hsBalance->setPageStep(10);
-    hsBalance->setFocusPolicy(Qt::NoFocus);
-    hsBalance->setMaximumWidth(100);
-    pbMiddle = new QPushButton(box);
-    pbMiddle->setObjectName(QStringLiteral("pbMiddle"));
-    pbMiddle->setFixedSize(14, 16);
-    pbMiddle->setFlat(true);
-    pbMiddle->setIcon(QIcon(QStringLiteral(":/images/arrow32r.png")));
-    pbMiddle->setToolTip(tr("Set the balance slider into the middle"));
-
-    auto *pauseLabel = new QLabel(tr("Pause"), box);
-    pauseLabel->setObjectName(QStringLiteral("label"));
-    lbWait = new QLabel(QStringLiteral("0.0s"), box);
-    lbWait->setObjectName(QStringLiteral("lbWait"));
-    lbWait->setToolTip(tr("The space between two tracks in seconds"));
-    auto smallButton = [this, box](const char *name, const QString &text, const QString &tip) {
-        auto *button = new QPushButton(text, box);
-        button->setObjectName(QLatin1String(name));
-        button->setFixedSize(20, 20);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(tip);
-        return button;
-    };
-    pbPlus = smallButton("pbPlus", QStringLiteral("+"), tr("Increase the wait time between tracks"));
-    pbMinus = smallButton("pbMinus", QStringLiteral("-"), tr("Decrease the wait time between tracks"));
-    dsbWait = new QDoubleSpinBox(box);
-    dsbWait->setObjectName(QStringLiteral("dsbWait"));
-    dsbWait->setPrefix(tr("Pause: "));
-    dsbWait->setSuffix(tr("s"));
-    dsbWait->setDecimals(1);
-    dsbWait->setRange(0.0, longestPauseTicks / 10.0);
-    dsbWait->setSingleStep(0.5);
-    dsbWait->hide();
-
-    hsSpeedCtrl = new QSlider(Qt::Horizontal, box);
-    hsSpeedCtrl->setObjectName(QStringLiteral("hsSpeedCtrl"));
-    hsSpeedCtrl->setRange(0, 100);
-    hsSpeedCtrl->setValue(50);
-    hsSpeedCtrl->setFixedWidth(80);
-    hsSpeedCtrl->setToolTip(tr("Speed Adjustment"));
-    hsSpeedCtrl->setVisible(speedControlEnabled);
+void Player::connectForm()
+{
+    connect(&visWidget->waveBar, &WaveBarItem::signal_wbPosChanged, this, &Player::progressBar_Clicked);
+    connect(volumeKnob, &DialKnob::signal_dialValueChanged, this, &Player::dial_valueChanged);
+    connect(twPlay, &PlayTabLine::signal_resetVisualisation, this, &Player::resetVisualisation);
+    connect(twPlay, &NTableWidget::signal_playTabChanged, this, &Player::updateAGCControls);
+    for (QSpinBox *box : {sBGain, sBGain2})
+        connect(box, &QSpinBox::valueChanged, this, &Player::sBGainValueChanged);
+    connect(&twQueued->undoHandler, &UndoHandler::s_undoAvailable, this, &Player::undoAvailable);
+    connect(twQueued, &NTableWidget::signal_prescanNextTrack, this, &Player::prescanNextTrack);
+    connect(visWidget, &VisWidget::s_setMarker1, this, &Player::setMarker1);
+    connect(visWidget, &VisWidget::s_setMarker2, this, &Player::setMarker2);
+    connect(visWidget, &VisWidget::s_waveloaded, this, &Player::waveLoaded);
+    connect(pbUndo, &QPushButton::clicked, this, &Player::undo_clicked);
     connect(hsSpeedCtrl, &QSlider::valueChanged, this, &Player::speedChanged);
-
-    volumeSlider = new QSlider(Qt::Horizontal, box);
-    volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
-    volumeSlider->setFocusPolicy(Qt::NoFocus);
-    volumeSlider->hide();
-
-    pbBlend = new QPushButton(box);
-    makeSwitchButton(pbBlend, "pbBlend", QStringLiteral(":/images/hard.png"), QStringLiteral(":/images/blend.png"));
-    pbBlend->setToolTip(tr("Blend tracks when click Next."));
-
-    for (QWidget *widget : std::initializer_list<QWidget *>{hsBalance, pbMiddle, pauseLabel, lbWait, pbPlus, pbMinus,
-                                                            hsSpeedCtrl, pbBlend})
-        row->addWidget(widget);
-    sBGain2->hide();
-    pbCompressor_2->hide();
-    updateCompressorButtons();
 }
 
 QList<NTableWidget *> Player::tables() const
@@ -380,37 +225,49 @@ QList<NTableWidget *> Player::tables() const
     return {twDone, twPlay, twQueued};
 }
 
-void Player::setUpTableHeaders(NTableWidget *table)
-{
-    for (const auto &[column, label] : NTableWidget::headerLabels())
-        table->setHorizontalHeaderItem(column, new QTableWidgetItem(label));
-}
-
 void Player::init()
 {
+    const QString fontText = appSettings->value(fontKey, QString()).toString();
+    QFont font;
+    if (!fontText.isEmpty() && font.fromString(fontText))
+        setTablesFont(font);
     restoreSettings();
+    twPlay->init();
+
     twQueued->initTable(verticalScrollBar_2);
     twQueued->setAcceptDrops(true);
     twQueued->setNumberingMode(1);
     twQueued->applyRowHeight(-1);
-    twQueued->pauseTenths = &pauseTicks;
-    setAudioDevice(deviceDescription);
-    twQueued->keysEnabled = &keysEnabled;
-    connect(twQueued, &QTableWidget::currentItemChanged, twQueued, &NTableWidget::itemChanged);
-
-    twPlay->init();
     twDone->initTable(verticalScrollBar);
     twDone->setAcceptDrops(false);
     twDone->setNumberingMode(2);
+    twDone->scrollToBottom();
     twDone->takeCopies = true;
     twDone->colouring = false;
     twDone->fillToHeight = true;
     twDone->applyRowHeight(-1);
-
     for (NTableWidget *table : tables())
         table->setColumnHidden(NTableWidget::SkipColumn, true);
+    twQueued->pauseTenths = &pauseTicks;
+    twQueued->keysEnabled = &keysEnabled;
+
+    splitter->setChildrenCollapsible(false);
+    lTrash->setAcceptDrops(true);
+    connect(twPlay, &PlayTabLine::signal_playitemremoved, this, &Player::playItemRemoved);
+    connect(twPlay, &PlayTabLine::signal_playitemadded, this, &Player::playItemAdded);
+    connect(twQueued->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Player::hScrolled);
+    connect(twQueued, &QTableWidget::currentItemChanged, twQueued, &NTableWidget::itemChanged);
+    connect(twDone, &HistoryTable::signal_columnVisibilityChanged, this, &Player::setColVisibility);
+    connect(twDone->horizontalHeader(), &QHeaderView::sectionResized, this, &Player::onTabHeaderResized);
+    connect(twDone->horizontalHeader(), &QHeaderView::sectionMoved, this, &Player::onTabHeaderSectionMoved);
+    connectTrashTarget(twQueued);
+    connectTrashTarget(twPlay);
+    pbCompressor->setBlurRadius(7);
+    pbCompressor_2->setBlurRadius(5);
+
     // Undo recording starts once the stored queue has loaded.
     twQueued->loadQueue();
+    setMiniInterface(miniInterface);
     showPreListenIcons(preListenEnabled);
 }
 
@@ -420,25 +277,78 @@ bool Player::enableKeyControl(bool on)
     return keysEnabled;
 }
 
+// ---- Settings -------------------------------------------------------------------------
+
 void Player::restoreSettings()
 {
+    restoreLayout();
+    restoreVolume();
+    restoreColours();
+    restoreCompressor();
+    restoreModes();
+    const bool fullScreen = appSettings->value(fullScreenKey, false).toBool();
+    pbFullScr->setChecked(fullScreen);
+    showFullScreenButtons(fullScreen);
+    setAudioDevice(deviceDescription);
+    miniInterface = appSettings->value(miniKey, false).toBool();
+    pbMini->setChecked(miniInterface);
     separateWaitDuration = appSettings->value(separateWaitKey, false).toBool();
-    deviceDescription = appSettings->value(deviceKey, AudioDevices::defaultDescription()).toString();
+    const int waitVisual = twDone->horizontalHeader()->visualIndex(NTableWidget::WaitColumn);
+    for (NTableWidget *table : {static_cast<NTableWidget *>(twPlay), twQueued})
+        table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(NTableWidget::WaitColumn),
+                                               waitVisual);
+}
+
+// A state that does not restore (another toolkit's, or damaged) leaves the
+// form's layout as it is.
+void Player::restoreLayout()
+{
+    splitter->restoreState(appSettings->value(splitterKey).toByteArray());
+    if (twDone->horizontalHeader()->restoreState(appSettings->value(headerKey).toByteArray()))
+        alignTablesToHistory();
+}
+
+void Player::alignTablesToHistory()
+{
+    const QHeaderView *history = twDone->horizontalHeader();
+    for (int column = 0; column < history->count(); ++column) {
+        for (NTableWidget *table : {static_cast<NTableWidget *>(twPlay), twQueued}) {
+            QHeaderView *header = table->horizontalHeader();
+            header->moveSection(header->visualIndex(column), history->visualIndex(column));
+            header->setSectionHidden(column, history->isSectionHidden(column));
+        }
+        onTabHeaderResized(column, 0, history->sectionSize(column));
+    }
+}
+
+void Player::restoreVolume()
+{
+    knobValue = float(std::clamp(appSettings->value(volumeKey, 1.0).toDouble(), 0.0, 1.0));
     balance = std::clamp(appSettings->value(balanceKey, 0.0).toDouble(), -0.5, 0.5);
     pauseTicks = std::clamp(appSettings->value(pauseKey, 25).toInt(), 0, longestPauseTicks);
-    showPause();
-    knobValue = float(std::clamp(appSettings->value(volumeKey, 1.0).toDouble(), 0.0, 1.0));
+    deviceDescription = appSettings->value(deviceKey, AudioDevices::defaultDescription()).toString();
     for (PlayTrack &slot : playSlots)
         slot.volume = knobValue;
+    showPause();
     volumeKnob->setValue(knobValue);
     {
         const QSignalBlocker quiet(volumeSlider);
         volumeSlider->setValue(int(volumeSlider->maximum() * knobValue));
     }
-    {
-        const QSignalBlocker quiet(hsBalance);
-        hsBalance->setValue(int(balance * 200));
-    }
+    const QSignalBlocker quiet(hsBalance);
+    hsBalance->setValue(int(balance * 200));
+}
+
+void Player::restoreColours()
+{
+    QColor background = storedColour(backgroundKey);
+    QColor alternate = storedColour(alternateKey);
+    QColor text = storedColour(textColourKey);
+    twQueued->updateColors(&background, &alternate, &text);
+}
+
+void Player::restoreCompressor()
+{
     compressorOn = appSettings->value(compressorKey, false).toBool();
     baseGain = appSettings->value(baseGainKey, 0.0).toFloat();
     compressorGain = baseGain;
@@ -451,30 +361,39 @@ void Player::restoreSettings()
     storeAgc = appSettings->value(storeAgcKey, false).toBool();
     updateCompressorButtons();
     currentGainBox->setVisible(compressorOn);
-    continuous = appSettings->value(continuousKey, true).toBool();
-    pbCont->setChecked(!continuous);
-    pbCont->setText(continuous ? tr("Cont") : tr("Single"));
+}
+
+void Player::restoreModes()
+{
     blendNext = appSettings->value(blendKey, false).toBool();
     pbBlend->setChecked(blendNext);
     calcSkip = appSettings->value(calcSkipKey, 0).toInt();
-    QColor background = storedColour(backgroundKey);
-    QColor alternate = storedColour(alternateKey);
-    QColor text = storedColour(textColourKey);
-    twQueued->updateColors(&background, &alternate, &text);
+    continuous = appSettings->value(continuousKey, true).toBool();
+    showContinuous();
 }
 
 void Player::saveSettings()
 {
-    appSettings->setValue(separateWaitKey, separateWaitDuration);
-    appSettings->setValue(deviceKey, deviceDescription);
+    writeSettings();
+}
+
+// The device written is the one the DJ chose, also when it was missing
+// this evening: the next evening may have it again.
+void Player::writeSettings()
+{
+    appSettings->setValue(splitterKey, splitter->saveState());
+    appSettings->setValue(headerKey, twDone->horizontalHeader()->saveState());
     appSettings->setValue(volumeKey, double(currentSlot->volume));
     appSettings->setValue(balanceKey, balance);
     appSettings->setValue(pauseKey, pauseTicks);
+    appSettings->setValue(deviceKey, deviceDescription);
     appSettings->setValue(compressorKey, compressorOn);
+    appSettings->setValue(miniKey, miniInterface);
     appSettings->setValue(continuousKey, continuous);
     appSettings->setValue(blendKey, blendNext);
     twQueued->saveQueue();
 }
+
 
 void Player::queueFile(const QString &path)
 {
@@ -545,12 +464,95 @@ void Player::showWaitColumn(bool show)
         table->setColumnHidden(NTableWidget::WaitColumn, !show);
 }
 
+void Player::connectTrashTarget(QWidget *view)
+{
+    connect(lTrash, SIGNAL(signal_deleteSelectedItems(QWidget*)), view, SLOT(deleteSelectedItems(QWidget*)));
+}
+
+void Player::updateLockState()
+{
+    pbExit->setEnabled(editEnabled);
+}
+
+// ---- Form: icons, glow, style ---------------------------------------------------------
+
+int Player::iconHeight() const
+{
+    return pbPlay->height() * 3 / 4;
+}
+
+namespace {
+QIcon scaledIcon(const QString &path, int height)
+{
+    const QPixmap image(path);
+    if (image.isNull())
+        return QIcon();
+    return QIcon(image.scaledToHeight(std::max(height, 1), Qt::SmoothTransformation));
+}
+} // namespace
+
 void Player::updateButtonIcons()
 {
+    const int height = iconHeight();
+    playIcon = scaledIcon(QStringLiteral(":/images/player_play_g1.png"), height);
+    pauseIcon = scaledIcon(QStringLiteral(":/images/player_pause_g1.png"), height);
+    nextIcon = scaledIcon(QStringLiteral(":/images/player_next_g1.png"), height);
+    stopIcon = scaledIcon(QStringLiteral(":/images/player_stop_r1_64.png"), height);
+    middleIcon = scaledIcon(QStringLiteral(":/images/arrow32r.png"), height);
+    showPlayIcon();
+    for (QPushButton *button : {pbNext, pbNext2})
+        button->setIcon(nextIcon);
+    for (QPushButton *button : {pbStop, pbStop2})
+        button->setIcon(stopIcon);
+    pbMiddle->setIcon(middleIcon);
     for (NTableWidget *table : tables())
         table->updateIconSize(-1);
     visWidget->setFanColor(Qt::red);
     visWidget->setDefaultAlbumImage(QStringLiteral(":/images/corvessa196.png"));
+    setDropLineColor(QColor());
+}
+
+void Player::showPlayIcon()
+{
+    const QIcon &icon = isPlaying() ? pauseIcon : playIcon;
+    for (QPushButton *button : {pbPlay, pbPlay2})
+        button->setIcon(icon);
+}
+
+// Up to five pictures: play, pause, next, stop, middle. A picture the value
+// does not name keeps the one shown.
+void Player::setCtrlImages(const QString &paths)
+{
+    ctrlImagesValue = paths;
+    const QStringList images = paths.split(QLatin1Char(';'));
+    const int height = iconHeight();
+    QIcon *const icons[] = {&playIcon, &pauseIcon, &nextIcon, &stopIcon, &middleIcon};
+    for (int index = 0; index < int(std::size(icons)) && index < images.size(); ++index)
+        *icons[index] = scaledIcon(images[index], height);
+    showPlayIcon();
+    if (images.size() > 2) {
+        for (QPushButton *button : {pbNext, pbNext2})
+            button->setIcon(nextIcon);
+    }
+    if (images.size() > 3) {
+        for (QPushButton *button : {pbStop, pbStop2})
+            button->setIcon(stopIcon);
+    }
+    if (images.size() > 4)
+        pbMiddle->setIcon(middleIcon);
+}
+
+void Player::setGlowColor(const QColor &color)
+{
+    glowColorValue = color;
+    const bool glowing = color != QColor(Qt::transparent);
+    for (QPushButtonShadow *button : {pbNext2, pbPlay2, pbStop2})
+        button->setBlurRadius(5);
+    for (QPushButtonShadow *button : {pbNext, pbPlay, pbStop, pbCompressor, pbNext2, pbPlay2, pbStop2, pbCompressor_2}) {
+        if (glowing)
+            button->setGlowColor(color);
+        button->setGlowEnabled(glowing);
+    }
 }
 
 void Player::setDropLineColor(const QColor &color)
@@ -559,9 +561,157 @@ void Player::setDropLineColor(const QColor &color)
     twQueued->setDropLineColor(color);
 }
 
-void Player::connectTrashTarget(QWidget *view)
+void Player::updateRowHeights()
 {
-    Q_UNUSED(view);
+    const int height = std::max(twQueued->applyRowHeight(-1), 16);
+    twPlay->applyRowHeight(height);
+    twDone->applyRowHeight(height);
+}
+
+void Player::styleSheetLoaded(const QColor &text, const QColor &border, const QColor &lightBackground)
+{
+    auto hex = [](const QColor &colour) { return QString::asprintf("%.6X", colour.rgb() & 0xFFFFFF); };
+    dsbWait->setStyleSheet(QStringLiteral("QDoubleSpinBox{color: #") + hex(text) + QStringLiteral(";border: 1px solid #")
+                           + hex(border) + QStringLiteral(";background-color: #") + hex(lightBackground)
+                           + QStringLiteral(";}QDoubleSpinBox::up-button{subcontrol-origin: border+1;}"));
+    normalTimeStyle = QStringLiteral("color: #") + hex(text) + QLatin1Char(';');
+    for (QLabel *label : {lbPlayTime, lbPlayTime2})
+        label->setStyleSheet(normalTimeStyle);
+    showRemainingColour();
+}
+
+void Player::hScrolled(int value)
+{
+    for (NTableWidget *table : {static_cast<NTableWidget *>(twPlay), static_cast<NTableWidget *>(twDone)})
+        table->horizontalScrollBar()->setValue(value);
+}
+
+void Player::changeEvent(QEvent *event)
+{
+    QDockWidget::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    retranslateUi(this);
+    showContinuous();
+    showPlayButton(isPlaying());
+    updateCompressorButtons();
+}
+
+// ---- Interfaces, full screen, Exit ----------------------------------------------------
+
+void Player::useControlSet(bool mini)
+{
+    currentPlayButton = mini ? pbPlay2 : pbPlay;
+    currentNextButton = mini ? pbNext2 : pbNext;
+    currentStopButton = mini ? pbStop2 : pbStop;
+    currentCompressorButton = mini ? pbCompressor_2 : pbCompressor;
+    currentContButton = mini ? pbCont2 : pbCont;
+    currentGainBox = mini ? sBGain2 : sBGain;
+}
+
+// The gain goes over quietly: the narrower mini box would otherwise clamp
+// a large gain and store the clamped value as the track's.
+void Player::setMiniInterface(bool mini)
+{
+    visWidget->setUpdatesEnabled(false);
+    setUpdatesEnabled(false);
+    miniInterface = mini;
+    visWidget->miniMode = mini;
+    QSpinBox *const oldGainBox = currentGainBox;
+    const QIcon playButtonIcon = currentPlayButton->icon();
+    if (mini) {
+        const QSignalBlocker quiet(volumeSlider);
+        volumeSlider->setValue(int(volumeSlider->maximum() * currentSlot->volume));
+    }
+    playControlFrame->setVisible(!mini);
+    playcontrolframe2->setVisible(mini);
+    useControlSet(mini);
+    currentPlayButton->setIcon(playButtonIcon);
+    updateCompressorButtons();
+    showContinuous();
+    {
+        // The track's own gain, not the narrower box's clamped view of it.
+        const QSignalBlocker quiet(currentGainBox);
+        currentGainBox->setValue(oldGainBox->isEnabled() ? currentSlot->gainDb : oldGainBox->value());
+    }
+    currentGainBox->setEnabled(oldGainBox->isEnabled());
+    if (mini) {
+        connect(progressBar, &ActiveProgressBar::signal_progressBarClicked, this, &Player::progressBar_Clicked,
+                Qt::UniqueConnection);
+    } else {
+        disconnect(progressBar, &ActiveProgressBar::signal_progressBarClicked, this, &Player::progressBar_Clicked);
+    }
+    const int panelHeight = mini ? 85 : 140;
+    visWidget->setMinimumSize(mini ? 178 : 0, panelHeight);
+    visWidget->setMaximumHeight(panelHeight);
+    if (mini)
+        visWidget->resize(178, panelHeight);
+    else
+        visWidget->resize(visFrame->width(), panelHeight);
+    visFrame->setFixedHeight(mini ? 112 : 140);
+    showPause();
+    dsbWait->setVisible(mini);
+    oldGainBox->setVisible(false);
+    currentGainBox->setVisible(compressorOn);
+    visWidget->rebuildInstruments();
+    setUpdatesEnabled(true);
+    visWidget->setUpdatesEnabled(true);
+}
+
+void Player::on_pbMini_clicked(bool mini)
+{
+    setMiniInterface(mini);
+}
+
+void Player::on_pbPlay2_clicked()
+{
+    on_pbPlay_clicked();
+}
+
+void Player::on_pbNext2_clicked()
+{
+    on_pbNext_clicked();
+}
+
+void Player::on_pbStop2_clicked()
+{
+    on_pbStop_clicked();
+}
+
+void Player::on_pbCont2_clicked(bool)
+{
+    on_pbCont_clicked();
+}
+
+QWidget *Player::mainWindow() const
+{
+    return parentWidget() ? parentWidget()->window() : const_cast<Player *>(this);
+}
+
+void Player::on_pbFullScr_clicked(bool checked)
+{
+    QWidget *const window = mainWindow();
+    if (checked) {
+        windowStateBeforeFullScreen = window->windowState();
+        window->setWindowState(windowStateBeforeFullScreen | Qt::WindowFullScreen);
+    } else {
+        window->setWindowState(windowStateBeforeFullScreen);
+    }
+    showFullScreenButtons(checked);
+    appSettings->setValue(fullScreenKey, checked);
+}
+
+void Player::showFullScreenButtons(bool fullScreen)
+{
+    pbExit->setVisible(fullScreen);
+    pbExit->setEnabled(editEnabled);
+}
+
+// Only the main window is closed: its close asks the question, and the
+// other windows stay while the DJ answers No.
+void Player::on_pbExit_clicked()
+{
+    mainWindow()->close();
 }
 
 // A damaged payload gives its complete records, a foreign one none.
@@ -1207,8 +1357,9 @@ int Player::totalRemainingSeconds() const
 void Player::updateTimeDisplay(bool withTrack)
 {
     if (!withTrack || !(currentSlot->hasSound() || currentSlot->isVideo)) {
-        lbPlayTime->clear();
-        lbRemTime->clear();
+        for (QLabel *label : {lbPlayTime, lbRemTime, lbPlayTime2, lbRemTime2})
+            label->clear();
+        progressBar->setValue(0);
         visWidget->setProgress(-1, 0, nullptr);
         visWidget->clock.setBlinking(false);
         return;
@@ -1221,14 +1372,26 @@ void Player::updateTimeDisplay(bool withTrack)
     visWidget->clock.setBlinking(red);
     if (red != remainingRed) {
         remainingRed = red;
-        lbRemTime->setStyleSheet(red ? QStringLiteral("color: red") : QString());
+        showRemainingColour();
     }
-    lbRemTime->setText(timeText(remaining));
-    lbPlayTime->setText(timeText(position));
+    for (QLabel *label : {lbRemTime, lbRemTime2})
+        label->setText(timeText(remaining));
+    for (QLabel *label : {lbPlayTime, lbPlayTime2})
+        label->setText(timeText(position));
+    if (miniInterface)
+        progressBar->setValue(length > 0 ? int(position * 1000 / length) : 0);
 }
 
+void Player::showRemainingColour()
+{
+    for (QLabel *label : {lbRemTime, lbRemTime2})
+        label->setStyleSheet(remainingRed ? QStringLiteral("color: red") : normalTimeStyle);
+}
+
+// The mini buttons show pictures only.
 void Player::showPlayButton(bool playing)
 {
+    currentPlayButton->setIcon(playing ? pauseIcon : playIcon);
     pbPlay->setText(playing ? tr("Pause") : tr("Play"));
 }
 
@@ -1545,8 +1708,16 @@ void Player::on_pbNext_clicked()
 
 void Player::on_pbCont_clicked()
 {
-    continuous = !pbCont->isChecked();
-    pbCont->setText(continuous ? tr("Cont") : tr("Single"));
+    continuous = !currentContButton->isChecked();
+    showContinuous();
+}
+
+void Player::showContinuous()
+{
+    for (QPushButton *button : {pbCont, pbCont2}) {
+        button->setChecked(!continuous);
+        button->setText(continuous ? tr("Cont") : tr("Single"));
+    }
 }
 
 void Player::progressBar_Clicked(float fraction)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playerform.h"
 #include "playstate.h"
 #include "playtrack.h"
 
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDockWidget>
+#include <QIcon>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -18,21 +20,9 @@
 #include <memory>
 
 class DialKnob;
-class HistoryTable;
-class NTableWidget;
-class PlayTabLine;
 class PreloadThread;
-class QHBoxLayout;
-class QDoubleSpinBox;
-class QLabel;
-class QPushButton;
-class QPushButtonShadow;
-class QScrollBar;
-class QSlider;
-class QSpinBox;
 class QTimer;
 class SoundEngine;
-class VisWidget;
 class VlcAdapter;
 
 // The main playback dock. It plays the queue through the evening; the main
@@ -41,9 +31,16 @@ class VlcAdapter;
 // A 100 ms timer drives its state machine: every hand-over, pause, fade and
 // count happens in a tick on the GUI thread. The sound engine's stop event
 // only stores STATE_FINISHED; the next tick does the rest.
-class Player : public QDockWidget, public NowPlayingSource
+//
+// The widgets come from its form (PlayerForm): the large interface and the
+// mini interface each have their own transport buttons, Cont button,
+// compressor button and gain box, and the playback code reaches the ones
+// shown only through the current control set.
+class Player : public QDockWidget, public NowPlayingSource, public PlayerForm
 {
     Q_OBJECT
+    Q_PROPERTY(QString ctrlImages READ ctrlImages WRITE setCtrlImages)
+    Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor)
     Q_PROPERTY(QColor dropLineColor READ dropLineColor WRITE setDropLineColor)
 
 public:
@@ -56,8 +53,11 @@ public:
 
     // Late set-up, run once right after construction.
     void init();
+    // Reads the player's keys and applies them to the dock, once, from init.
     void restoreSettings();
+    // The main window's close writes the settings through here.
     void saveSettings();
+    void writeSettings();
 
     // Queues a file by its name; into an empty player it starts at once,
     // once the event loop runs.
@@ -117,8 +117,7 @@ public:
     PlayTrack *currentSlot = nullptr;
     PlayTrack *spareSlot = nullptr;
     QTimer *playTimer = nullptr;
-    // The instrument panel (the form's "widget") and its knob.
-    VisWidget *visWidget = nullptr;
+    // The instrument panel's knob.
     DialKnob *volumeKnob = nullptr;
     quint32 timerTicks = 0;
     quint32 playedTicks = 0;
@@ -166,26 +165,48 @@ public:
     void setTrackGain(int dB);
 
     // The controls of the interface shown.
-    QSpinBox *currentGainBox = nullptr;
+    QPushButtonShadow *currentPlayButton = nullptr;
+    QPushButtonShadow *currentNextButton = nullptr;
+    QPushButtonShadow *currentStopButton = nullptr;
     QPushButtonShadow *currentCompressorButton = nullptr;
+    QPushButton *currentContButton = nullptr;
+    QSpinBox *currentGainBox = nullptr;
+    bool miniInterface = false;
+    // Shows the large or the mini interface; the gain, the Play button's
+    // icon and the switches go over to the one shown.
+    void setMiniInterface(bool mini);
+
+    // The control pictures, scaled to three quarters of the Play button.
+    QIcon playIcon;
+    QIcon pauseIcon;
+    QIcon stopIcon;
+    QIcon nextIcon;
+    QIcon middleIcon;
+    // The time labels' text colour, a style-sheet fragment.
+    QString normalTimeStyle = QStringLiteral("color: #FAF8D8");
 
     void setLockingEnabled(bool on);
     void setTablesFont(const QFont &font);
     void showPreListenIcons(bool on);
     // The wait column of the three tables, for the options' Misc page.
     void showWaitColumn(bool show);
+    // Deletes the selected rows of the view when its tracks are dropped on
+    // the trash.
     void connectTrashTarget(QWidget *view);
+    // The Exit button works only while the library is unlocked.
+    void updateLockState();
     // Before a style sheet applies: the default pictures come back, so a
     // sheet that names none shows them.
     void updateButtonIcons();
+    // The play line and the history take the queue's row height.
+    void updateRowHeights();
 
+    QString ctrlImages() const { return ctrlImagesValue; }
+    void setCtrlImages(const QString &paths);
+    QColor glowColor() const { return glowColorValue; }
+    void setGlowColor(const QColor &color);
     QColor dropLineColor() const { return dropLineColorValue; }
     void setDropLineColor(const QColor &color);
-
-    // The history above the play line above the queue.
-    HistoryTable *twDone = nullptr;
-    PlayTabLine *twPlay = nullptr;
-    NTableWidget *twQueued = nullptr;
 
     // The DJ's choice of key control (the use-keys button).
     bool keysEnabled = false;
@@ -214,6 +235,17 @@ public slots:
     void waveLoaded();
     void on_pbCompressor_clicked(bool on);
     void on_pbCompressor_2_clicked(bool on);
+    void on_pbPlay2_clicked();
+    void on_pbNext2_clicked();
+    void on_pbStop2_clicked();
+    void on_pbCont2_clicked(bool checked);
+    void on_pbMini_clicked(bool mini);
+    void on_pbFullScr_clicked(bool checked);
+    void on_pbExit_clicked();
+    // The colours of the style sheet just applied (its text, border and
+    // light background colours).
+    void styleSheetLoaded(const QColor &text, const QColor &border, const QColor &lightBackground);
+    void hScrolled(int value);
     void speedChanged(int value);
     void on_pbBlend_clicked(bool on);
     void resetVisualisation();
@@ -232,7 +264,7 @@ public slots:
     void onTabHeaderResized(int logical, int oldSize, int newSize);
     void setMarker1(uint flags);
     void setMarker2(uint flags);
-    // The options dialog on the page shown last.
+    // The options dialog, on the page shown last.
     void on_pbSettings_clicked();
     // The player colours page: background, alternate rows and text of the
     // queue (transparent: not set); the play line and the history colour
@@ -245,11 +277,28 @@ signals:
     // A track's gain was written into the library: the views show it anew.
     void signal_gainStored();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     QList<NTableWidget *> tables() const;
     bool keyControlActive = false;
-    void addControls(QWidget *box);
-    void addLoudnessControls(QWidget *box, QHBoxLayout *row);
+    void setUpForm();
+    void connectForm();
+    void setFocusPolicies();
+    void useControlSet(bool mini);
+    void showPlayIcon();
+    int iconHeight() const;
+    void alignTablesToHistory();
+    void restoreLayout();
+    void restoreVolume();
+    void restoreColours();
+    void restoreCompressor();
+    void restoreModes();
+    void showFullScreenButtons(bool fullScreen);
+    void showContinuous();
+    void showRemainingColour();
+    QWidget *mainWindow() const;
     void dropEngine();
     void applyVolume(const SoundPtr &sound, double volume) const;
     void takeLineGain();
@@ -299,32 +348,10 @@ private:
     bool scanStarted = false;
     bool inTick = false;
     bool remainingRed = false;
-    QPushButton *pbPlay = nullptr;
-    QPushButton *pbStop = nullptr;
-    QPushButton *pbNext = nullptr;
-    QPushButton *pbCont = nullptr;
-    QPushButton *pbUndo = nullptr;
     QPointer<QWidget> cortinaSource;
-    QLabel *lbPlayTime = nullptr;
-    QLabel *lbRemTime = nullptr;
-    QLabel *lb_marker = nullptr;
-    QLabel *lb_marker2 = nullptr;
-    QPushButtonShadow *pbCompressor = nullptr;
-    QPushButtonShadow *pbCompressor_2 = nullptr;
-    QSpinBox *sBGain = nullptr;
-    QSpinBox *sBGain2 = nullptr;
-    QSlider *hsBalance = nullptr;
-    QPushButton *pbMiddle = nullptr;
-    QPushButton *pbPlus = nullptr;
-    QPushButton *pbMinus = nullptr;
-    QLabel *lbWait = nullptr;
-    QDoubleSpinBox *dsbWait = nullptr;
-    QSlider *hsSpeedCtrl = nullptr;
-    QSlider *volumeSlider = nullptr;
-    QPushButton *pbBlend = nullptr;
-    void setUpTableHeaders(NTableWidget *table);
-
-    QScrollBar *verticalScrollBar = nullptr;
-    QScrollBar *verticalScrollBar_2 = nullptr;
+    QString ctrlImagesValue;
+    QColor glowColorValue;
     QColor dropLineColorValue;
+    // The main window's state before it went full screen.
+    Qt::WindowStates windowStateBeforeFullScreen;
 };

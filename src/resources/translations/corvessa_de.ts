@@ -376,6 +376,70 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Enable Compressor</source>
         <translation>Kompressor einschalten</translation>
     </message>
+    <message>
+        <source>Display the elapsed time of the current track. </source>
+        <translation>Zeigt die gespielte Zeit des laufenden Titels. </translation>
+    </message>
+    <message>
+        <source>Display the remaining time of the current track.</source>
+        <translation>Zeigt die Restzeit des laufenden Titels.</translation>
+    </message>
+    <message>
+        <source>Switch between continous and single play mode</source>
+        <translation>Zwischen fortlaufendem und einzelnem Abspielen umschalten</translation>
+    </message>
+    <message>
+        <source>   Played</source>
+        <translation>   Gespielt</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Balance</translation>
+    </message>
+    <message>
+        <source>Remaining  </source>
+        <translation>Restzeit  </translation>
+    </message>
+    <message>
+        <source>Stop playing but does not remove from the queue</source>
+        <translation>Hält die Wiedergabe an, ohne den Titel aus der Warteschlange zu nehmen</translation>
+    </message>
+    <message>
+        <source>Start the next track from the queue.</source>
+        <translation>Startet den nächsten Titel der Warteschlange.</translation>
+    </message>
+    <message>
+        <source>start playing the loaded track or if empty the next from te queue</source>
+        <translation>Spielt den geladenen Titel oder, wenn keiner geladen ist, den nächsten der Warteschlange</translation>
+    </message>
+    <message>
+        <source>Drag here tracks to remove from the queue.</source>
+        <translation>Titel hierher ziehen, um sie aus der Warteschlange zu entfernen.</translation>
+    </message>
+    <message>
+        <source> KB</source>
+        <translation> TA</translation>
+    </message>
+    <message>
+        <source>Enable/Disable keyboard input for the main player </source>
+        <translation>Tastatursteuerung des Hauptplayers ein- oder ausschalten </translation>
+    </message>
+    <message>
+        <source>Switches between large and small player interface.</source>
+        <translation>Wechselt zwischen großer und kleiner Playeransicht.</translation>
+    </message>
+    <message>
+        <source>Close the application</source>
+        <translation>Programm beenden</translation>
+    </message>
+    <message>
+        <source>Switch to the frameless window mode.</source>
+        <translation>In den rahmenlosen Vollbildmodus wechseln.</translation>
+    </message>
+    <message>
+        <source>Opens the configuration dialog for audio and display</source>
+        <translation>Öffnet die Einstellungen für Audio und Anzeige</translation>
+    </message>
 </context>
 <context>
     <name>MusicTree</name>
