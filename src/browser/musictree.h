@@ -311,7 +311,7 @@ private:
     void addCollectionEntries(QMenu *menu, const QTreeWidgetItem *item);
     void addImportEntries(QMenu *menu, const QTreeWidgetItem *item);
     void addFolderEntries(QMenu *menu, const QTreeWidgetItem *item);
-    void queuePlaylistEntry(QTreeWidgetItem *item);
+    void queueEntryTracks(QTreeWidgetItem *item, MenuKind kind);
     void saveEntryAsPlaylist(QTreeWidgetItem *item, MenuKind kind);
     void showSeparately(QTreeWidgetItem *item, MenuKind kind);
     void deleteEntry(QTreeWidgetItem *item, MenuKind kind);

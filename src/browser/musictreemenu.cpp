@@ -199,8 +199,10 @@ void MusicTree::addCollectionEntries(QMenu *menu, const QTreeWidgetItem *item)
 {
     addEntry(menu, tr("Show in separate table"), ShowSeparately);
     const QString table = item->data(1, Qt::UserRole).toString();
-    if (countOf(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(table)) > 0)
+    if (countOf(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(table)) > 0) {
+        addEntry(menu, tr("Queue into Player"), QueueTracks);
         addEntry(menu, tr("Save to Playlist"), SavePlaylist);
+    }
     if (editEnabled) {
         addEntry(menu, tr("Delete Collection"), DeleteEntry);
         addEntry(menu, tr("Copy Collection"), CopyCollection);
@@ -225,6 +227,7 @@ void MusicTree::addFolderEntries(QMenu *menu, const QTreeWidgetItem *item)
     // A folder with sub folders counts as empty.
     if (item->childCount() == 0
         && countOf(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path=?"), {item->data(0, Qt::UserRole)}) > 0) {
+        addEntry(menu, tr("Queue into Player"), QueueTracks);
         addEntry(menu, tr("Set as new Collection"), CollectionFromFolder);
         addEntry(menu, tr("Save as Playlist"), SavePlaylist);
     }
@@ -278,8 +281,7 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
             replacePathGlobally();
         break;
     case QueueTracks:
-        if (kind == MenuKind::Playlist)
-            queuePlaylistEntry(item);
+        queueEntryTracks(item, kind);
         break;
     case SavePlaylist:
         if (kind == MenuKind::PlaylistFolder && editEnabled) {
@@ -309,10 +311,17 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
     }
 }
 
-void MusicTree::queuePlaylistEntry(QTreeWidgetItem *item)
+void MusicTree::queueEntryTracks(QTreeWidgetItem *item, MenuKind kind)
 {
     QByteArray payload;
-    if (queuePlaylist(item, payload) > 0)
+    int count = 0;
+    if (kind == MenuKind::Playlist)
+        count = queuePlaylist(item, payload);
+    else if (kind == MenuKind::Collection)
+        count = ui->treeWidget->encodeItemTracks(item, QueryType::Collection, 0, payload);
+    else if (kind == MenuKind::Folder)
+        count = ui->treeWidget->encodeItemTracks(item, QueryType::Folder, 0, payload);
+    if (count > 0)
         emit signal_queueTrack(payload);
 }
 

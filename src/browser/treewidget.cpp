@@ -1,10 +1,16 @@
 #include "treewidget.h"
 
 #include "app/globals.h"
+#include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
+#include "app/trackrecord.h"
+#include "library/librarytables.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -228,4 +234,39 @@ void TreeWidget::mousePressEvent(QMouseEvent *event)
 void TreeWidget::keyPressEvent(QKeyEvent *event)
 {
     handleKey(event);
+}
+
+// A collection's paths are looked up one by one in its own order; each
+// lookup can use the library's case-blind path index and still matches
+// the path exactly.
+int TreeWidget::encodeItemTracks(const QTreeWidgetItem *item, int kind, int, QByteArray &out)
+{
+    MusicInfoPayload payload;
+    payload.setSource(this);
+    const auto take = [&payload](const QSqlRecord &record) {
+        if (QFileInfo::exists(record.value(TrackRecord::FilePath).toString()))
+            payload.append(TrackRecord::toTrack(record));
+    };
+    QSqlQuery query(databaseConnection);
+    if (kind == QueryType::Collection) {
+        if (!query.exec(QStringLiteral("SELECT filepath FROM %1 ORDER BY id ASC")
+                            .arg(quotedTableName(item->data(1, Qt::UserRole).toString()))))
+            return 0;
+        while (query.next()) {
+            QSqlRecord record;
+            if (TrackRecord::readByPath(query.value(0).toString(), record))
+                take(record);
+        }
+    } else if (kind == QueryType::Folder) {
+        query.prepare(QStringLiteral("SELECT %1 FROM tracks WHERE path = ? ORDER BY id ASC").arg(TrackRecord::readColumns));
+        query.addBindValue(item->data(0, Qt::UserRole));
+        if (!query.exec())
+            return 0;
+        while (query.next())
+            take(query.record());
+    }
+    if (payload.entries.isEmpty())
+        return 0;
+    out = payload.toBytes();
+    return int(payload.entries.size());
 }

@@ -50,6 +50,10 @@ public:
     QTreeWidgetItem *findItemByText(const QString &text, int n) const;
     void collapseAll();
     bool handleKey(QKeyEvent *event);
+    // The tracks of a collection (kind Collection) or a leaf folder (kind
+    // Folder) whose files exist, as a track payload into `out`; the count.
+    // `expected` is what the caller counted and plays no part.
+    int encodeItemTracks(const QTreeWidgetItem *item, int kind, int expected, QByteArray &out);
 
     bool itemsBuilt = false;
     QPoint pressPos;

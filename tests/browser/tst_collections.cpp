@@ -1,6 +1,7 @@
 #include "navigatorfixture.h"
 
 #include "app/globals.h"
+#include "app/musicinfopayload.h"
 #include "app/querytype.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
@@ -59,6 +60,7 @@ private slots:
     void folderBecomesACollectionOnce();
     void insertNeedsAnExistingTable();
     void recordsGiveRowsByPosition();
+    void existingFilesAreEncodedInListOrder();
 
 private:
     QDockWidget *addPanel(const char *name);
@@ -208,6 +210,42 @@ void TestCollections::recordsGiveRowsByPosition()
     QCOMPARE(rows[0].filePath, QStringLiteral("/m/a.mp3"));
     QCOMPARE(rows[0].directoryId, 4);
     QCOMPARE(rows[0].title, QStringLiteral("A"));
+}
+
+// A folder of three with one file missing gives two records; a collection
+// gives its own order; titles fall back to the file's base name.
+void TestCollections::existingFilesAreEncodedInListOrder()
+{
+    const QString folder = fixture->folder() + QStringLiteral("/Swing");
+    QStringList paths;
+    for (const char *name : {"a.mp3", "b.mp3", "c.mp3"})
+        paths << folder + QLatin1Char('/') + QLatin1String(name);
+    Fixture::writeFile(paths[0], "x");
+    Fixture::writeFile(paths[2], "x");
+    for (const QString &path : paths)
+        Fixture::addTrack(path);
+    TestLibrary::run(QStringLiteral("UPDATE tracks SET title='' WHERE filepath=?"), {paths[2]});
+    createCollection(QStringLiteral("coll_Order"), {paths[2], paths[1], paths[0], paths[2]});
+    MusicTree *navigator = fixture->start();
+    QTreeWidgetItem folderItem;
+    folderItem.setData(0, Qt::UserRole, folder);
+    QTreeWidgetItem collectionItem;
+    collectionItem.setData(1, Qt::UserRole, QStringLiteral("coll_Order"));
+
+    QByteArray out;
+    QCOMPARE(navigator->tree()->encodeItemTracks(&folderItem, QueryType::Folder, 3, out), 2);
+    MusicInfoPayload payload = MusicInfoPayload::fromBytes(out);
+    QCOMPARE(payload.source(), navigator->tree());
+    QCOMPARE(payload.entries.size(), 2);
+    QCOMPARE(payload.entries[0].track.title, QStringLiteral("t"));
+    QCOMPARE(payload.entries[1].track.title, QStringLiteral("c"));
+
+    QCOMPARE(navigator->tree()->encodeItemTracks(&collectionItem, QueryType::Collection, 0, out), 3);
+    payload = MusicInfoPayload::fromBytes(out);
+    QStringList order;
+    for (const MusicInfoPayload::Entry &entry : std::as_const(payload.entries))
+        order << entry.track.filePath;
+    QCOMPARE(order, QStringList({paths[2], paths[0], paths[2]}));
 }
 
 QTEST_MAIN(TestCollections)

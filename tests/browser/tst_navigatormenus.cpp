@@ -178,9 +178,10 @@ void TestNavigatorMenus::menuOfEachEntry_data()
                                           << QStringList{show, "Delete this Import=2"};
     QTest::newRow("import locked") << int(TreeWidget::Imports) << "m" << true << QStringList{show};
     QTest::newRow("folder") << int(TreeWidget::Filesystem) << "/m/Disc10" << false
-                            << QStringList{show, "Set as new Collection=19", "Save as Playlist=6", "Delete from Database=3"};
+                            << QStringList{show, "Queue into Player=1", "Set as new Collection=19", "Save as Playlist=6",
+                                          "Delete from Database=3"};
     QTest::newRow("folder locked") << int(TreeWidget::Filesystem) << "/m/Disc10" << true
-                                   << QStringList{show, "Set as new Collection=19", "Save as Playlist=6",
+                                   << QStringList{show, "Queue into Player=1", "Set as new Collection=19", "Save as Playlist=6",
                                                   "Delete from Database=3-"};
     QTest::newRow("genre") << int(TreeWidget::Genres) << "" << false << none;
 }
