@@ -1,6 +1,7 @@
 #include "compressordlg.h"
 #include "ui_compressordlg.h"
 
+#include "app/compressorkeys.h"
 #include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
@@ -13,14 +14,6 @@
 
 namespace {
 
-const QString gainKey = QStringLiteral("main/compressor/gain");
-const QString attackKey = QStringLiteral("main/compressor/attack");
-const QString releaseKey = QStringLiteral("main/compressor/release");
-const QString thresholdKey = QStringLiteral("main/compressor/threshold");
-const QString ratioKey = QStringLiteral("main/compressor/ratio");
-const QString predelayKey = QStringLiteral("main/compressor/predelay");
-const QString agcKey = QStringLiteral("main/compressor/AGC");
-const QString storeAgcKey = QStringLiteral("main/compressor/storeAGC");
 const QString speedKey = QStringLiteral("main/speedctrl");
 
 // A value that is not a finite number (text, "nan", more than a float
@@ -59,14 +52,14 @@ Compressordlg::~Compressordlg() = default;
 
 void Compressordlg::load()
 {
-    gain = storedFloat(gainKey, 0);
-    attack = storedFloat(attackKey, 10);
-    release = storedFloat(releaseKey, 200);
-    threshold = storedFloat(thresholdKey, -20);
-    ratio = storedFloat(ratioKey, 3);
-    predelay = storedFloat(predelayKey, 4);
-    agc = appSettings->value(agcKey, false).toBool();
-    storeAgc = appSettings->value(storeAgcKey, false).toBool();
+    gain = storedFloat(CompressorKeys::gain, 0);
+    attack = storedFloat(CompressorKeys::attack, 10);
+    release = storedFloat(CompressorKeys::release, 200);
+    threshold = storedFloat(CompressorKeys::threshold, -20);
+    ratio = storedFloat(CompressorKeys::ratio, 3);
+    predelay = storedFloat(CompressorKeys::predelay, 4);
+    agc = appSettings->value(CompressorKeys::agc, false).toBool();
+    storeAgc = appSettings->value(CompressorKeys::storeAgc, false).toBool();
 
     ui->sbAttack->setValue(attack);
     showHeld(ui->sbGain, gain);
@@ -113,14 +106,14 @@ void Compressordlg::apply()
 
 void Compressordlg::storeSettings() const
 {
-    appSettings->setValue(gainKey, ui->sbGain->value());
-    appSettings->setValue(attackKey, ui->sbAttack->value());
-    appSettings->setValue(releaseKey, ui->sbRelease->value());
-    appSettings->setValue(thresholdKey, ui->sbThreshold->value());
-    appSettings->setValue(ratioKey, ui->sbRatio->value());
-    appSettings->setValue(predelayKey, ui->sbPredelay->value());
-    appSettings->setValue(agcKey, ui->cbAGC->isChecked());
-    appSettings->setValue(storeAgcKey, ui->cbStoreAGC->isChecked());
+    appSettings->setValue(CompressorKeys::gain, ui->sbGain->value());
+    appSettings->setValue(CompressorKeys::attack, ui->sbAttack->value());
+    appSettings->setValue(CompressorKeys::release, ui->sbRelease->value());
+    appSettings->setValue(CompressorKeys::threshold, ui->sbThreshold->value());
+    appSettings->setValue(CompressorKeys::ratio, ui->sbRatio->value());
+    appSettings->setValue(CompressorKeys::predelay, ui->sbPredelay->value());
+    appSettings->setValue(CompressorKeys::agc, ui->cbAGC->isChecked());
+    appSettings->setValue(CompressorKeys::storeAgc, ui->cbStoreAGC->isChecked());
 }
 
 void Compressordlg::takeControls()

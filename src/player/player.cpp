@@ -11,6 +11,7 @@
 #include "preloadthread.h"
 #include "vlcadapter.h"
 
+#include "app/compressorkeys.h"
 #include "app/droplabelshadow.h"
 #include "app/flashmessagebox.h"
 #include "app/globals.h"
@@ -59,14 +60,6 @@ const QString blendKey = QStringLiteral("Player1/blendNext");
 const QString calcSkipKey = QStringLiteral("Player1/calcSkip");
 const QString balanceKey = QStringLiteral("Player1/balance");
 const QString compressorKey = QStringLiteral("main/compressor/enabled");
-const QString baseGainKey = QStringLiteral("main/compressor/gain");
-const QString attackKey = QStringLiteral("main/compressor/attack");
-const QString releaseKey = QStringLiteral("main/compressor/release");
-const QString thresholdKey = QStringLiteral("main/compressor/threshold");
-const QString ratioKey = QStringLiteral("main/compressor/ratio");
-const QString predelayKey = QStringLiteral("main/compressor/predelay");
-const QString agcKey = QStringLiteral("main/compressor/AGC");
-const QString storeAgcKey = QStringLiteral("main/compressor/storeAGC");
 const QString backgroundKey = QStringLiteral("Player1/bkcolor1");
 const QString alternateKey = QStringLiteral("Player1/bkcolor2");
 const QString textColourKey = QStringLiteral("Player1/textcolor");
@@ -350,15 +343,15 @@ void Player::restoreColours()
 void Player::restoreCompressor()
 {
     compressorOn = appSettings->value(compressorKey, false).toBool();
-    baseGain = appSettings->value(baseGainKey, 0.0).toFloat();
+    baseGain = appSettings->value(CompressorKeys::gain, 0.0).toFloat();
     compressorGain = baseGain;
-    compressorAttack = appSettings->value(attackKey, 10.0).toFloat();
-    compressorRelease = appSettings->value(releaseKey, 200.0).toFloat();
-    compressorThreshold = appSettings->value(thresholdKey, -20.0).toFloat();
-    compressorRatio = appSettings->value(ratioKey, 3.0).toFloat();
-    compressorPredelay = appSettings->value(predelayKey, 4.0).toFloat();
-    agcOn = appSettings->value(agcKey, false).toBool();
-    storeAgc = appSettings->value(storeAgcKey, false).toBool();
+    compressorAttack = appSettings->value(CompressorKeys::attack, 10.0).toFloat();
+    compressorRelease = appSettings->value(CompressorKeys::release, 200.0).toFloat();
+    compressorThreshold = appSettings->value(CompressorKeys::threshold, -20.0).toFloat();
+    compressorRatio = appSettings->value(CompressorKeys::ratio, 3.0).toFloat();
+    compressorPredelay = appSettings->value(CompressorKeys::predelay, 4.0).toFloat();
+    agcOn = appSettings->value(CompressorKeys::agc, false).toBool();
+    storeAgc = appSettings->value(CompressorKeys::storeAgc, false).toBool();
     updateCompressorButtons();
     currentGainBox->setVisible(compressorOn);
 }
