@@ -1,6 +1,9 @@
 #include "benchcorpus.h"
 
 #include "audiofixtures.h"
+#include "testlibrary.h"
+
+#include "app/globals.h"
 #include "library/dbaccess.h"
 #include "library/trackcolumntable.h"
 
@@ -12,6 +15,7 @@
 #include <taglib/fileref.h>
 #include <taglib/tag.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include <sys/resource.h>
@@ -82,6 +86,16 @@ bool addTracks(QSqlDatabase db, int count, const QString &folder)
     }
     insert.finish();
     return db.commit() && ok;
+}
+
+int openTrackLibrary(TestLibrary &library, int argc, char *argv[])
+{
+    const int count = argc > 1 ? std::max(QString::fromLocal8Bit(argv[1]).toInt(), 1000) : 100000;
+    if (!library.open() || !addTracks(databaseConnection, count, QStringLiteral("/music"))) {
+        std::fprintf(stderr, "cannot build the library\n");
+        return 0;
+    }
+    return count;
 }
 
 QStringList makeAudioFiles(const QString &folder, int count, int perFolder)

@@ -8,12 +8,19 @@
 #include <functional>
 #include <limits>
 
+class TestLibrary;
+
 // What the library benchmarks generate for themselves.
 namespace BenchCorpus {
 
 // Adds `count` made-up tracks to table tracks in one transaction, spread
 // over folders below `folder` and over a few dozen genres.
 bool addTracks(QSqlDatabase db, int count, const QString &folder);
+
+// Opens `library` with the number of made-up tracks named by the benchmark's
+// first argument (at least 1,000; 100,000 without one) below "/music";
+// returns that number, or 0 after saying what failed.
+int openTrackLibrary(TestLibrary &library, int argc, char *argv[]);
 
 // Writes `count` small tagged audio files (copies of the generated test
 // fixtures with tags of their own) into `perFolder`-sized sub-folders of

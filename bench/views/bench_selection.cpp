@@ -86,13 +86,10 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int trackCount = argc > 1 ? std::max(QString::fromLocal8Bit(argv[1]).toInt(), 1000) : 100000;
-
     TestLibrary library;
-    if (!library.open() || !BenchCorpus::addTracks(databaseConnection, trackCount, QStringLiteral("/music"))) {
-        std::fprintf(stderr, "cannot build the library\n");
+    const int trackCount = BenchCorpus::openTrackLibrary(library, argc, argv);
+    if (trackCount == 0)
         return 1;
-    }
     std::printf("tracks: %d\n", trackCount);
 
     QWidget window;
