@@ -28,6 +28,7 @@
 namespace {
 
 using BenchCorpus::BestTimes;
+using BenchCorpus::printComparison;
 using BenchCorpus::peakMemoryKiB;
 
 constexpr int rounds = 5;
@@ -144,17 +145,6 @@ void stepImportStatements(int imports)
         while (query.next())
             query.value(2).toString();
     }
-}
-
-// Both timings, and their ratio in wall-clock and in processor time: on a
-// busy machine the wall clock also counts the time other programs held the
-// processor.
-void printComparison(const char *name, const BestTimes &measured, const char *against, const BestTimes &reference)
-{
-    std::printf("%s: %.1f ms (processor %.1f ms)\n", name, measured.wall.ms(), measured.processor.ms());
-    std::printf("%s_%s: %.1f ms (processor %.1f ms)\n", name, against, reference.wall.ms(), reference.processor.ms());
-    std::printf("%s_vs_%s: %.2f x, in processor time %.2f x\n", name, against, measured.wall.ms() / reference.wall.ms(),
-                measured.processor.ms() / reference.processor.ms());
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 namespace {
 
 using BenchCorpus::BestTimes;
+using BenchCorpus::printComparison;
 using BenchCorpus::peakMemoryKiB;
 
 constexpr int rounds = 5;
@@ -70,14 +71,6 @@ qint64 barePass(const QString &path)
             characters += reader.attributes().value(QLatin1String("KEY")).toString().size();
     }
     return characters;
-}
-
-void printComparison(const char *name, const BestTimes &measured, const char *against, const BestTimes &reference)
-{
-    std::printf("%s: %.1f ms (processor %.1f ms)\n", name, measured.wall.ms(), measured.processor.ms());
-    std::printf("%s_%s: %.1f ms (processor %.1f ms)\n", name, against, reference.wall.ms(), reference.processor.ms());
-    std::printf("%s_vs_%s: %.2f x, in processor time %.2f x\n", name, against, measured.wall.ms() / reference.wall.ms(),
-                measured.processor.ms() / reference.processor.ms());
 }
 
 } // namespace

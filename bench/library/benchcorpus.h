@@ -55,4 +55,8 @@ struct BestTimes
     void take(const std::function<void()> &work);
 };
 
+// Prints both timings and their ratio in wall-clock and in processor time,
+// as "name", "name_against" and "name_vs_against" lines.
+void printComparison(const char *name, const BestTimes &measured, const char *against, const BestTimes &reference);
+
 } // namespace BenchCorpus
