@@ -82,3 +82,16 @@ QStringList NavigatorFixture::childTexts(const QTreeWidgetItem *item)
         texts << item->child(i)->text(0);
     return texts;
 }
+
+QTreeWidgetItem *NavigatorFixture::findEntry(QTreeWidgetItem *parent, const QString &key)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *child = parent->child(i);
+        if (child->data(0, Qt::UserRole).toString() == key || child->data(1, Qt::UserRole).toString() == key
+            || child->text(0) == key)
+            return child;
+        if (QTreeWidgetItem *found = findEntry(child, key))
+            return found;
+    }
+    return nullptr;
+}

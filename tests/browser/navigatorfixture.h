@@ -35,6 +35,8 @@ public:
     static void addImport(const QString &table, const QList<std::tuple<int, int, QString>> &rows);
     static void writeFile(const QString &path, const QByteArray &bytes = QByteArray());
     static QStringList childTexts(const QTreeWidgetItem *item);
+    // The entry below `parent` whose path, table, id or text is `key`, at any depth.
+    static QTreeWidgetItem *findEntry(QTreeWidgetItem *parent, const QString &key);
 
 private:
     std::unique_ptr<TestLibrary> testLibrary;

@@ -60,20 +60,6 @@ public:
     QList<Call> calls;
 };
 
-// The entry of a branch whose path, table, id or text is `key`, at any depth.
-QTreeWidgetItem *findEntry(QTreeWidgetItem *parent, const QString &key)
-{
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem *child = parent->child(i);
-        if (child->data(0, Qt::UserRole).toString() == key || child->data(1, Qt::UserRole).toString() == key
-            || child->text(0) == key)
-            return child;
-        if (QTreeWidgetItem *found = findEntry(child, key))
-            return found;
-    }
-    return nullptr;
-}
-
 void press(TreeWidget *tree, QTreeWidgetItem *entry, int x)
 {
     for (QTreeWidgetItem *parent = entry->parent(); parent; parent = parent->parent())
@@ -288,7 +274,7 @@ void TestNavigatorClicks::pressOpensTheEntry()
     QVERIFY(navigator);
     TreeWidget *tree = navigator->tree();
     QTreeWidgetItem *branchEntry = tree->branch(TreeWidget::Branch(branch));
-    QTreeWidgetItem *pressed = entry.isEmpty() ? branchEntry : findEntry(branchEntry, entry);
+    QTreeWidgetItem *pressed = entry.isEmpty() ? branchEntry : NavigatorFixture::findEntry(branchEntry, entry);
     QVERIFY(pressed);
     ViewStub views(navigator);
     press(tree, pressed, x);
@@ -338,7 +324,7 @@ void TestNavigatorClicks::listsTakeTurnsInTheCollectionViews()
     TreeWidget *tree = navigator->tree();
     ViewStub views(navigator);
     const auto pressEntry = [&](TreeWidget::Branch branch, const QString &key) {
-        press(tree, findEntry(tree->branch(branch), key), 40);
+        press(tree, NavigatorFixture::findEntry(tree->branch(branch), key), 40);
         return views.calls.isEmpty() ? QStringList() : QStringList{views.calls.last().signal,
                                                                    views.calls.last().arguments.first().toString()};
     };
@@ -363,9 +349,9 @@ void TestNavigatorClicks::everyListGoesToCollection2WhileItIsHidden()
     QVERIFY(navigator);
     TreeWidget *tree = navigator->tree();
     ViewStub views(navigator);
-    press(tree, findEntry(tree->branch(TreeWidget::Playlists), QStringLiteral("Late")), 40);
-    press(tree, findEntry(tree->branch(TreeWidget::Playlists), QStringLiteral("Early")), 40);
-    press(tree, findEntry(tree->branch(TreeWidget::Collections), QStringLiteral("coll_Best [2019]")), 40);
+    press(tree, NavigatorFixture::findEntry(tree->branch(TreeWidget::Playlists), QStringLiteral("Late")), 40);
+    press(tree, NavigatorFixture::findEntry(tree->branch(TreeWidget::Playlists), QStringLiteral("Early")), 40);
+    press(tree, NavigatorFixture::findEntry(tree->branch(TreeWidget::Collections), QStringLiteral("coll_Best [2019]")), 40);
     QCOMPARE(views.calls.size(), 3);
     for (const Call &call : std::as_const(views.calls))
         QCOMPARE(call.signal, QStringLiteral("openCollectionList"));

@@ -24,19 +24,6 @@ namespace {
 
 const QString importTable = QStringLiteral("import_200917200000000");
 
-QTreeWidgetItem *findEntry(QTreeWidgetItem *parent, const QString &key)
-{
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem *child = parent->child(i);
-        if (child->data(0, Qt::UserRole).toString() == key || child->data(1, Qt::UserRole).toString() == key
-            || child->text(0) == key)
-            return child;
-        if (QTreeWidgetItem *found = findEntry(child, key))
-            return found;
-    }
-    return nullptr;
-}
-
 // "caption=code" per entry; a disabled entry ends in "-".
 QStringList menuEntries(MusicTree *navigator, QTreeWidgetItem *item)
 {
@@ -106,7 +93,7 @@ void TestNavigatorMenus::cleanup()
 QTreeWidgetItem *TestNavigatorMenus::entry(int branch, const QString &key) const
 {
     QTreeWidgetItem *root = fixture->navigator()->tree()->topLevelItem(branch);
-    return key.isEmpty() ? root : findEntry(root, key);
+    return key.isEmpty() ? root : NavigatorFixture::findEntry(root, key);
 }
 
 // A search, an old day and today, two collections, an import with a
