@@ -476,7 +476,7 @@ void TestCortinaDlg::addFileOutsideTheLibrary()
     click(formButton(QStringLiteral("pBEdit")));
     ModalAnswer chooseThenFinish([&file](QWidget *modal) {
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialog->selectFile(file);
+            ModalAnswer::chooseFile(dialog, file);
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
             return false;
         }
@@ -509,7 +509,7 @@ void TestCortinaDlg::addFileTheImportRefuses()
     click(panel->buttons().at(1));
     ModalAnswer chooseThenFinish([&file](QWidget *modal) {
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            dialog->selectFile(file);
+            ModalAnswer::chooseFile(dialog, file);
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
             return false;
         }

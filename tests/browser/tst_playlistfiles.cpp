@@ -212,7 +212,7 @@ void TestPlaylistFiles::fileDialogDeclinedOverwriteRejects()
     int questions = 0;
     const ModalAnswer answer([&](QWidget *modal) {
         if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            files->selectFile(file);
+            ModalAnswer::chooseFile(files, file);
             static_cast<QDialog *>(files)->accept();
             return false;
         }

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -64,4 +66,11 @@ QAbstractButton *ModalAnswer::standardButton(QWidget *modal, QMessageBox::Standa
         return box->button(button);
     auto *buttons = modal->findChild<QDialogButtonBox *>();
     return buttons ? buttons->button(QDialogButtonBox::StandardButton(int(button))) : nullptr;
+}
+
+void ModalAnswer::chooseFile(QFileDialog *dialog, const QString &path)
+{
+    dialog->selectFile(path);
+    if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
 }

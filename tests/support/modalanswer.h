@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // Answers the modal dialogs that open during a test, so the code under test
@@ -25,6 +26,11 @@ public:
     // Presses `button` in the next dialog that comes up within the time-out,
     // also after the caller has returned.
     static void press(QMessageBox::StandardButton button, int timeoutMs = 5000);
+
+    // Puts `path` into a shown file dialog's name field: selectFile leaves
+    // the field alone while it has the keyboard focus, which it may or may not
+    // have yet when a step looks at the dialog.
+    static void chooseFile(QFileDialog *dialog, const QString &path);
 
     QString title;
     QString text;

@@ -621,7 +621,7 @@ void TestQueryContextMenu::saveToPlaylistWritesAndRegisters()
             questions << box->text();
             box->button(QMessageBox::Cancel)->click();
         } else if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            files->selectFile(playlists.path() + QStringLiteral("/Evening"));
+            ModalAnswer::chooseFile(files, playlists.path() + QStringLiteral("/Evening"));
             static_cast<QDialog *>(files)->accept();
         }
         return false;
