@@ -1,4 +1,5 @@
 #include "audiofixtures.h"
+#include "steppedengines.h"
 #include "../audio/enginetesting.h"
 #include "testlibrary.h"
 
@@ -81,14 +82,7 @@ void TestLoudness::init()
     QVERIFY(library->open());
     historyEnabled = true;
     speedControlEnabled = false;
-    Player::engineFactory = [this](const QString &) {
-        auto made = std::make_unique<NullOutput>(NullOutput::Clock::Stepped);
-        output = made.get();
-        output->setCapturing(true);
-        std::shared_ptr<SoundEngine> madeEngine = SoundEngine::create(std::move(made));
-        engine = madeEngine;
-        return madeEngine;
-    };
+    Player::engineFactory = steppedEngines(output, true, &engine);
     appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
 }
 

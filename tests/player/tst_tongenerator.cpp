@@ -1,4 +1,5 @@
 #include "audiofixtures.h"
+#include "steppedengines.h"
 #include "../audio/enginetesting.h"
 #include "testlibrary.h"
 
@@ -58,15 +59,8 @@ void TestTonGenerator::init()
     QVERIFY(library->open());
     historyEnabled = true;
     failEngines = false;
-    Player::engineFactory = [this](const QString &) -> std::shared_ptr<SoundEngine> {
-        if (failEngines)
-            return nullptr;
-        auto made = std::make_unique<NullOutput>(NullOutput::Clock::Stepped);
-        output = made.get();
-        output->setCapturing(true);
-        std::shared_ptr<SoundEngine> madeEngine = SoundEngine::create(std::move(made));
-        engine = madeEngine;
-        return madeEngine;
+    Player::engineFactory = [this, make = steppedEngines(output, true, &engine)](const QString &id) {
+        return failEngines ? nullptr : make(id);
     };
     appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
 }

@@ -1,4 +1,5 @@
 #include "audiofixtures.h"
+#include "steppedengines.h"
 #include "testlibrary.h"
 #include "tonewav.h"
 
@@ -95,11 +96,7 @@ void TestTransport::init()
 {
     library = std::make_unique<TestLibrary>();
     QVERIFY(library->open());
-    Player::engineFactory = [this](const QString &) -> std::shared_ptr<SoundEngine> {
-        auto made = std::make_unique<NullOutput>(NullOutput::Clock::Stepped);
-        output = made.get();
-        return SoundEngine::create(std::move(made));
-    };
+    Player::engineFactory = steppedEngines(output);
     appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
     appSettings->setValue(QStringLiteral("Player1/blendNext"), false);
     appSettings->setValue(QStringLiteral("Player1/continous"), true);
