@@ -3,7 +3,9 @@
 # UndefinedBehaviorSanitizer and runs every test headless; then builds the
 # tests that share state between threads with ThreadSanitizer and runs those
 # (CTest label "tsan") once more, and runs every fuzz target for 30 s
-# (tests/fuzz/run.sh, all at once).
+# (tests/fuzz/run.sh, all at once). The program's libraries are shared here:
+# linked statically into each of the test programs, a sanitized build fills
+# about 10 GB.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CORVESSA_TEST_BUILD_DIR:-$top/build-test}"
@@ -11,12 +13,13 @@ tsan_build="${build}-tsan"
 
 bash "$top/scripts/install-deps.sh"
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVESSA_SANITIZE=ON >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVESSA_SANITIZE=ON \
+      -DBUILD_SHARED_LIBS=ON >/dev/null
 cmake --build "$build"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@")
 
 if [ $# -eq 0 ] && (cd "$build" && ctest -N -L tsan | grep -q 'Total Tests: [1-9]'); then
-  cmake -S "$top" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVESSA_TSAN=ON \
+  cmake -S "$top" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVESSA_TSAN=ON -DBUILD_SHARED_LIBS=ON \
         -DCORVESSA_BUILD_BENCH=OFF >/dev/null
   # Only the labelled tests and the fixture maker that sets them up.
   mapfile -t tsan_targets < <(cd "$build" && ctest -N -L tsan | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p')
