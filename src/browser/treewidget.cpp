@@ -6,6 +6,7 @@
 #include "app/trackrecord.h"
 #include "library/librarytables.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -269,4 +270,20 @@ int TreeWidget::encodeItemTracks(const QTreeWidgetItem *item, int kind, int, QBy
         return 0;
     out = payload.toBytes();
     return int(payload.entries.size());
+}
+
+// A rename, not a copy and a removal: a copy onto a file that is already
+// there fails while "a copy" exists, and removing the original then cost
+// the only one.
+bool TreeWidget::movePlaylistFile(const QString &file, QString &folder)
+{
+    folder += QFileInfo(file).fileName();
+    if (file.isEmpty() || QFileInfo::exists(folder) || !QFile::rename(file, folder))
+        return false;
+    QSqlQuery update(databaseConnection);
+    update.prepare(QStringLiteral("UPDATE playlists SET filepath = ? WHERE filepath = ?"));
+    update.addBindValue(folder);
+    update.addBindValue(file);
+    update.exec();
+    return true;
 }

@@ -54,6 +54,11 @@ public:
     // Folder) whose files exist, as a track payload into `out`; the count.
     // `expected` is what the caller counted and plays no part.
     int encodeItemTracks(const QTreeWidgetItem *item, int kind, int expected, QByteArray &out);
+    // Moves a playlist file into `folder` (ending in '/') and its library
+    // row with it; `folder` then holds the new path. False, with nothing
+    // moved, when a file of that name is already there (the folder that
+    // holds it included) or the file cannot be moved.
+    static bool movePlaylistFile(const QString &file, QString &folder);
 
     bool itemsBuilt = false;
     QPoint pressPos;
