@@ -874,33 +874,50 @@ void MusicTree::reloadFileSystem()
     loadFileSystem();
 }
 
-// One grouped count over the tracks: `diridx` has no index, so a count per
-// directory would read the whole library each time.
+// The tracks of each import directory by its number, of one import or, with
+// `importTable` empty, of all: one grouped pass over the tracks, since
+// `diridx` has no index and a count per directory (or per import) would read
+// the whole library each time. Nothing when the library failed.
+std::optional<QHash<int, int>> MusicTree::directoryTrackCounts(const QString &importTable)
+{
+    QString statement = QStringLiteral("SELECT diridx, COUNT(*) FROM tracks ");
+    if (!importTable.isEmpty())
+        statement += QStringLiteral("WHERE diridx IN (SELECT dirid FROM %1) ").arg(quotedTableName(importTable));
+    QSqlQuery query(databaseConnection);
+    query.setForwardOnly(true);
+    if (!query.exec(statement + QStringLiteral("GROUP BY diridx")))
+        return std::nullopt;
+    QHash<int, int> counts;
+    while (query.next())
+        counts.insert(query.value(0).toInt(), query.value(1).toInt());
+    return counts;
+}
+
 bool MusicTree::removeEmptyImportDirs(const QString &importTable)
 {
+    const std::optional<QHash<int, int>> counts = directoryTrackCounts(importTable);
+    return counts && removeEmptyImportDirs(importTable, *counts);
+}
+
+bool MusicTree::removeEmptyImportDirs(const QString &importTable, const QHash<int, int> &trackCounts)
+{
     const QString table = quotedTableName(importTable);
-    QHash<int, int> counts;
-    {
-        QSqlQuery query(databaseConnection);
-        if (!query.exec(QStringLiteral("SELECT diridx, COUNT(*) FROM tracks WHERE diridx IN (SELECT dirid FROM %1) "
-                                       "GROUP BY diridx").arg(table)))
-            return false;
-        while (query.next())
-            counts.insert(query.value(0).toInt(), query.value(1).toInt());
-    }
     int total = 0;
     QList<int> emptyDirectories;
     {
         QSqlQuery rows(databaseConnection);
+        rows.setForwardOnly(true);
         if (!rows.exec(QStringLiteral("SELECT dirid,pdirid FROM %1").arg(table)))
             return false;
         while (rows.next()) {
-            const int count = counts.value(rows.value(0).toInt());
+            const int count = trackCounts.value(rows.value(0).toInt());
             total += count;
             if (count == 0 && rows.value(1).toInt() != -1)
                 emptyDirectories << rows.value(0).toInt();
         }
     }
+    if (emptyDirectories.isEmpty())
+        return total == 0;
     databaseConnection.transaction();
     QSqlQuery remove(databaseConnection);
     remove.prepare(QStringLiteral("DELETE FROM %1 WHERE dirid=?").arg(table));
@@ -1291,11 +1308,12 @@ int MusicTree::removeEmptyImports(QProgressBar *bar)
         bar->setValue(0);
     }
     const QStringList queued = tablesQueuedForDropping();
+    const std::optional<QHash<int, int>> counts = directoryTrackCounts(QString());
     int removed = 0;
     for (const QString &table : imports) {
-        if (queued.contains(table))
+        if (queued.contains(table) || !counts)
             continue;
-        if (removeEmptyImportDirs(table) && dbAccess->queueTableDrop(table))
+        if (removeEmptyImportDirs(table, *counts) && dbAccess->queueTableDrop(table))
             ++removed;
         if (bar) {
             bar->setValue(bar->value() + 1);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDockWidget>
+#include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -71,6 +72,8 @@ public:
     void loadHistory();
     void loadImports();
     void loadFileSystem();
+    // Deletes the import's directory rows without tracks (its root stays);
+    // true when the import has no tracks left.
     bool removeEmptyImportDirs(const QString &importTable);
 
     // Makes the entries of an ".m3u" absolute against `baseDir` and imports
@@ -300,6 +303,8 @@ private:
     bool panelShowsTitle(const QString &objectName, const QString &text) const;
     static QString folderQuery(const QString &path);
     QString importFolderQuery(const QTreeWidgetItem *entry) const;
+    static std::optional<QHash<int, int>> directoryTrackCounts(const QString &importTable);
+    bool removeEmptyImportDirs(const QString &importTable, const QHash<int, int> &trackCounts);
 
     // The context menus (musictreemenu.cpp).
     enum class MenuKind { None, Search, PlaylistFolder, Playlist, HistoryDay, Collection, ImportsRoot, Import, Folder };

@@ -34,13 +34,18 @@ void addEntry(QMenu *menu, const QString &caption, int code)
     menu->addAction(caption)->setData(code);
 }
 
+void bindValues(QSqlQuery &query, const QVariantList &values)
+{
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+}
+
 // Counts rows; a failed count is no rows.
 int countOf(const QString &statement, const QVariantList &values = {})
 {
     QSqlQuery query(databaseConnection);
     query.prepare(statement);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
+    bindValues(query, values);
     return query.exec() && query.next() ? query.value(0).toInt() : 0;
 }
 
@@ -61,11 +66,26 @@ QString belowCondition(const QString &column)
     return QStringLiteral("substr(%1,1,length(?))=?").arg(column);
 }
 
-int tracksBelow(const QString &folder)
+// The same for the tracks' files, their case-insensitive index first
+// narrowing the search to the names between the folder's and the next
+// (its '/' counted one up, '0'): the plain-text comparison decides, but
+// reads only those.
+QString tracksBelowCondition()
+{
+    return QStringLiteral("filepath>=? COLLATE NOCASE AND filepath<? COLLATE NOCASE AND ")
+           + belowCondition(QStringLiteral("filepath"));
+}
+
+QVariantList tracksBelowValues(const QString &folder)
 {
     const QString prefix = folder + QLatin1Char('/');
-    return countOf(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE ") + belowCondition(QStringLiteral("filepath")),
-                   {prefix, prefix});
+    return {prefix, QString(folder + QLatin1Char('0')), prefix, prefix};
+}
+
+int tracksBelow(const QString &folder)
+{
+    return countOf(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE ") + tracksBelowCondition(),
+                   tracksBelowValues(folder));
 }
 
 // A name typed for a playlist or a folder names a file or directory in its
@@ -605,13 +625,11 @@ void MusicTree::deleteImport(QTreeWidgetItem *item, const QString &importTable)
 
 bool MusicTree::deleteImportDirectory(QTreeWidgetItem *item, const QString &importTable)
 {
-    const QString prefix = item->data(0, Qt::UserRole).toString() + QLatin1Char('/');
     const int directory = item->data(0, TreeWidget::DirectoryIdRole).toInt();
     QSqlQuery tracks(databaseConnection);
-    tracks.prepare(QStringLiteral("DELETE FROM tracks WHERE diridx=? AND ") + belowCondition(QStringLiteral("filepath")));
+    tracks.prepare(QStringLiteral("DELETE FROM tracks WHERE diridx=? AND ") + tracksBelowCondition());
     tracks.addBindValue(directory);
-    tracks.addBindValue(prefix);
-    tracks.addBindValue(prefix);
+    bindValues(tracks, tracksBelowValues(item->data(0, Qt::UserRole).toString()));
     if (!tracks.exec())
         return false;
     QSqlQuery row(databaseConnection);
@@ -626,13 +644,12 @@ bool MusicTree::deleteFolderFromDatabase(QTreeWidgetItem *item)
     const QString path = item->data(0, Qt::UserRole).toString();
     if (path.isEmpty())
         return false;
-    const QString prefix = path + QLatin1Char('/');
     QSqlQuery tracks(databaseConnection);
-    tracks.prepare(QStringLiteral("DELETE FROM tracks WHERE ") + belowCondition(QStringLiteral("filepath")));
-    tracks.addBindValue(prefix);
-    tracks.addBindValue(prefix);
+    tracks.prepare(QStringLiteral("DELETE FROM tracks WHERE ") + tracksBelowCondition());
+    bindValues(tracks, tracksBelowValues(path));
     if (!tracks.exec())
         return false;
+    const QString prefix = path + QLatin1Char('/');
     for (const QString &table : tableNamesWithPrefix(databaseConnection, QStringLiteral("import_"))) {
         QSqlQuery rows(databaseConnection);
         rows.prepare(QStringLiteral("DELETE FROM %1 WHERE name=? OR ").arg(quotedTableName(table))

@@ -248,14 +248,15 @@ void TestNavigatorMenus::deleteFolderMatchesItsPathAsPlainText_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QStringList>("imports");  // rows left in the import table
     const QStringList all{"/m/Disc1/a.mp3", "/m/Disc1/sub/b.mp3", "/m/Disc10/c.mp3", "/m/aXbY/e.mp3",
-                          "/m/a_b%/d.mp3"};
+                          "/m/a_b%/d.mp3", "/m/disc1/f.mp3"};
     const QStringList allImports{"/m", "/m/Disc1", "/m/Disc10"};
-    QTest::newRow("Disc1 leaves Disc10")
+    QTest::newRow("Disc1 leaves Disc10 and disc1")
         << "/m/Disc1" << QMessageBox::Yes
-        << QStringList{"/m/Disc10/c.mp3", "/m/aXbY/e.mp3", "/m/a_b%/d.mp3"} << QStringList{"/m", "/m/Disc10"};
+        << QStringList{"/m/Disc10/c.mp3", "/m/aXbY/e.mp3", "/m/a_b%/d.mp3", "/m/disc1/f.mp3"}
+        << QStringList{"/m", "/m/Disc10"};
     QTest::newRow("a_b% only itself") << "/m/a_b%" << QMessageBox::Yes
                                       << QStringList{"/m/Disc1/a.mp3", "/m/Disc1/sub/b.mp3", "/m/Disc10/c.mp3",
-                                                     "/m/aXbY/e.mp3"}
+                                                     "/m/aXbY/e.mp3", "/m/disc1/f.mp3"}
                                       << allImports;
     QTest::newRow("answered No") << "/m/Disc1" << QMessageBox::No << all << allImports;
     QTest::newRow("the import's root empties its table") << "/m" << QMessageBox::Yes << QStringList{}
@@ -268,6 +269,8 @@ void TestNavigatorMenus::deleteFolderMatchesItsPathAsPlainText()
     QFETCH(QMessageBox::StandardButton, answer);
     QFETCH(QStringList, left);
     QFETCH(QStringList, imports);
+    // Differs from Disc1 in letter case only.
+    Fixture::addTrack(QStringLiteral("/m/disc1/f.mp3"));
     MusicTree *navigator = startOnLibrary();
     {
         ModalAnswer reply(answer);
