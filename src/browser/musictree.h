@@ -323,6 +323,7 @@ private:
     void deleteFolderAsked(QTreeWidgetItem *item);
     void createPlaylistFolder(QTreeWidgetItem *item);
     void createEmptyPlaylist(QTreeWidgetItem *item);
+    void insertCutPlaylist(QTreeWidgetItem *folder);
     void remapImport(const QTreeWidgetItem *item);
     void replacePathGlobally();
     void afterPathsRemapped();

@@ -189,6 +189,8 @@ void MusicTree::addPlaylistFolderEntries(QMenu *menu, const QTreeWidgetItem *ite
 {
     addEntry(menu, tr("Create Folder"), CreateFolder);
     addEntry(menu, tr("Create empty Playlist"), SavePlaylist);
+    if (cutPlaylistItem.isValid())
+        addEntry(menu, tr("Insert Playlist"), CutOrInsert);
     if (item->parent())
         addEntry(menu, tr("Remove Folder"), DeleteEntry);
 }
@@ -325,6 +327,8 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
     case CutOrInsert:
         if (kind == MenuKind::Playlist && editEnabled)
             cutPlaylistItem = ui->treeWidget->indexFromItem(item);
+        else if (kind == MenuKind::PlaylistFolder && editEnabled)
+            insertCutPlaylist(item);
         break;
     default:
         break;
@@ -835,6 +839,27 @@ void MusicTree::createPlaylistFolder(QTreeWidgetItem *item)
     folder->setData(0, Qt::UserRole, -1);
     if (!name.isEmpty())
         QDir().mkpath(folder->data(1, Qt::UserRole).toString());
+}
+
+// The file moves first: when it cannot (the folder holds a file of its
+// name, the playlist's row is gone), the entry stays where its file is, and
+// stays marked.
+void MusicTree::insertCutPlaylist(QTreeWidgetItem *folder)
+{
+    if (!cutPlaylistItem.isValid())
+        return;
+    QTreeWidgetItem *playlist = ui->treeWidget->itemFromIndex(cutPlaylistItem);
+    QSqlQuery query(databaseConnection);
+    query.prepare(QStringLiteral("SELECT filepath FROM playlists WHERE id=?"));
+    query.addBindValue(playlist->data(0, Qt::UserRole).toInt());
+    const QString file = query.exec() && query.next() ? query.value(0).toString() : QString();
+    QString newFile = folder->data(1, Qt::UserRole).toString();
+    if (!TreeWidget::movePlaylistFile(file, newFile))
+        return;
+    playlist->parent()->removeChild(playlist);
+    folder->addChild(playlist);
+    cutPlaylistItem = QPersistentModelIndex();
+    folder->setExpanded(true);
 }
 
 void MusicTree::createEmptyPlaylist(QTreeWidgetItem *item)

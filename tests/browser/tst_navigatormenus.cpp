@@ -58,6 +58,8 @@ private slots:
     void menuOfEachEntry_data();
     void menuOfEachEntry();
     void cutIsForgottenWithItsEntryOrAnotherMenu();
+    void insertMovesTheCutPlaylist_data();
+    void insertMovesTheCutPlaylist();
     void removePlaylistForgetsOnlyTracksWhoseFolderIsThere();
     void deleteFolderMatchesItsPathAsPlainText_data();
     void deleteFolderMatchesItsPathAsPlainText();
@@ -213,8 +215,54 @@ void TestNavigatorMenus::cutIsForgottenWithItsEntryOrAnotherMenu()
     }
     QVERIFY(!entry(TreeWidget::Playlists, "Sets"));
     QVERIFY(!navigator->cutPlaylistItem.isValid());
+    QVERIFY(!menuEntries(navigator, entry(TreeWidget::Playlists, "")).contains("Insert Playlist=24"));
+    navigator->runMenuCode(entry(TreeWidget::Playlists, ""), MusicTree::CutOrInsert);
     QVERIFY(QFileInfo::exists(fixture->playlists() + "/Sets"));
     QCOMPARE(column("SELECT deltablename FROM deldelay"), QStringList{goneImport});
+}
+
+void TestNavigatorMenus::insertMovesTheCutPlaylist_data()
+{
+    QTest::addColumn<QString>("playlist");
+    QTest::addColumn<QString>("folder");  // empty: the Playlists root
+    QTest::addColumn<bool>("nameTaken");  // the folder holds a file of the playlist's name
+    QTest::addColumn<QString>("file");    // below the playlists folder, afterwards
+
+    QTest::newRow("into a folder") << "Late" << "Sets" << false << "/Sets/Late.m3u";
+    QTest::newRow("out to the root") << "Early" << "" << false << "/Early.m3u";
+    QTest::newRow("name taken: nothing moves") << "Late" << "Sets" << true << "/Late.m3u";
+}
+
+// The entry goes last into the folder, its file and its row with it; when the
+// file cannot move, the entry stays where its file is and stays marked.
+void TestNavigatorMenus::insertMovesTheCutPlaylist()
+{
+    QFETCH(QString, playlist);
+    QFETCH(QString, folder);
+    QFETCH(bool, nameTaken);
+    QFETCH(QString, file);
+    const QString other = fixture->playlists() + "/Sets/Other.m3u";
+    Fixture::writeFile(other);
+    TestLibrary::run(QStringLiteral("INSERT INTO playlists (name, filepath) VALUES ('Other', ?)"), {other});
+    MusicTree *navigator = startOnLibrary();
+    if (nameTaken)
+        Fixture::writeFile(fixture->playlists() + "/Sets/" + playlist + ".m3u", "taken");
+    QTreeWidgetItem *moved = entry(TreeWidget::Playlists, playlist);
+    QTreeWidgetItem *oldParent = moved->parent();
+    QTreeWidgetItem *target = entry(TreeWidget::Playlists, folder);
+    navigator->runMenuCode(moved, MusicTree::CutOrInsert);
+    QVERIFY(menuEntries(navigator, target).contains("Insert Playlist=24"));
+
+    navigator->runMenuCode(target, MusicTree::CutOrInsert);
+    const QString path = fixture->playlists() + file;
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name=?", {playlist}).toString(), path);
+    QCOMPARE(moved->parent(), nameTaken ? oldParent : target);
+    QCOMPARE(navigator->cutPlaylistItem.isValid(), nameTaken);
+    if (!nameTaken) {
+        QCOMPARE(target->child(target->childCount() - 1), moved);
+        QVERIFY(target->isExpanded());
+    }
 }
 
 void TestNavigatorMenus::removePlaylistForgetsOnlyTracksWhoseFolderIsThere()

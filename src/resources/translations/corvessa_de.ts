@@ -448,6 +448,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <translation>Leere Playlist anlegen</translation>
     </message>
     <message>
+        <source>Insert Playlist</source>
+        <translation>Playlist einfügen</translation>
+    </message>
+    <message>
         <source>Create Folder</source>
         <translation>Ordner anlegen</translation>
     </message>
