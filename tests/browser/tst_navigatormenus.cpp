@@ -10,6 +10,7 @@
 #include "library/playlistfile.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using Fixture = NavigatorFixture;
 
@@ -46,6 +50,55 @@ QStringList column(const QString &statement)
     return values;
 }
 
+// The signals a navigator emits that open or show a view, each as
+// "name(arguments)"; a track statement stands as the files it selects.
+class ViewSignals
+{
+public:
+    explicit ViewSignals(MusicTree *navigator)
+    {
+        watch(navigator, &MusicTree::changeQuery, "changeQuery");
+        watch(navigator, &MusicTree::changeUserQuery, "changeUserQuery");
+        watch(navigator, &MusicTree::changeImportQuery, "changeImportQuery");
+        watch(navigator, &MusicTree::openCollectionList, "openCollectionList");
+        watch(navigator, &MusicTree::openUserCollectionList, "openUserCollectionList");
+        watch(navigator, &MusicTree::openHistoryCollectionList, "openHistoryCollectionList");
+        watch(navigator, &MusicTree::signal_showExtraCollection, "showExtraCollection");
+        watch(navigator, &MusicTree::signal_showHistoryView, "showHistoryView");
+        watch(navigator, &MusicTree::signal_showImportsView, "showImportsView");
+    }
+
+    QStringList emitted() const
+    {
+        QStringList calls;
+        for (const auto &[name, spy] : spies) {
+            for (const QList<QVariant> &arguments : *spy) {
+                QStringList texts;
+                for (const QVariant &argument : arguments)
+                    texts << filesOrText(argument.toString());
+                calls << name + "(" + texts.join(",") + ")";
+            }
+        }
+        return calls;
+    }
+
+private:
+    template<typename Signal>
+    void watch(MusicTree *navigator, Signal signal, const char *name)
+    {
+        spies.emplace_back(QString::fromLatin1(name), std::make_unique<QSignalSpy>(navigator, signal));
+    }
+
+    static QString filesOrText(const QString &text)
+    {
+        if (!text.startsWith(QLatin1String("SELECT dummy")))
+            return text;
+        return "[" + column("SELECT filepath FROM (" + text + ") ORDER BY filepath").join(" ") + "]";
+    }
+
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+};
+
 } // namespace
 
 class TestNavigatorMenus : public QObject
@@ -57,6 +110,13 @@ private slots:
     void cleanup();
     void menuOfEachEntry_data();
     void menuOfEachEntry();
+    void showEntriesOpenTheirViews_data();
+    void showEntriesOpenTheirViews();
+    void editQueryRenamesAndLists_data();
+    void editQueryRenamesAndLists();
+    void remapImportMovesItsTracks_data();
+    void remapImportMovesItsTracks();
+    void failedTableRenameChangesNothing();
     void cutIsForgottenWithItsEntryOrAnotherMenu();
     void insertMovesTheCutPlaylist_data();
     void insertMovesTheCutPlaylist();
@@ -190,6 +250,150 @@ void TestNavigatorMenus::menuOfEachEntry()
 }
 
 // Removing the folder also removes the imports its playlists emptied.
+void TestNavigatorMenus::showEntriesOpenTheirViews_data()
+{
+    QTest::addColumn<int>("branch");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("emitted");
+    QTest::addColumn<int>("remembered");  // the kind of list remembered afterwards
+
+    const int none = QueryType::None;
+    QTest::newRow("search") << int(TreeWidget::Searches) << "Fast"
+                            << QStringList{"changeUserQuery(Fast,SELECT 1,1005)"} << none;
+    QTest::newRow("playlist") << int(TreeWidget::Playlists) << "Late"
+                              << QStringList{"showExtraCollection(Late,1001,1)"} << none;
+    QTest::newRow("day") << int(TreeWidget::History) << "history_20_09_17"
+                         << QStringList{"openHistoryCollectionList(history_20_09_17,1003,0)", "showHistoryView()"}
+                         << int(QueryType::History);
+    QTest::newRow("collection") << int(TreeWidget::Collections) << "coll_Best [2019]"
+                                << QStringList{"showExtraCollection(coll_Best [2019],1002,0)"} << none;
+    QTest::newRow("import")
+        << int(TreeWidget::Imports) << "m"
+        << QStringList{"changeImportQuery(m,[/m/Disc1/a.mp3 /m/Disc1/sub/b.mp3 /m/Disc10/c.mp3 /m/aXbY/e.mp3 "
+                       "/m/a_b%/d.mp3],1007,-1)",
+                       "showImportsView()"}
+        << int(QueryType::ImportFolder);
+    QTest::newRow("folder a_b% only itself") << int(TreeWidget::Filesystem) << "/m/a_b%"
+                                             << QStringList{"changeImportQuery(a_b%,[/m/a_b%/d.mp3],1008,-1)",
+                                                            "showImportsView()"}
+                                             << int(QueryType::Folder);
+}
+
+// "Show in separate table" opens the entry in the view its kind has; the
+// statements handed on select the entry's tracks.
+void TestNavigatorMenus::showEntriesOpenTheirViews()
+{
+    QFETCH(int, branch);
+    QFETCH(QString, key);
+    QFETCH(QStringList, emitted);
+    QFETCH(int, remembered);
+    MusicTree *navigator = startOnLibrary();
+    navigator->lastQueryType = QueryType::None;
+    const ViewSignals views(navigator);
+    QTreeWidgetItem *item = entry(branch, key);
+    navigator->runMenuCode(item, MusicTree::ShowSeparately);
+    QCOMPARE(views.emitted(), emitted);
+    QCOMPARE(navigator->lastQueryType, remembered);
+    if (remembered != QueryType::None)
+        QCOMPARE(navigator->lastActiveIndex, item->text(0));
+}
+
+void TestNavigatorMenus::editQueryRenamesAndLists_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("name");  // the search's name afterwards
+    QTest::addColumn<QStringList>("emitted");
+    QTest::newRow("Ok") << true << "Fast [2]" << QStringList{"changeQuery(Fast [2],SELECT 1,1005,-1)"};
+    QTest::newRow("Cancel") << false << "Fast" << QStringList{};
+}
+
+// An accepted edit renames the entry and lists the search (in Query1 while
+// Query2 is hidden); a cancelled one changes nothing.
+void TestNavigatorMenus::editQueryRenamesAndLists()
+{
+    QFETCH(bool, accepted);
+    QFETCH(QString, name);
+    QFETCH(QStringList, emitted);
+    MusicTree *navigator = startOnLibrary();
+    const ViewSignals views(navigator);
+    QTreeWidgetItem *search = entry(TreeWidget::Searches, "Fast");
+    {
+        ModalAnswer edit([&](QWidget *modal) {
+            modal->findChild<QLineEdit *>("leQname")->setText("Fast [2]");
+            modal->findChild<QPushButton *>(accepted ? "pbOk" : "pbCancel")->click();
+            return true;
+        });
+        navigator->runMenuCode(search, MusicTree::EditSearch);
+    }
+    QCOMPARE(search->text(0), name);
+    QCOMPARE(TestLibrary::scalar("SELECT name FROM userqueries").toString(), name);
+    QCOMPARE(views.emitted(), emitted);
+    if (accepted)
+        QCOMPARE(navigator->lastQueryName, name);
+}
+
+void TestNavigatorMenus::remapImportMovesItsTracks_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("root");  // the import's root afterwards
+    QTest::addColumn<QStringList>("signalsSeen");
+    QTest::newRow("remapped") << true << "/n" << QStringList{"cortinas", "views"};
+    QTest::newRow("closed") << false << "/m" << QStringList{};
+}
+
+// An accepted remap moves the import's tracks and rows; the branches show
+// the new paths, then the cortinas and the views reload.
+void TestNavigatorMenus::remapImportMovesItsTracks()
+{
+    QFETCH(bool, accepted);
+    QFETCH(QString, root);
+    QFETCH(QStringList, signalsSeen);
+    MusicTree *navigator = startOnLibrary();
+    QStringList seen;
+    QObject::connect(navigator, &MusicTree::signal_pathsRemapped, navigator, [&] { seen << "cortinas"; });
+    QObject::connect(navigator, &MusicTree::signal_updateAllViews, navigator, [&] { seen << "views"; });
+    {
+        ModalAnswer remap([&](QWidget *modal) {
+            if (!accepted) {
+                qobject_cast<QDialog *>(modal)->reject();
+                return true;
+            }
+            modal->findChild<QLineEdit *>("leNewPath")->setText("/n");
+            modal->findChild<QPushButton *>("pbRemap")->click();
+            return true;
+        });
+        navigator->runMenuCode(entry(TreeWidget::Imports, "m"), MusicTree::RemapImport);
+    }
+    QCOMPARE(seen, signalsSeen);
+    QCOMPARE(TestLibrary::scalar("SELECT name FROM " + quotedTableName(importTable) + " WHERE pdirid=-1").toString(),
+             root);
+    QCOMPARE(TestLibrary::scalar("SELECT filepath FROM tracks ORDER BY filepath").toString(), root + "/Disc1/a.mp3");
+    QTreeWidgetItem *import = entry(TreeWidget::Imports, root.mid(1));
+    QVERIFY(import);
+    QCOMPARE(import->data(0, Qt::UserRole).toString(), root);
+    QVERIFY(entry(TreeWidget::Filesystem, root + "/Disc1"));
+}
+
+// A table the library cannot rename (here: a view elsewhere in the library
+// names a table that is gone, so every rename fails) keeps its collection:
+// the entry stays, nothing is queued for dropping, the old name comes back.
+void TestNavigatorMenus::failedTableRenameChangesNothing()
+{
+    MusicTree *navigator = startOnLibrary();
+    TestLibrary::run(QStringLiteral("CREATE VIEW broken AS SELECT * FROM nosuch"));
+    QTreeWidgetItem *best = entry(TreeWidget::Collections, "coll_Best [2019]");
+    navigator->collection2List = QStringLiteral("coll_Best [2019]");
+    navigator->runMenuCode(best, MusicTree::DeleteEntry);
+    QCOMPARE(entry(TreeWidget::Collections, "coll_Best [2019]"), best);
+    QCOMPARE(navigator->collection2List, QStringLiteral("coll_Best [2019]"));
+    QVERIFY(column("SELECT deltablename FROM deldelay").isEmpty());
+
+    best->setText(0, "Better");
+    QCOMPARE(best->text(0), QStringLiteral("Best [2019]"));
+    QCOMPARE(best->data(1, Qt::UserRole).toString(), QStringLiteral("coll_Best [2019]"));
+    QVERIFY(TestLibrary::tableNames().contains("coll_Best [2019]"));
+}
+
 void TestNavigatorMenus::cutIsForgottenWithItsEntryOrAnotherMenu()
 {
     const QString goneImport = QStringLiteral("import_200918200000000");
