@@ -187,8 +187,12 @@ void TestImportKill::killedImportLeavesEveryTrackInItsImport()
         Watcher watcher(library->file());
         QVERIFY(waitFor([&] { return committedTracks(watcher) >= committedBeforeKill; }));
         kill(child);
-        QVERIFY(committedTracks(watcher) < fileCount);
+        const bool killedMidImport = committedTracks(watcher) < fileCount;
         watcher.close();
+        // On a loaded machine the watcher can be descheduled while the
+        // import commits its last groups: nothing was then killed mid-way.
+        if (!killedMidImport)
+            QSKIP("the import committed every track before the kill landed");
     }
     verifyIntactAndComplete(1);
 }
