@@ -789,10 +789,12 @@ void QueryTableWidget::on_vSectionMoved(int, int, int)
 }
 
 // Only the DJ's own resizes are stored: the stretched last column follows the
-// list's width, and the list's own redraws nudge the icon column.
+// list's width, the list's own redraws nudge the icon column, and a column of
+// fixed width (icon, stars, the short flags) changes only with the font.
 void QueryTableWidget::on_vSectionResized(int logicalIndex, int, int)
 {
-    if (programChanges == 0 && !isStretchedColumn(logicalIndex))
+    if (programChanges == 0 && !isStretchedColumn(logicalIndex)
+        && horizontalHeader()->sectionResizeMode(logicalIndex) != QHeaderView::Fixed)
         headerSaveTimer.start();
     followEditors();
 }
