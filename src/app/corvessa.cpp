@@ -6,6 +6,7 @@
 #include "playingfiles.h"
 #include "qnsettings.h"
 #include "querytype.h"
+#include "settingskeys.h"
 #include "splashmessage.h"
 #include "stylesheet.h"
 #include "browser/cortinadlg.h"
@@ -123,14 +124,14 @@ bool Corvessa::init(const QString &libraryArgument)
     preListenPlayer->hide();
 
     const bool maximized = setting(QStringLiteral("main/maxi"), false).toBool();
-    ownGenresOnly = setting(QStringLiteral("main/ownGenres"), false).toBool();
+    ownGenresOnly = setting(SettingsKeys::ownGenres, false).toBool();
     showSplashMessage(tr("Load Settings"));
     if (maximized) {
         showMaximized();
         if (splashScreen)
             splashScreen->raise();
     }
-    preListenEnabled = isPreListenDeviceChosen(setting(QStringLiteral("microplayer/deviceinfo")).toString());
+    preListenEnabled = isPreListenDeviceChosen(setting(SettingsKeys::preListenDevice).toString());
 
     setUpdatesEnabled(false);
     createViews();
@@ -443,43 +444,43 @@ void Corvessa::showHistoryView()
 
 void Corvessa::loadSettings()
 {
-    if (setting(QStringLiteral("main/highprio"), false).toBool()) {
+    if (setting(SettingsKeys::highPriority, false).toBool()) {
         QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
         guiThreadPriority = QThread::TimeCriticalPriority;
     } else {
         guiThreadPriority = QThread::InheritPriority;
     }
 
-    styleName = setting(QStringLiteral("main/style"), QStringLiteral("OceanNight.qss")).toString();
+    styleName = setting(SettingsKeys::style, QStringLiteral("OceanNight.qss")).toString();
     if (styleName != StyleSheet::noStyle)
         loadStyleSheet(styleName);
 
     if (!restoreGeometry(setting(QStringLiteral("main/geometry")).toByteArray()))
         resize(1280, 800);
     DockOptions options = AnimatedDocks | AllowNestedDocks;
-    if (setting(QStringLiteral("main/tabtab"), false).toBool())
+    if (setting(SettingsKeys::tabbedDocks, false).toBool())
         options |= AllowTabbedDocks;
     setDockOptions(options);
 
-    writeTagsToDbOnly = setting(QStringLiteral("main/writeID3InDBOnly"), false).toBool();
-    enableFixMp3 = setting(QStringLiteral("main/enableFixMp3"), false).toBool();
+    writeTagsToDbOnly = setting(SettingsKeys::tagsInLibraryOnly, false).toBool();
+    enableFixMp3 = setting(SettingsKeys::enableFixMp3, false).toBool();
     silenceThreshold = silenceThresholdForLevel(storedSilenceLevel());
-    showGridLines = setting(QStringLiteral("main/showgrid"), true).toBool();
+    showGridLines = setting(SettingsKeys::showGrid, true).toBool();
 
     restoreState(setting(QStringLiteral("main/windowState")).toByteArray(), layoutVersion);
     placeUnplacedExtraViews();
-    if (setting(QStringLiteral("main/fullscr"), false).toBool())
+    if (setting(SettingsKeys::fullScreen, false).toBool())
         showFullScreen();
 
-    videoApp = setting(QStringLiteral("main/videoApp")).toString();
-    videoAppParam = setting(QStringLiteral("main/videoAppParam"), QStringLiteral("$FILE")).toString();
-    minimizeLumavoForVideo = setting(QStringLiteral("main/videoMinimLumavo"), false).toBool();
-    speedControlEnabled = setting(QStringLiteral("main/speedctrl"), false).toBool();
+    videoApp = setting(SettingsKeys::videoApp).toString();
+    videoAppParam = setting(SettingsKeys::videoAppParameters, QStringLiteral("$FILE")).toString();
+    minimizeLumavoForVideo = setting(SettingsKeys::minimizeLumavoForVideo, false).toBool();
+    speedControlEnabled = setting(SettingsKeys::speedControl, false).toBool();
     // Read here, not first in the options dialog: a blend must fade from the
     // start of the evening.
     // Any stored type but 0 is the curve, as the blend page shows it.
-    blendType = setting(QStringLiteral("main/blendType"), 1).toInt() != 0 ? 1 : 0;
-    blendSpeed = std::clamp(setting(QStringLiteral("main/blendSpeed"), 2).toInt(), 1, 4);
+    blendType = setting(SettingsKeys::blendType, 1).toInt() != 0 ? 1 : 0;
+    blendSpeed = std::clamp(setting(SettingsKeys::blendSpeed, 2).toInt(), 1, 4);
     player->enableSpeedCtrl();
 }
 
@@ -488,7 +489,7 @@ void Corvessa::saveSettings()
     numberExtraCollectionViews();
     appSettings->setValue(QStringLiteral("main/geometry"), saveGeometry());
     appSettings->setValue(QStringLiteral("main/windowState"), saveState(layoutVersion));
-    appSettings->setValue(QStringLiteral("main/style"), styleName);
+    appSettings->setValue(SettingsKeys::style, styleName);
     appSettings->setValue(QStringLiteral("main/maxi"), isMaximized());
 }
 

@@ -2,6 +2,7 @@
 
 #include "playingfiles.h"
 #include "qnsettings.h"
+#include "settingskeys.h"
 
 #include <QTranslator>
 
@@ -67,7 +68,7 @@ bool separateWaitDuration = false;
 int storedSilenceLevel()
 {
     bool number = false;
-    const int decibels = appSettings->value(QStringLiteral("Player1/silencethreshold"), -50).toInt(&number);
+    const int decibels = appSettings->value(SettingsKeys::silenceThreshold, -50).toInt(&number);
     return number ? decibels : -50;
 }
 

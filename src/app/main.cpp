@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "myapplication.h"
 #include "qnsettings.h"
+#include "settingskeys.h"
 #include "singleinstanceguard.h"
 #include "startpaths.h"
 #include "translations.h"
@@ -26,7 +27,7 @@ namespace {
 // The dump type chosen in the settings; -1 keeps the default.
 void applyCrashDumpType()
 {
-    const int dumpType = appSettings->value(QStringLiteral("main/dumptype"), -1).toInt();
+    const int dumpType = appSettings->value(SettingsKeys::dumpType, -1).toInt();
     if (dumpType != -1)
         installCrashHandler(dumpType);
 }
@@ -62,7 +63,7 @@ int main(int argc, char **argv)
     updateCrashDumpFolder();
     applyCrashDumpType();
 
-    Translations::installAtStart(appSettings->value(QStringLiteral("main/locale"), Translations::english).toString());
+    Translations::installAtStart(appSettings->value(SettingsKeys::locale, Translations::english).toString());
 
     upgradeLibraryAfterVersionChange(paths.libraryPath, paths.libraryArgument);
 

@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/trackrecord.h"
 #include "library/dbaccess.h"
 
@@ -84,7 +85,7 @@ CortinaDlg::~CortinaDlg() = default;
 
 void CortinaDlg::init()
 {
-    const QString fontText = appSettings->value(QStringLiteral("main/font"), QString()).toString();
+    const QString fontText = appSettings->value(SettingsKeys::font, QString()).toString();
     QFont font;
     if (!fontText.isEmpty() && font.fromString(fontText))
         setFont(font);

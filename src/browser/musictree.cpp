@@ -4,6 +4,7 @@
 
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/splashmessage.h"
 #include "app/trackrecord.h"
 #include "browser/newquerydlg.h"
@@ -161,7 +162,7 @@ MusicTree::MusicTree(QWidget *parent)
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
 
     QFont font;
-    const QString fontText = setting(QStringLiteral("main/font")).toString();
+    const QString fontText = setting(SettingsKeys::font).toString();
     if (!fontText.isEmpty() && font.fromString(fontText))
         setTreeFont(font);
 
@@ -224,7 +225,7 @@ void MusicTree::loadSettings()
     emit signal_editEnabledChanged(editEnabled);
     setEditable(editEnabled);
 
-    treeFlags = setting(QStringLiteral("main/treeflags"), 7).toInt();
+    treeFlags = setting(SettingsKeys::treeFlags, 7).toInt();
     ui->treeWidget->branch(TreeWidget::Filesystem)->setHidden(!(treeFlags & treeFlagFilesystem));
     ui->treeWidget->branch(TreeWidget::Imports)->setHidden(!(treeFlags & treeFlagImports));
     ui->treeWidget->branch(TreeWidget::History)->setHidden(!(treeFlags & treeFlagHistory));

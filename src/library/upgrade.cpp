@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/splashmessage.h"
 #include "app/trackrecord.h"
 #include "library/dbaccess.h"
@@ -346,7 +347,7 @@ void LibraryUpgrade::removeStaleViewSettings() const
         }
     }
     if (dumpTypeStale)
-        appSettings->remove(QStringLiteral("main/dumptype"));
+        appSettings->remove(SettingsKeys::dumpType);
 }
 
 // A short write (the disk filling up) is followed by one that says why.
@@ -445,10 +446,10 @@ bool upgradeDatabase(const QString &settingsVersion, const QString &programVersi
 
 void upgradeLibraryAfterVersionChange(const QString &libraryFile, const QString &libraryArgument)
 {
-    const QString storedVersion = appSettings->value(QStringLiteral("main/version"), QStringLiteral("1.0.0")).toString();
+    const QString storedVersion = appSettings->value(SettingsKeys::version, QStringLiteral("1.0.0")).toString();
     const QString currentVersion = versionText();
     if (storedVersion != currentVersion && QFileInfo::exists(libraryFile)
         && !upgradeDatabase(storedVersion, currentVersion, libraryArgument))
         return;
-    appSettings->setValue(QStringLiteral("main/version"), currentVersion);
+    appSettings->setValue(SettingsKeys::version, currentVersion);
 }

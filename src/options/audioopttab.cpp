@@ -4,6 +4,7 @@
 #include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "player/microplayer.h"
 #include "player/player.h"
 
@@ -11,8 +12,6 @@
 
 namespace {
 
-const QString largeKey = QStringLiteral("microplayer/largeif");
-const QString stopAtEndKey = QStringLiteral("microplayer/stoppl");
 constexpr int unusedIndex = 0;
 
 } // namespace
@@ -24,8 +23,8 @@ AudioOptTab::AudioOptTab(QWidget *parent)
     ui->setupUi(this);
     connect(ui->cb_stopPl, &QCheckBox::clicked, this, &AudioOptTab::stopAtEndClicked);
     fillDeviceLists();
-    largeInterface = appSettings->value(largeKey, false).toBool();
-    stopAtEnd = appSettings->value(stopAtEndKey, false).toBool();
+    largeInterface = appSettings->value(SettingsKeys::preListenLarge, false).toBool();
+    stopAtEnd = appSettings->value(SettingsKeys::preListenStopAtEnd, false).toBool();
     ui->cbLargeInterface->setChecked(largeInterface);
     ui->cb_stopPl->setChecked(stopAtEnd);
     // Filling moved the boxes, which is no change. A player without output
@@ -99,12 +98,12 @@ void AudioOptTab::apply()
     applyPreListenDevice();
 
     largeInterface = ui->cbLargeInterface->isChecked();
-    appSettings->setValue(largeKey, largeInterface);
+    appSettings->setValue(SettingsKeys::preListenLarge, largeInterface);
     mainWindow->preListenPlayer->setButtonSize(largeInterface ? preListenLargeButtonSize : preListenButtonSize);
 
     stopAtEnd = ui->cb_stopPl->isChecked();
     preListenStopAtEnd = stopAtEnd;
-    appSettings->setValue(stopAtEndKey, stopAtEnd);
+    appSettings->setValue(SettingsKeys::preListenStopAtEnd, stopAtEnd);
     changed = false;
 }
 

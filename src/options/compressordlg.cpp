@@ -5,6 +5,7 @@
 #include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "player/player.h"
 
 #include <QEvent>
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QString speedKey = QStringLiteral("main/speedctrl");
 
 // A value that is not a finite number (text, "nan", more than a float
 // holds) counts as missing.
@@ -70,7 +70,7 @@ void Compressordlg::load()
     ui->cbAGC->setChecked(agc);
     ui->cbStoreAGC->setChecked(storeAgc);
 
-    speedControlEnabled = appSettings->value(speedKey, false).toBool();
+    speedControlEnabled = appSettings->value(SettingsKeys::speedControl, false).toBool();
     (speedControlEnabled ? ui->rbSpeed : ui->rbCompressor)->setChecked(true);
     ui->groupBox->setEnabled(!speedControlEnabled);
     changed = false;
@@ -96,7 +96,7 @@ void Compressordlg::apply()
         return;
     storeSettings();
     speedControlEnabled = ui->rbSpeed->isChecked();
-    appSettings->setValue(speedKey, speedControlEnabled);
+    appSettings->setValue(SettingsKeys::speedControl, speedControlEnabled);
     mainWindow->player->enableSpeedCtrl();
     takeControls();
     handToPlayer();

@@ -3,13 +3,12 @@
 
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 
 #include <algorithm>
 
 namespace {
 
-const QString typeKey = QStringLiteral("main/blendType");
-const QString speedKey = QStringLiteral("main/blendSpeed");
 constexpr int slowest = 1;
 constexpr int fastest = 4;
 
@@ -27,10 +26,10 @@ Fadeon::Fadeon(QWidget *parent)
     setStyleSheet(QStringLiteral("color: rgb(0, 0, 0);"));
     // A stored speed out of range (a stored 0 never ends a blend) is held
     // in range in the knob's value too, not only on the slider.
-    blendSpeed = std::clamp(appSettings->value(speedKey, 2).toInt(), slowest, fastest);
+    blendSpeed = std::clamp(appSettings->value(SettingsKeys::blendSpeed, 2).toInt(), slowest, fastest);
     ui->hsBlendSpeed->setValue(blendSpeed);
     // Any stored type but 0 is the curve, as the knob reads it too.
-    blendType = appSettings->value(typeKey, 1).toInt() != 0 ? 1 : 0;
+    blendType = appSettings->value(SettingsKeys::blendType, 1).toInt() != 0 ? 1 : 0;
     ui->rb1->setChecked(blendType == 0);
     ui->rb2->setChecked(blendType != 0);
     showBlendType();
@@ -48,7 +47,7 @@ void Fadeon::showBlendType()
 void Fadeon::storeBlendType()
 {
     blendType = ui->rb1->isChecked() ? 0 : 1;
-    appSettings->setValue(typeKey, blendType);
+    appSettings->setValue(SettingsKeys::blendType, blendType);
 }
 
 void Fadeon::blendFunction_clicked()
@@ -60,7 +59,7 @@ void Fadeon::blendFunction_clicked()
 void Fadeon::blendspeed_changed(int speed)
 {
     blendSpeed = speed;
-    appSettings->setValue(speedKey, blendSpeed);
+    appSettings->setValue(SettingsKeys::blendSpeed, blendSpeed);
 }
 
 void Fadeon::apply()

@@ -5,6 +5,7 @@
 #include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/startpaths.h"
 #include "browser/musictree.h"
 #include "library/tags/mp3check.h"
@@ -21,15 +22,6 @@
 
 namespace {
 
-const QString tabbedDocksKey = QStringLiteral("main/tabtab");
-const QString ownGenresKey = QStringLiteral("main/ownGenres");
-const QString treeFlagsKey = QStringLiteral("main/treeflags");
-const QString separateWaitKey = QStringLiteral("main/separateWaitDuration");
-const QString tagsInLibraryKey = QStringLiteral("main/writeID3InDBOnly");
-const QString fixMp3Key = QStringLiteral("main/enableFixMp3");
-const QString calcSkipKey = QStringLiteral("Player1/calcSkip");
-const QString thresholdKey = QStringLiteral("Player1/silencethreshold");
-const QString highPriorityKey = QStringLiteral("main/highprio");
 
 constexpr int treeFlagImports = 1;
 constexpr int treeFlagFilesystem = 2;
@@ -96,25 +88,25 @@ void MiscDlg::setOptionDialog(OptionDialog *dialog)
 
 void MiscDlg::load()
 {
-    tabbedDocks = setting(tabbedDocksKey, false).toBool();
+    tabbedDocks = setting(SettingsKeys::tabbedDocks, false).toBool();
     ui->cbAllowTabs->setChecked(tabbedDocks);
-    ownGenres = setting(ownGenresKey, false).toBool();
+    ownGenres = setting(SettingsKeys::ownGenres, false).toBool();
     ui->cbRestrictGenres->setChecked(ownGenres);
 
-    treeFlags = setting(treeFlagsKey, 3).toInt() & (treeFlagImports | treeFlagFilesystem);
+    treeFlags = setting(SettingsKeys::treeFlags, 3).toInt() & (treeFlagImports | treeFlagFilesystem);
     ui->cbShowImports->setChecked(treeFlags & treeFlagImports);
     ui->cbShowFileSystem->setChecked(treeFlags & treeFlagFilesystem);
 
-    separateWaitDuration = setting(separateWaitKey, false).toBool();
-    writeTagsToDbOnly = setting(tagsInLibraryKey, false).toBool();
-    enableFixMp3 = setting(fixMp3Key, false).toBool();
+    separateWaitDuration = setting(SettingsKeys::separateWaitDuration, false).toBool();
+    writeTagsToDbOnly = setting(SettingsKeys::tagsInLibraryOnly, false).toBool();
+    enableFixMp3 = setting(SettingsKeys::enableFixMp3, false).toBool();
     ui->cbIndivWaitDur->setChecked(separateWaitDuration);
     ui->cbDontWriteID3->setChecked(writeTagsToDbOnly);
     ui->cbEnFixMp3->setChecked(enableFixMp3);
 
     ui->cbShowHistory->setChecked(historyEnabled);
 
-    const int skipMode = setting(calcSkipKey, 0).toInt();
+    const int skipMode = setting(SettingsKeys::calcSkip, 0).toInt();
     if (Player *panel = player())
         panel->calcSkip = skipMode;
     ui->cbCalcSkip->setChecked(skipMode & 1);
@@ -126,7 +118,7 @@ void MiscDlg::load()
     ui->sb_level->setEnabled(skipMode != 0);
     silenceThreshold = silenceThresholdForLevel(thresholdDecibels);
 
-    guiThreadPriority = setting(highPriorityKey, false).toBool() ? QThread::TimeCriticalPriority
+    guiThreadPriority = setting(SettingsKeys::highPriority, false).toBool() ? QThread::TimeCriticalPriority
                                                                   : QThread::InheritPriority;
     ui->cb_highPrio->setChecked(guiThreadPriority == QThread::TimeCriticalPriority);
 }
@@ -141,37 +133,37 @@ void MiscDlg::apply()
                 options |= QMainWindow::AllowTabbedDocks;
             mainWindow->setDockOptions(options);
         }
-        appSettings->setValue(tabbedDocksKey, tabbedDocks);
+        appSettings->setValue(SettingsKeys::tabbedDocks, tabbedDocks);
     }
     if (ui->cbRestrictGenres->isChecked() != ownGenres) {
         ownGenres = ui->cbRestrictGenres->isChecked();
         ownGenresOnly = ownGenres;
         QueryTableWidget::updateGenreEditor();
-        appSettings->setValue(ownGenresKey, ownGenres);
+        appSettings->setValue(SettingsKeys::ownGenres, ownGenres);
     }
     if (ui->cbIndivWaitDur->isChecked() != separateWaitDuration) {
         separateWaitDuration = ui->cbIndivWaitDur->isChecked();
         if (Player *panel = player())
             panel->showWaitColumn(separateWaitDuration);
-        appSettings->setValue(separateWaitKey, separateWaitDuration);
+        appSettings->setValue(SettingsKeys::separateWaitDuration, separateWaitDuration);
     }
     if (ui->cbDontWriteID3->isChecked() != writeTagsToDbOnly) {
         writeTagsToDbOnly = ui->cbDontWriteID3->isChecked();
-        appSettings->setValue(tagsInLibraryKey, writeTagsToDbOnly.load());
+        appSettings->setValue(SettingsKeys::tagsInLibraryOnly, writeTagsToDbOnly.load());
     }
     if (ui->cbEnFixMp3->isChecked() != enableFixMp3) {
         enableFixMp3 = ui->cbEnFixMp3->isChecked();
-        appSettings->setValue(fixMp3Key, enableFixMp3);
+        appSettings->setValue(SettingsKeys::enableFixMp3, enableFixMp3);
     }
     const int skipMode = (ui->cbCalcSkip->isChecked() ? 1 : 0) | (ui->cbCalcSkipEnd->isChecked() ? 2 : 0);
     Player *panel = player();
     if (!panel || skipMode != panel->calcSkip) {
         if (panel)
             panel->calcSkip = skipMode;
-        appSettings->setValue(calcSkipKey, skipMode);
+        appSettings->setValue(SettingsKeys::calcSkip, skipMode);
     }
     thresholdDecibels = ui->sb_level->value();
-    appSettings->setValue(thresholdKey, thresholdDecibels);
+    appSettings->setValue(SettingsKeys::silenceThreshold, thresholdDecibels);
     silenceThreshold = silenceThresholdForLevel(thresholdDecibels);
     applyTreeFlags();
     applyPriority();
@@ -191,7 +183,7 @@ void MiscDlg::applyTreeFlags()
     if (tree)
         tree->setFileSystemShown(fileSystem);
     treeFlags = (imports ? treeFlagImports : 0) | (fileSystem ? treeFlagFilesystem : 0);
-    appSettings->setValue(treeFlagsKey, treeFlags | (history ? treeFlagHistory : 0));
+    appSettings->setValue(SettingsKeys::treeFlags, treeFlags | (history ? treeFlagHistory : 0));
 }
 
 // Time-critical is asked for; without the privilege the system keeps the
@@ -201,7 +193,7 @@ void MiscDlg::applyPriority()
     const bool high = ui->cb_highPrio->isChecked();
     guiThreadPriority = high ? QThread::TimeCriticalPriority : QThread::NormalPriority;
     QThread::currentThread()->setPriority(QThread::Priority(guiThreadPriority));
-    appSettings->setValue(highPriorityKey, high);
+    appSettings->setValue(SettingsKeys::highPriority, high);
 }
 
 void MiscDlg::on_cbCalcSkip_clicked()

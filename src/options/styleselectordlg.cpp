@@ -4,6 +4,7 @@
 #include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/stylesheet.h"
 #include "app/translations.h"
 
@@ -14,9 +15,6 @@
 
 namespace {
 
-const QString styleKey = QStringLiteral("main/style");
-const QString fontKey = QStringLiteral("main/font");
-const QString localeKey = QStringLiteral("main/locale");
 const QString builtInFolder = QStringLiteral(":/images");
 const QString german = QStringLiteral("de");
 
@@ -111,7 +109,7 @@ QListWidgetItem *StyleSelectorDlg::storedStyleEntry(const QString &stored) const
 
 void StyleSelectorDlg::loadStyle()
 {
-    const QString stored = appSettings->value(styleKey, QStringLiteral("OceanNight.qss")).toString();
+    const QString stored = appSettings->value(SettingsKeys::style, QStringLiteral("OceanNight.qss")).toString();
     QListWidgetItem *entry = stored == StyleSheet::noStyle ? nullptr : storedStyleEntry(stored);
     ui->listWidget->setCurrentItem(entry);
     appliedStylePath = entry ? entry->data(Qt::UserRole).toString() : QString();
@@ -120,7 +118,7 @@ void StyleSelectorDlg::loadStyle()
 
 void StyleSelectorDlg::loadFont()
 {
-    const QString stored = appSettings->value(fontKey, QString()).toString();
+    const QString stored = appSettings->value(SettingsKeys::font, QString()).toString();
     QFont font;
     if (stored.isEmpty() || !font.fromString(stored))
         font = mainWindow->font();
@@ -133,7 +131,7 @@ void StyleSelectorDlg::loadFont()
 // locale the list does not offer selects nothing.
 void StyleSelectorDlg::loadLanguage()
 {
-    appliedLocale = appSettings->value(localeKey, Translations::english).toString();
+    appliedLocale = appSettings->value(SettingsKeys::locale, Translations::english).toString();
     const QString name = languageName(appliedLocale);
     const QList<QListWidgetItem *> entries =
         name.isEmpty() ? QList<QListWidgetItem *>() : ui->lwLanguage->findItems(name, Qt::MatchFixedString);
@@ -190,12 +188,12 @@ void StyleSelectorDlg::applyStyle()
     if (!path.isEmpty())
         mainWindow->loadStyleSheet(path);
     mainWindow->setUpdatesEnabled(true);
-    appSettings->setValue(styleKey, chosenStylePath);
+    appSettings->setValue(SettingsKeys::style, chosenStylePath);
 }
 
 void StyleSelectorDlg::applyFont()
 {
-    appSettings->setValue(fontKey, chosenFont.toString());
+    appSettings->setValue(SettingsKeys::font, chosenFont.toString());
     mainWindow->setFontForAll(chosenFont);
 }
 
@@ -204,6 +202,6 @@ void StyleSelectorDlg::applyFont()
 void StyleSelectorDlg::applyLanguage()
 {
     Translations::switchProgramLanguage(chosenLocale);
-    appSettings->setValue(localeKey, chosenLocale);
+    appSettings->setValue(SettingsKeys::locale, chosenLocale);
     appliedLocale = chosenLocale;
 }

@@ -3,6 +3,7 @@
 
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,9 +11,6 @@
 
 namespace {
 
-const QString appKey = QStringLiteral("main/videoApp");
-const QString paramKey = QStringLiteral("main/videoAppParam");
-const QString minimizeKey = QStringLiteral("main/videoMinimLumavo");
 
 } // namespace
 
@@ -28,8 +26,8 @@ VideoCfgDlg::VideoCfgDlg(QWidget *parent)
     , ui(std::make_unique<Ui::VideoCfgDlg>())
 {
     ui->setupUi(this);
-    videoApp = appSettings->value(appKey, QString()).toString();
-    videoAppParam = appSettings->value(paramKey, QStringLiteral("$FILE")).toString();
+    videoApp = appSettings->value(SettingsKeys::videoApp, QString()).toString();
+    videoAppParam = appSettings->value(SettingsKeys::videoAppParameters, QStringLiteral("$FILE")).toString();
     ui->leVideoApp->setText(videoApp);
     ui->leAppParam->setText(videoAppParam);
     ui->cbMinimizeLumavo->setChecked(minimizeLumavoForVideo);
@@ -39,8 +37,8 @@ VideoCfgDlg::~VideoCfgDlg() = default;
 
 void VideoCfgDlg::apply()
 {
-    appSettings->setValue(appKey, ui->leVideoApp->text());
-    appSettings->setValue(paramKey, ui->leAppParam->text());
+    appSettings->setValue(SettingsKeys::videoApp, ui->leVideoApp->text());
+    appSettings->setValue(SettingsKeys::videoAppParameters, ui->leAppParam->text());
     videoApp = ui->leVideoApp->text();
     videoAppParam = ui->leAppParam->text();
 }
@@ -64,6 +62,6 @@ void VideoCfgDlg::pbBrowse_clicked()
 
 void VideoCfgDlg::cbMinimizeLumavo_clicked(bool checked)
 {
-    appSettings->setValue(minimizeKey, checked);
+    appSettings->setValue(SettingsKeys::minimizeLumavoForVideo, checked);
     minimizeLumavoForVideo = checked;
 }

@@ -5,6 +5,7 @@
 #include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/storedcolour.h"
 #include "views/querytablewidget.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString gridKey = QStringLiteral("main/showgrid");
 const char *const viewSlot = "updateColorSettings(QColor*,QColor*,QColor*,bool)";
 
 } // namespace
@@ -25,7 +25,7 @@ ViewColorOptions::ViewColorOptions(QWidget *parent)
     connect(ui->colortriangle, &ColorTriangle::colorChanged, this, &ViewColorOptions::colorChanged);
     ui->label->setTransparent(true);
     ui->label->setTextColor(text);
-    showGridLines = appSettings->value(gridKey, true).toBool();
+    showGridLines = appSettings->value(SettingsKeys::showGrid, true).toBool();
     ui->ckGrid->setChecked(showGridLines);
     if (mainWindow)
         connect(this, &ViewColorOptions::s_setTabColorsForAll, mainWindow, &Corvessa::setTabColorsForAll);
@@ -62,7 +62,7 @@ void ViewColorOptions::apply(QWidget *opener)
         return;
     if (ui->ckForAll->isChecked()) {
         showGridLines = ui->ckGrid->isChecked();
-        appSettings->setValue(gridKey, showGridLines);
+        appSettings->setValue(SettingsKeys::showGrid, showGridLines);
         emit s_setTabColorsForAll(&background, &alternate, &text, showGridLines);
     } else if (opener) {
         emit s_colorTabChanged(&background, &alternate, &text, ui->ckGrid->isChecked());

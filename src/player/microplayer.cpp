@@ -11,6 +11,7 @@
 #include "app/optionsopener.h"
 #include "app/playingfiles.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/trackrecord.h"
 #include "audio/audiodevices.h"
 #include "audio/soundengine.h"
@@ -30,12 +31,9 @@
 namespace {
 
 const QString volumeKey = QStringLiteral("microplayer/volume");
-const QString deviceKey = QStringLiteral("microplayer/deviceinfo");
 const QString pinnedKey = QStringLiteral("microplayer/pinned");
 const QString pinPositionKey = QStringLiteral("microplayer/pinpos");
-const QString largeKey = QStringLiteral("microplayer/largeif");
 const QString titleRowKey = QStringLiteral("microplayer/runlbl");
-const QString stopAtEndKey = QStringLiteral("microplayer/stoppl");
 
 const QString grabbedBorder = QStringLiteral("QFrame{border-width: 2px;};");
 const QString focusOutBorder = QStringLiteral("QFrame{border-width: 1px;};");
@@ -475,7 +473,7 @@ bool microplayer::setAudioDevice(const QString &name)
         deviceReady = engine != nullptr;
         if (engine && !filePath.isEmpty())
             loadPaused(filePath);
-        appSettings->setValue(deviceKey, name);
+        appSettings->setValue(SettingsKeys::preListenDevice, name);
         return deviceReady;
     }
     // "Unused", or a device that is gone: pre-listening is off.
@@ -821,7 +819,7 @@ void microplayer::loadSettings()
 {
     settingsLoaded = true;
     volume = appSettings->value(volumeKey, 1.0).toDouble();
-    const QString device = appSettings->value(deviceKey, AudioDevices::defaultDescription()).toString();
+    const QString device = appSettings->value(SettingsKeys::preListenDevice, AudioDevices::defaultDescription()).toString();
     pinned = appSettings->value(pinnedKey, false).toBool();
     pinPosition = appSettings->value(pinPositionKey, QPoint(0, 0)).toPoint();
     if (pinPosition == QPoint(0, 0)) {
@@ -830,13 +828,13 @@ void microplayer::loadSettings()
         move(pinPosition);
         ui->pbPin->setIcon(pinInIcon);
     }
-    const bool large = appSettings->value(largeKey, false).toBool();
+    const bool large = appSettings->value(SettingsKeys::preListenLarge, false).toBool();
     setButtonSize(large ? preListenLargeButtonSize : preListenButtonSize);
     if (appSettings->value(titleRowKey, false).toBool()) {
         ui->pbTag->setChecked(true);
         on_pbTag_clicked(true);
     }
-    preListenStopAtEnd = appSettings->value(stopAtEndKey, false).toBool();
+    preListenStopAtEnd = appSettings->value(SettingsKeys::preListenStopAtEnd, false).toBool();
     setAudioDevice(device);
 }
 
@@ -845,7 +843,7 @@ void microplayer::saveSettings()
     if (!settingsLoaded || !appSettings)
         return;
     appSettings->setValue(volumeKey, volume);
-    appSettings->setValue(deviceKey, deviceName);
+    appSettings->setValue(SettingsKeys::preListenDevice, deviceName);
     appSettings->setValue(pinnedKey, pinned);
     appSettings->setValue(pinPositionKey, pinPosition);
     appSettings->setValue(titleRowKey, ui->pbTag->isChecked());

@@ -21,6 +21,7 @@
 #include "app/playingfiles.h"
 #include "app/qnsettings.h"
 #include "app/qpushbuttonshadow.h"
+#include "app/settingskeys.h"
 #include "app/storedcolour.h"
 #include "audio/audiodevices.h"
 #include "audio/effectcontrol.h"
@@ -51,13 +52,11 @@
 #include <cmath>
 
 namespace {
-const QString separateWaitKey = QStringLiteral("main/separateWaitDuration");
 const QString deviceKey = QStringLiteral("Player1/deviceinfo");
 const QString pauseKey = QStringLiteral("Player1/itpause");
 const QString volumeKey = QStringLiteral("Player1/volume");
 const QString continuousKey = QStringLiteral("Player1/continous");
 const QString blendKey = QStringLiteral("Player1/blendNext");
-const QString calcSkipKey = QStringLiteral("Player1/calcSkip");
 const QString balanceKey = QStringLiteral("Player1/balance");
 const QString compressorKey = QStringLiteral("main/compressor/enabled");
 const QString backgroundKey = QStringLiteral("Player1/bkcolor1");
@@ -66,8 +65,6 @@ const QString textColourKey = QStringLiteral("Player1/textcolor");
 const QString splitterKey = QStringLiteral("Player1/splitterSize");
 const QString headerKey = QStringLiteral("Player1/header");
 const QString miniKey = QStringLiteral("Player1/minif");
-const QString fullScreenKey = QStringLiteral("main/fullscr");
-const QString fontKey = QStringLiteral("main/font");
 
 constexpr quint32 playedThresholdTicks = 150;
 // A fading sound this quiet is gone.
@@ -220,7 +217,7 @@ QList<NTableWidget *> Player::tables() const
 
 void Player::init()
 {
-    const QString fontText = appSettings->value(fontKey, QString()).toString();
+    const QString fontText = appSettings->value(SettingsKeys::font, QString()).toString();
     QFont font;
     if (!fontText.isEmpty() && font.fromString(fontText))
         setTablesFont(font);
@@ -279,13 +276,13 @@ void Player::restoreSettings()
     restoreColours();
     restoreCompressor();
     restoreModes();
-    const bool fullScreen = appSettings->value(fullScreenKey, false).toBool();
+    const bool fullScreen = appSettings->value(SettingsKeys::fullScreen, false).toBool();
     pbFullScr->setChecked(fullScreen);
     showFullScreenButtons(fullScreen);
     setAudioDevice(deviceDescription);
     miniInterface = appSettings->value(miniKey, false).toBool();
     pbMini->setChecked(miniInterface);
-    separateWaitDuration = appSettings->value(separateWaitKey, false).toBool();
+    separateWaitDuration = appSettings->value(SettingsKeys::separateWaitDuration, false).toBool();
     const int waitVisual = twDone->horizontalHeader()->visualIndex(NTableWidget::WaitColumn);
     for (NTableWidget *table : {static_cast<NTableWidget *>(twPlay), twQueued})
         table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(NTableWidget::WaitColumn),
@@ -360,7 +357,7 @@ void Player::restoreModes()
 {
     blendNext = appSettings->value(blendKey, false).toBool();
     pbBlend->setChecked(blendNext);
-    calcSkip = appSettings->value(calcSkipKey, 0).toInt();
+    calcSkip = appSettings->value(SettingsKeys::calcSkip, 0).toInt();
     continuous = appSettings->value(continuousKey, true).toBool();
     showContinuous();
 }
@@ -691,7 +688,7 @@ void Player::on_pbFullScr_clicked(bool checked)
         window->setWindowState(windowStateBeforeFullScreen);
     }
     showFullScreenButtons(checked);
-    appSettings->setValue(fullScreenKey, checked);
+    appSettings->setValue(SettingsKeys::fullScreen, checked);
 }
 
 void Player::showFullScreenButtons(bool fullScreen)
@@ -1759,7 +1756,7 @@ void Player::setColVisibility(int column, bool visible)
 {
     if (column == NTableWidget::WaitColumn) {
         separateWaitDuration = visible;
-        appSettings->setValue(separateWaitKey, visible);
+        appSettings->setValue(SettingsKeys::separateWaitDuration, visible);
     }
     for (NTableWidget *table : tables())
         table->setColumnHidden(column, !visible);

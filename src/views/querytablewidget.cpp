@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/storedcolour.h"
 #include "app/trackitem.h"
 #include "app/trackrecord.h"
@@ -263,7 +264,7 @@ QScrollBar *QueryTableWidget::placeInDock(QDockWidget *dock)
 void QueryTableWidget::init(QSqlDatabase *db, const QString &group, const QString &sql, QScrollBar *bar)
 {
     database = db;
-    const QString fontText = appSettings->value(QStringLiteral("main/font")).toString();
+    const QString fontText = appSettings->value(SettingsKeys::font).toString();
     QFont stored;
     if (!fontText.isEmpty() && stored.fromString(fontText))
         setFont(stored);

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/keycontrol.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/trackrecord.h"
 #include "library/tags/genrecombobox.h"
 #include "library/tags/id3access.h"
@@ -191,7 +192,7 @@ void ID3MultEditDlg::on_cbDbOnly_clicked(bool on)
 {
     writeTagsToDbOnly = on;
     if (appSettings)
-        appSettings->setValue(QStringLiteral("main/writeID3InDBOnly"), on);
+        appSettings->setValue(SettingsKeys::tagsInLibraryOnly, on);
 }
 
 void ID3MultEditDlg::setTickedFields(TrackTags &tags) const

@@ -3,6 +3,7 @@
 
 #include "app/globals.h"
 #include "app/qnsettings.h"
+#include "app/settingskeys.h"
 #include "app/trackrecord.h"
 #include "library/tags/coverimage.h"
 
@@ -44,7 +45,7 @@ QString lengthText(int seconds)
 // Day names in the program's language, not the system's.
 QLocale programLocale()
 {
-    return QLocale(appSettings ? appSettings->value(QStringLiteral("main/locale"), QStringLiteral("en")).toString()
+    return QLocale(appSettings ? appSettings->value(SettingsKeys::locale, QStringLiteral("en")).toString()
                                : QStringLiteral("en"));
 }
 
