@@ -287,7 +287,7 @@ void Corvessa::connectNavigator()
         queryView1->refresh();
     });
     connect(this, &Corvessa::signal_styleSheetLoaded, musicTree,
-            [this] { musicTree->styleSheetLoaded(darkBkgndColor, lightBkgndColor); });
+            [this] { musicTree->styleSheetLoaded(darkBkgndColor, lightBkgndColor, defaultTextColor); });
     musicTree->collection1ListType = [this] { return collectionView1->listType(); };
     connect(musicTree, &MusicTree::signal_showExtraCollection, this, &Corvessa::addExtraCollectionView);
     connect(musicTree, &MusicTree::signal_showHistoryView, this, &Corvessa::showHistoryView);

@@ -178,6 +178,7 @@ MusicTree::MusicTree(QWidget *parent)
     connect(ui->treeWidget, &QTreeWidget::itemDoubleClicked, this, &MusicTree::treeItemActivated);
     connect(ui->treeWidget, &TreeWidget::signal_mousePress, this, &MusicTree::treeMousePress);
     connect(ui->treeWidget, &QTreeWidget::itemChanged, this, &MusicTree::treeItemChanged);
+    connect(ui->treeWidget, &TreeWidget::signal_tracksDropped, this, &MusicTree::insertTracksIntoCollection);
 }
 
 MusicTree::~MusicTree() = default;
@@ -308,8 +309,10 @@ void MusicTree::setHistoryShown(bool show)
 
 // The recolouring must not look like a rename to whoever listens to the
 // tree's item changes.
-void MusicTree::styleSheetLoaded(const QColor &darkBackground, const QColor &lightBackground)
+void MusicTree::styleSheetLoaded(const QColor &darkBackground, const QColor &lightBackground,
+                                 const QColor &defaultText)
 {
+    ui->treeWidget->textColor = defaultText;
     {
         const QSignalBlocker blocker(ui->treeWidget);
         ui->treeWidget->updateSpecialItemColors(darkBackground, lightBackground);

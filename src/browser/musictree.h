@@ -148,6 +148,9 @@ public:
     void newCollectionFromFolder(const QString &name, const QString &path);
     bool copyCollection(const QString &table);
     bool insertIntoCollection(const QString &table, const QList<CollectionRow> &rows);
+    // The library's tracks of these ids, in this order, appended; ids
+    // without a track are left out.
+    bool insertTracksIntoCollection(const QString &table, const QList<int> &trackIds);
     static bool collectionExists(const QString &table);
     // Re-opens the collection views that show this list.
     void refreshCollectionViews(const QString &table);
@@ -224,7 +227,7 @@ public slots:
     void treeItemActivated(QTreeWidgetItem *item, int column);
     void reloadImports();
     void reloadFileSystem();
-    void styleSheetLoaded(const QColor &darkBackground, const QColor &lightBackground);
+    void styleSheetLoaded(const QColor &darkBackground, const QColor &lightBackground, const QColor &defaultText);
     void on_pushButton_2_clicked(bool locked);
     void on_pbWinMenu_clicked();
     void on_pbQuickSearch_clicked();

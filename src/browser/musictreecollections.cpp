@@ -154,6 +154,20 @@ bool MusicTree::insertIntoCollection(const QString &table, const QList<Collectio
     return true;
 }
 
+bool MusicTree::insertTracksIntoCollection(const QString &table, const QList<int> &trackIds)
+{
+    QList<CollectionRow> rows;
+    rows.reserve(trackIds.size());
+    QSqlQuery find(databaseConnection);
+    find.prepare(QStringLiteral("SELECT filepath, diridx, title FROM tracks WHERE id = ?"));
+    for (int id : trackIds) {
+        find.bindValue(0, id);
+        if (find.exec() && find.next())
+            rows.append({find.value(0).toString(), find.value(1).toInt(), find.value(2).toString()});
+    }
+    return insertIntoCollection(table, rows);
+}
+
 // ---- Playlist files ------------------------------------------------------------------
 
 namespace {

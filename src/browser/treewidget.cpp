@@ -2,16 +2,29 @@
 
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
+#include "app/playlistreference.h"
 #include "app/qnsettings.h"
 #include "app/trackrecord.h"
+#include "browser/musictree.h"
 #include "library/librarytables.h"
 
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <cmath>
 
 namespace {
 
@@ -47,7 +60,24 @@ void walkTree(const QTreeWidget &tree, Visit visit)
         walk(tree.topLevelItem(i), visit);
 }
 
+// A press and a move farther than this start a drag.
+constexpr int dragDistance = 5;
+
+void runCopyDrag(QDrag *drag)
+{
+    drag->exec(Qt::CopyAction);
+}
+
+// Changing an entry's background or data for a drag is no rename.
+void setEntryData(QTreeWidgetItem *item, int column, int role, const QVariant &value)
+{
+    const QSignalBlocker blocker(item->treeWidget());
+    item->setData(column, role, value);
+}
+
 } // namespace
+
+TreeWidget::DragRunner TreeWidget::dragRunner = runCopyDrag;
 
 TreeWidget::TreeWidget(QWidget *parent)
     : QTreeWidget(parent)
@@ -286,4 +316,211 @@ bool TreeWidget::movePlaylistFile(const QString &file, QString &folder)
     update.addBindValue(file);
     update.exec();
     return true;
+}
+
+// ---- Drag and drop ---------------------------------------------------------------------
+
+void TreeWidget::setDragRunner(DragRunner runner)
+{
+    dragRunner = runner ? std::move(runner) : DragRunner(runCopyDrag);
+}
+
+QColor TreeWidget::highlightColor(const QColor &textColor)
+{
+    const QRgb text = textColor.isValid() ? textColor.rgb() & 0xFFFFFF : 0;
+    return QColor::fromRgb((0x808080u - text) & 0xFFFFFFu);
+}
+
+// The view's own dragging stays off: only a playlist, a leaf folder or a
+// collection is dragged, and one press starts one drag at most.
+void TreeWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    setDragEnabled(false);
+    const QPoint position = event->position().toPoint();
+    const QPoint delta = position - pressPos;
+    QTreeWidgetItem *item = currentItem();
+    if (!(event->buttons() & Qt::LeftButton) || pressPos.isNull() || !item
+        || int(std::sqrt(float(delta.x() * delta.x() + delta.y() * delta.y()))) <= dragDistance) {
+        QTreeWidget::mouseMoveEvent(event);
+        return;
+    }
+    pressPos = QPoint(0, 0);
+    if (item->type() == PlaylistItem && item->data(0, Qt::UserRole).toInt() != -1)
+        startPlaylistDrag(position);
+    else if (item->type() == FolderItem && item->childCount() == 0)
+        startTrackDrag(position, item, QueryType::Folder);
+    else if (item->parent() == branch(Collections))
+        startTrackDrag(position, item, QueryType::Collection);
+}
+
+void TreeWidget::startPlaylistDrag(const QPoint &)
+{
+    QTreeWidgetItem *item = currentItem();
+    QSqlQuery find(databaseConnection);
+    find.prepare(QStringLiteral("SELECT filepath FROM playlists WHERE id = ?"));
+    find.addBindValue(item->data(0, Qt::UserRole).toInt());
+    if (!find.exec() || !find.next())
+        return;
+    draggedPlaylist = indexFromItem(item);
+    draggedPlaylistFile = find.value(0).toString();
+    auto *mime = new QMimeData;
+    mime->setData(PlaylistReference::mimeType, PlaylistReference::toBytes(draggedPlaylistFile));
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    dragRunner(drag);
+    draggedPlaylist = QPersistentModelIndex();
+    draggedPlaylistFile.clear();
+}
+
+void TreeWidget::startTrackDrag(const QPoint &, const QTreeWidgetItem *item, int kind)
+{
+    QString label;
+    QSqlQuery count(databaseConnection);
+    if (kind == QueryType::Folder) {
+        label = item->data(0, Qt::UserRole).toString();
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path = ?"));
+        count.addBindValue(label);
+    } else {
+        label = item->data(1, Qt::UserRole).toString();
+        count.prepare(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quotedTableName(label)));
+    }
+    if (!count.exec() || !count.next() || count.value(0).toInt() == 0)
+        return;
+    QByteArray payload;
+    if (encodeItemTracks(item, kind, count.value(0).toInt(), payload) == 0)
+        return;
+    auto *mime = new QMimeData;
+    mime->setData(MusicInfoPayload::mimeType, payload);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(dragPicture(label));
+    dragRunner(drag);
+}
+
+QPixmap TreeWidget::dragPicture(const QString &text) const
+{
+    QLabel label;
+    label.setFont(font());
+    label.setAlignment(Qt::AlignHCenter);
+    label.setText(text);
+    label.setStyleSheet(QStringLiteral("background-color: rgba(255,255,255,30%)"));
+    const QRect bounds = QFontMetrics(font()).boundingRect(text);
+    label.resize(bounds.width() + 6, bounds.height());
+    QPixmap picture(label.size());
+    picture.fill(Qt::transparent);
+    label.render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return picture;
+}
+
+bool TreeWidget::isOwnPlaylistDrag(const QMimeData *mime) const
+{
+    return mime->hasFormat(PlaylistReference::mimeType) && !draggedPlaylistFile.isEmpty()
+           && PlaylistReference::fromBytes(mime->data(PlaylistReference::mimeType)) == draggedPlaylistFile;
+}
+
+// Tracks go onto collections, playlists into playlist folders.
+bool TreeWidget::takesDrop(const QTreeWidgetItem *item, const QMimeData *mime) const
+{
+    if (!(item->flags() & Qt::ItemIsDropEnabled))
+        return false;
+    const bool collection = item->parent() == branch(Collections);
+    return isOwnPlaylistDrag(mime) ? !collection : collection;
+}
+
+void TreeWidget::clearDropTarget()
+{
+    if (QTreeWidgetItem *item = itemFromIndex(dropTarget))
+        setEntryData(item, 0, Qt::BackgroundRole, savedBackground);
+    dropTarget = QPersistentModelIndex();
+}
+
+void TreeWidget::dragEnterEvent(QDragEnterEvent *event)
+{
+    clearDropTarget();
+    if (event->mimeData()->hasFormat(MusicInfoPayload::mimeType) || isOwnPlaylistDrag(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TreeWidget::dragMoveEvent(QDragMoveEvent *event)
+{
+    clearDropTarget();
+    const QMimeData *mime = event->mimeData();
+    if (!mime->hasFormat(MusicInfoPayload::mimeType) && !isOwnPlaylistDrag(mime)) {
+        event->ignore();
+        return;
+    }
+    QTreeWidgetItem *item = itemAt(event->position().toPoint());
+    if (item && takesDrop(item, mime)) {
+        dropTarget = indexFromItem(item);
+        savedBackground = item->background(0);
+        setEntryData(item, 0, Qt::BackgroundRole, QBrush(highlightColor(textColor)));
+        event->acceptProposedAction();
+        return;
+    }
+    event->ignore();
+    // A drag reaches the collections only when their branch is open.
+    if (item == branch(Collections) && !item->isExpanded())
+        item->setExpanded(true);
+}
+
+void TreeWidget::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    clearDropTarget();
+    event->accept();
+}
+
+void TreeWidget::dropEvent(QDropEvent *event)
+{
+    clearDropTarget();
+    QTreeWidgetItem *target = itemAt(event->position().toPoint());
+    const QMimeData *mime = event->mimeData();
+    if (isOwnPlaylistDrag(mime)) {
+        if (target && takesDrop(target, mime) && dropPlaylist(target, draggedPlaylistFile))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    } else if (mime->hasFormat(MusicInfoPayload::mimeType)) {
+        if (!target) {
+            event->acceptProposedAction();
+        } else if (MusicTree::collectionExists(target->data(1, Qt::UserRole).toString())) {
+            dropTracks(target, mime->data(MusicInfoPayload::mimeType));
+            event->acceptProposedAction();
+        } else {
+            event->ignore();
+        }
+    } else {
+        event->ignore();
+    }
+}
+
+// The entry joins the folder's playlists in their order; folders and the
+// special entry stay in front of them.
+bool TreeWidget::dropPlaylist(QTreeWidgetItem *folder, const QString &file)
+{
+    QTreeWidgetItem *entry = itemFromIndex(draggedPlaylist);
+    QString target = folder->data(1, Qt::UserRole).toString();
+    if (!entry || !movePlaylistFile(file, target))
+        return false;
+    entry->parent()->removeChild(entry);
+    int row = 0;
+    while (row < folder->childCount()
+           && (folder->child(row)->type() != PlaylistItem
+               || folder->child(row)->text(0).compare(entry->text(0), Qt::CaseInsensitive) < 0))
+        ++row;
+    folder->insertChild(row, entry);
+    setEntryData(entry, 1, Qt::UserRole, target);
+    return true;
+}
+
+// Stop markers and tracks outside the library have no row and are left out.
+void TreeWidget::dropTracks(QTreeWidgetItem *collection, const QByteArray &payload)
+{
+    QList<int> trackIds;
+    for (const MusicInfoPayload::Entry &entry : MusicInfoPayload::fromBytes(payload).entries) {
+        if (entry.track.trackId >= 0)
+            trackIds << entry.track.trackId;
+    }
+    emit signal_tracksDropped(collection->data(1, Qt::UserRole).toString(), trackIds);
 }

@@ -4,16 +4,29 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTreeWidget>
 
+#include <functional>
+
+class QDrag;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
+class QMimeData;
 class QMouseEvent;
+class QPixmap;
 
 // The tree inside the navigator: seven fixed branches, four special entries
 // that start an action, their colours, the expanded entries kept between
 // runs, and the navigator's keys. The dock fills the branches and answers
 // the presses, which it hears before the tree's own press handling.
+// Playlists, leaf folders and collections are dragged from it; playlists
+// dropped on a playlist folder move there, tracks dropped on a collection
+// join it.
 class TreeWidget : public QTreeWidget
 {
     Q_OBJECT
@@ -60,6 +73,19 @@ public:
     // holds it included) or the file cannot be moved.
     static bool movePlaylistFile(const QString &file, QString &folder);
 
+    // Runs a drag to its end; the program's runner is QDrag::exec with the
+    // copy action, tests hand in their own.
+    using DragRunner = std::function<void(QDrag *)>;
+    static void setDragRunner(DragRunner runner);
+    // The current playlist entry as a playlist reference.
+    void startPlaylistDrag(const QPoint &position);
+    // The tracks of a collection (kind Collection) or a leaf folder (kind
+    // Folder) whose files exist, with a label naming the list.
+    void startTrackDrag(const QPoint &position, const QTreeWidgetItem *item, int kind);
+    // The background of an entry that takes the drag under the pointer:
+    // 808080 minus the style's text colour, as one 24-bit number.
+    static QColor highlightColor(const QColor &textColor);
+
     bool itemsBuilt = false;
     QPoint pressPos;
     QTreeWidgetItem *newSearchItem = nullptr;
@@ -67,18 +93,43 @@ public:
     QTreeWidgetItem *importPlaylistItem = nullptr;
     QTreeWidgetItem *addMusicItem = nullptr;
     QColor specialColor = Qt::white;
-    QTreeWidgetItem *dropTarget = nullptr;
+    // The style's default text colour; an invalid one reads as black.
+    QColor textColor;
+    // The highlighted entry of a drag over the tree; persistent, since a
+    // branch can be rebuilt while the drag runs.
+    QPersistentModelIndex dropTarget;
     QBrush savedBackground;
 
 signals:
     void signal_mousePress(QMouseEvent *event);
+    // Tracks (by library id, in payload order) were dropped on an
+    // existing collection table.
+    void signal_tracksDropped(const QString &table, const QList<int> &trackIds);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildTopLevelItems();
     QTreeWidgetItem *addSpecialItem(QTreeWidgetItem *parent, const QFont &font);
     void expandOnly(Branch index);
+    // Gives the highlighted entry its background back and forgets it.
+    void clearDropTarget();
+    bool takesDrop(const QTreeWidgetItem *item, const QMimeData *mime) const;
+    bool isOwnPlaylistDrag(const QMimeData *mime) const;
+    bool dropPlaylist(QTreeWidgetItem *folder, const QString &file);
+    void dropTracks(QTreeWidgetItem *collection, const QByteArray &payload);
+    QPixmap dragPicture(const QString &text) const;
+
+    static DragRunner dragRunner;
+    // The playlist entry and file of the drag this tree runs: only that
+    // reference is taken, never one from elsewhere naming any file.
+    QPersistentModelIndex draggedPlaylist;
+    QString draggedPlaylistFile;
 };

@@ -6,6 +6,7 @@
 
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
+#include "app/playlistreference.h"
 #include "app/sortintlist.h"
 #include "app/trackrecord.h"
 #include "app/videolauncher.h"
@@ -1340,7 +1341,6 @@ constexpr int firstScrollDelayMs = 200;
 constexpr int scrollDelayMs = 100;
 
 const QString uriListType = QStringLiteral("text/uri-list");
-const QString playlistReferenceType = QStringLiteral("application/x-playlistreference");
 
 bool hasSuffix(const QString &name, const QStringList &suffixes)
 {
@@ -1383,14 +1383,6 @@ qint32 payloadCount(const QByteArray &bytes)
     qint32 count = 0;
     in >> count;
     return count;
-}
-
-QString playlistPath(const QByteArray &bytes)
-{
-    QDataStream in(bytes);
-    QString path;
-    in >> path;
-    return in.status() == QDataStream::Ok ? path : QString();
 }
 
 } // namespace
@@ -1505,7 +1497,7 @@ void NTableWidget::dragEnterEvent(QDragEnterEvent *event)
     }
     const QMimeData *mime = event->mimeData();
     if (mime->hasFormat(MusicInfoPayload::mimeType) || mime->hasFormat(uriListType)
-        || mime->hasFormat(playlistReferenceType)) {
+        || mime->hasFormat(PlaylistReference::mimeType)) {
         event->acceptProposedAction();
         return;
     }
@@ -1656,7 +1648,7 @@ void NTableWidget::handleDrop(QDropEvent *event, QPoint pos)
     int firstChanged = dropRow;
     if (mime->hasFormat(MusicInfoPayload::mimeType)) {
         firstChanged = dropTracks(event, dropRow);
-    } else if (mime->hasFormat(playlistReferenceType)) {
+    } else if (mime->hasFormat(PlaylistReference::mimeType)) {
         dropPlaylist(event, dropRow);
     } else if (mime->hasUrls()) {
         insertDroppedUrls(mime, dropRow);
@@ -1847,7 +1839,7 @@ void NTableWidget::dropPlaylist(QDropEvent *event, int dropRow)
         return;
     }
     QList<int> ids;
-    readPlaylistIds(playlistPath(event->mimeData()->data(playlistReferenceType)), ids);
+    readPlaylistIds(PlaylistReference::fromBytes(event->mimeData()->data(PlaylistReference::mimeType)), ids);
     beginUndoGroup();
     const int inserted = insertTracksById(ids, dropRow);
     if (inserted > 1)

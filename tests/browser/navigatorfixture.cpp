@@ -5,6 +5,7 @@
 #include "library/librarytables.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -73,6 +74,26 @@ void NavigatorFixture::writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+void NavigatorFixture::createCollection(const QString &table, const QStringList &paths)
+{
+    TestLibrary::run(QStringLiteral("CREATE TABLE %1 (id integer primary key, filepath varchar(255), diridx integer, "
+                                    "title varchar(255))")
+                         .arg(quotedTableName(table)));
+    for (const QString &path : paths)
+        TestLibrary::run(QStringLiteral("INSERT INTO %1 (filepath, diridx, title) VALUES (?, 0, 't')")
+                             .arg(quotedTableName(table)),
+                         {path});
+}
+
+QDockWidget *NavigatorFixture::addPanel(const char *name)
+{
+    auto *dock = new QDockWidget(&mainWindow);
+    dock->setObjectName(QLatin1String(name));
+    mainWindow.addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->show();
+    return dock;
 }
 
 QStringList NavigatorFixture::childTexts(const QTreeWidgetItem *item)

@@ -8,6 +8,7 @@
 #include <memory>
 
 class MusicTree;
+class QDockWidget;
 class QTreeWidgetItem;
 
 // A navigator in a window of its own, on a library, a settings file and a
@@ -34,6 +35,10 @@ public:
     // its root when its parent is -1.
     static void addImport(const QString &table, const QList<std::tuple<int, int, QString>> &rows);
     static void writeFile(const QString &path, const QByteArray &bytes = QByteArray());
+    // A collection table holding these files, each titled "t".
+    static void createCollection(const QString &table, const QStringList &paths);
+    // A shown dock of the window by this object name ("Collection2", ...).
+    QDockWidget *addPanel(const char *name);
     static QStringList childTexts(const QTreeWidgetItem *item);
     // The entry below `parent` whose path, table, id or text is `key`, at any depth.
     static QTreeWidgetItem *findEntry(QTreeWidgetItem *parent, const QString &key);

@@ -33,17 +33,6 @@ QStringList collectionRows(const QString &table)
     return rows;
 }
 
-void createCollection(const QString &table, const QStringList &paths)
-{
-    TestLibrary::run(QStringLiteral("CREATE TABLE %1 (id integer primary key, filepath varchar(255), diridx integer, "
-                                    "title varchar(255))")
-                         .arg(quotedTableName(table)));
-    for (const QString &path : paths)
-        TestLibrary::run(QStringLiteral("INSERT INTO %1 (filepath, diridx, title) VALUES (?, 0, 't')")
-                             .arg(quotedTableName(table)),
-                         {path});
-}
-
 } // namespace
 
 class TestCollections : public QObject
@@ -63,7 +52,6 @@ private slots:
     void existingFilesAreEncodedInListOrder();
 
 private:
-    QDockWidget *addPanel(const char *name);
     std::unique_ptr<Fixture> fixture;
 };
 
@@ -77,18 +65,10 @@ void TestCollections::cleanup()
     fixture.reset();
 }
 
-QDockWidget *TestCollections::addPanel(const char *name)
-{
-    auto *dock = new QDockWidget(&fixture->window());
-    dock->setObjectName(QLatin1String(name));
-    fixture->window().addDockWidget(Qt::RightDockWidgetArea, dock);
-    return dock;
-}
-
 // Duplicates are kept, and a '"' in a title is stored as it is.
 void TestCollections::quickCollectionIsMadeOnceAsSecondChild()
 {
-    createCollection(QStringLiteral("coll_Evening"), {});
+    Fixture::createCollection(QStringLiteral("coll_Evening"), {});
     MusicTree *navigator = fixture->start();
     QTreeWidgetItem *collections = navigator->tree()->branch(TreeWidget::Collections);
     const MusicTree::CollectionRow track = collectionRecord(QStringLiteral("/m/a.mp3"), 3, QStringLiteral("Say \"yes\""));
@@ -108,10 +88,10 @@ void TestCollections::quickCollectionIsMadeOnceAsSecondChild()
 
 void TestCollections::onlyTheViewShowingTheCollectionIsReopened()
 {
-    createCollection(QStringLiteral("coll_Other"), {});
+    Fixture::createCollection(QStringLiteral("coll_Other"), {});
     MusicTree *navigator = fixture->start();
-    addPanel("Collection2");
-    addPanel("Collection1");
+    fixture->addPanel("Collection2");
+    fixture->addPanel("Collection1");
     fixture->window().show();
     navigator->collection2List = QStringLiteral("coll_Quick Collection");
     navigator->collection1List = QStringLiteral("coll_Other");
@@ -132,10 +112,10 @@ void TestCollections::onlyTheViewShowingTheCollectionIsReopened()
 
 void TestCollections::repairedFilesLeaveDefectMp3()
 {
-    createCollection(QStringLiteral("coll_Defect MP3"),
+    Fixture::createCollection(QStringLiteral("coll_Defect MP3"),
                      {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3"), QStringLiteral("/m/c.mp3")});
     MusicTree *navigator = fixture->start();
-    addPanel("Collection2");
+    fixture->addPanel("Collection2");
     fixture->window().show();
     navigator->collection2List = QStringLiteral("coll_Defect MP3");
     QSignalSpy second(navigator, &MusicTree::openCollectionList);
@@ -150,7 +130,7 @@ void TestCollections::repairedFilesLeaveDefectMp3()
 void TestCollections::copiesAreNumberedUpToTen()
 {
     const QString table = QStringLiteral("coll_Rock 'n' Roll \"live\" [2]");
-    createCollection(table, {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
+    Fixture::createCollection(table, {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
     MusicTree *navigator = fixture->start();
     QTreeWidgetItem *collections = navigator->tree()->branch(TreeWidget::Collections);
     const int before = collections->childCount();
@@ -225,7 +205,7 @@ void TestCollections::existingFilesAreEncodedInListOrder()
     for (const QString &path : paths)
         Fixture::addTrack(path);
     TestLibrary::run(QStringLiteral("UPDATE tracks SET title='' WHERE filepath=?"), {paths[2]});
-    createCollection(QStringLiteral("coll_Order"), {paths[2], paths[1], paths[0], paths[2]});
+    Fixture::createCollection(QStringLiteral("coll_Order"), {paths[2], paths[1], paths[0], paths[2]});
     MusicTree *navigator = fixture->start();
     QTreeWidgetItem folderItem;
     folderItem.setData(0, Qt::UserRole, folder);

@@ -253,11 +253,11 @@ void TestMusicTree::styleReloadRecoloursWithoutRename()
 {
     MusicTree *navigator = fixture->start();
     QSignalSpy changed(navigator->tree(), &QTreeWidget::itemChanged);
-    navigator->styleSheetLoaded(QColor(20, 20, 20), QColor());
+    navigator->styleSheetLoaded(QColor(20, 20, 20), QColor(), QColor());
     QCOMPARE(navigator->tree()->newSearchItem->foreground(0).color(), QColor(Qt::white));
     QCOMPARE(changed.size(), 0);
     editEnabled = false;
-    navigator->styleSheetLoaded(QColor(245, 229, 147), QColor(255, 239, 157));
+    navigator->styleSheetLoaded(QColor(245, 229, 147), QColor(255, 239, 157), QColor());
     QCOMPARE(navigator->tree()->newSearchItem->foreground(0).color(), QColor(Qt::black));
     QVERIFY(lockButton(navigator)->isChecked());
 }
