@@ -10,6 +10,8 @@
 #include "library/playlistfile.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -117,6 +120,7 @@ private slots:
     void remapImportMovesItsTracks_data();
     void remapImportMovesItsTracks();
     void failedTableRenameChangesNothing();
+    void rightClickRunsTheChosenEntry();
     void cutIsForgottenWithItsEntryOrAnotherMenu();
     void insertMovesTheCutPlaylist_data();
     void insertMovesTheCutPlaylist();
@@ -392,6 +396,47 @@ void TestNavigatorMenus::failedTableRenameChangesNothing()
     QCOMPARE(best->text(0), QStringLiteral("Best [2019]"));
     QCOMPARE(best->data(1, Qt::UserRole).toString(), QStringLiteral("coll_Best [2019]"));
     QVERIFY(TestLibrary::tableNames().contains("coll_Best [2019]"));
+}
+
+// The menu a right click opens runs the entry chosen in it; a right click
+// on empty space opens none.
+void TestNavigatorMenus::rightClickRunsTheChosenEntry()
+{
+    MusicTree *navigator = startOnLibrary();
+    fixture->window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture->window()));
+    TreeWidget *tree = navigator->tree();
+    QStringList shown;
+    QTimer chooser;
+    chooser.setInterval(10);
+    QObject::connect(&chooser, &QTimer::timeout, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            shown << action->text();
+            if (action->text() == QLatin1String("Delete Query"))
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, menu->activeAction() ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    chooser.start();
+    const auto rightClick = [&](const QPoint &point) {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(tree->viewport(), &click);
+    };
+
+    tree->collapseAll();
+    const QPoint emptySpace(tree->viewport()->width() / 2, tree->viewport()->height() - 2);
+    QVERIFY(!tree->itemAt(emptySpace));
+    rightClick(emptySpace);
+    QVERIFY(shown.isEmpty());
+    QTreeWidgetItem *search = entry(TreeWidget::Searches, "Fast");
+    tree->scrollToItem(search);
+    rightClick(tree->visualItemRect(search).center());
+    QCOMPARE(shown, (QStringList{"Show in separate table", "Edit Query", "Delete Query"}));
+    QVERIFY(!entry(TreeWidget::Searches, "Fast"));
+    QCOMPARE(TestLibrary::scalar("SELECT COUNT(*) FROM userqueries").toInt(), 0);
 }
 
 void TestNavigatorMenus::cutIsForgottenWithItsEntryOrAnotherMenu()
