@@ -858,6 +858,10 @@ void MusicTree::insertCutPlaylist(QTreeWidgetItem *folder)
         return;
     playlist->parent()->removeChild(playlist);
     folder->addChild(playlist);
+    {
+        const QSignalBlocker blocker(ui->treeWidget);
+        playlist->setData(1, Qt::UserRole, newFile);
+    }
     cutPlaylistItem = QPersistentModelIndex();
     folder->setExpanded(true);
 }

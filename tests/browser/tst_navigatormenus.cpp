@@ -509,6 +509,7 @@ void TestNavigatorMenus::insertMovesTheCutPlaylist()
     QCOMPARE(moved->parent(), nameTaken ? oldParent : target);
     QCOMPARE(navigator->cutPlaylistItem.isValid(), nameTaken);
     if (!nameTaken) {
+        QCOMPARE(moved->data(1, Qt::UserRole).toString(), path);
         QCOMPARE(target->child(target->childCount() - 1), moved);
         QVERIFY(target->isExpanded());
     }
