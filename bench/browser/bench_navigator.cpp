@@ -28,6 +28,7 @@
 namespace {
 
 using BenchCorpus::BestTimes;
+using BenchCorpus::importTable;
 using BenchCorpus::printComparison;
 using BenchCorpus::peakMemoryKiB;
 
@@ -35,11 +36,6 @@ constexpr int rounds = 5;
 constexpr int artistsPerImport = 25;
 constexpr int albumsPerArtist = 20;
 constexpr int tracksPerAlbum = 10;
-
-QString importTable(int import)
-{
-    return QStringLiteral("import_2009172000%1").arg(import, 5, 10, QLatin1Char('0'));
-}
 
 // /music/g<import>/artist<a>/album<b>, ten tracks in each album folder.
 bool buildLibrary(int imports)

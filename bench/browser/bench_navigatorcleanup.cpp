@@ -27,6 +27,7 @@
 namespace {
 
 using BenchCorpus::BestTimes;
+using BenchCorpus::importTable;
 using BenchCorpus::printComparison;
 
 constexpr int rounds = 5;
@@ -38,11 +39,6 @@ constexpr int bigFolderTracks = 5000;
 constexpr int bigDirectoryBase = 300000;
 const QString bigFolder = QStringLiteral("/music/big");
 const QString bigImport = QStringLiteral("import_261217190000000");
-
-QString importTable(int import)
-{
-    return QStringLiteral("import_2009172000%1").arg(import, 5, 10, QLatin1Char('0'));
-}
 
 bool run(QSqlQuery &query, const QVariantList &values = {})
 {

@@ -88,6 +88,11 @@ bool addTracks(QSqlDatabase db, int count, const QString &folder)
     return db.commit() && ok;
 }
 
+QString importTable(int number)
+{
+    return QStringLiteral("import_2009172000%1").arg(number, 5, 10, QLatin1Char('0'));
+}
+
 int openTrackLibrary(TestLibrary &library, int argc, char *argv[])
 {
     const int count = argc > 1 ? std::max(QString::fromLocal8Bit(argv[1]).toInt(), 1000) : 100000;

@@ -17,6 +17,10 @@ namespace BenchCorpus {
 // over folders below `folder` and over a few dozen genres.
 bool addTracks(QSqlDatabase db, int count, const QString &folder);
 
+// The name of the benchmarks' import table number `number`, in the order
+// of their numbers.
+QString importTable(int number);
+
 // Opens `library` with the number of made-up tracks named by the benchmark's
 // first argument (at least 1,000; 100,000 without one) below "/music";
 // returns that number, or 0 after saying what failed.
