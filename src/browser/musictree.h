@@ -163,6 +163,9 @@ public:
     bool saveFolderAsPlaylist(const QString &name, const QString &path);
     // The tracks of a playlist entry, as the queue takes them; the count.
     int queuePlaylist(QTreeWidgetItem *item, QByteArray &out);
+    // "Export Music+Playlist" of a collection (Collection) or a history day
+    // (History): the table's files with a playlist and a track list.
+    void exportMusic(int kind, const QString &table);
 
     // The parent of the entry pressed last; a persistent index, because the
     // branches are rebuilt under it.

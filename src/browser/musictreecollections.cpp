@@ -6,6 +6,7 @@
 #include "app/musicinfopayload.h"
 #include "app/querytype.h"
 #include "app/trackrecord.h"
+#include "browser/dexportmusic.h"
 #include "browser/dsavepls.h"
 #include "browser/treewidget.h"
 #include "library/librarytables.h"
@@ -251,4 +252,26 @@ int MusicTree::queuePlaylist(QTreeWidgetItem *item, QByteArray &out)
         return 0;
     out = payload.toBytes();
     return int(payload.entries.size());
+}
+
+// The files are named after the table; an empty list asks nothing.
+void MusicTree::exportMusic(int kind, const QString &table)
+{
+    QSqlQuery query(databaseConnection);
+    if (kind == QueryType::Collection)
+        query.prepare(QStringLiteral("SELECT filepath FROM %1 ORDER BY id").arg(quotedTableName(table)));
+    else if (kind == QueryType::History)
+        query.prepare(QStringLiteral("SELECT filepath FROM tracks INNER JOIN %1 ON tracks.id = %1.playid")
+                          .arg(quotedTableName(table)));
+    if (!query.exec())
+        return;
+    QStringList paths;
+    while (query.next())
+        paths << query.value(0).toString();
+    if (paths.isEmpty())
+        return;
+    DExportMusic exporter(this);
+    exporter.fileList = &paths;
+    exporter.baseName = playlistFileName(table);
+    exporter.exportFiles();
 }

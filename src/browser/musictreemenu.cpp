@@ -213,8 +213,10 @@ void MusicTree::addHistoryEntries(QMenu *menu, const QTreeWidgetItem *item)
     const QString table = item->data(0, Qt::UserRole).toString();
     if (editEnabled && historyDay(table) != QDate::currentDate())
         addEntry(menu, tr("Delete History"), DeleteEntry);
-    if (countOf(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(table)) > 0)
+    if (countOf(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(table)) > 0) {
+        addEntry(menu, tr("Export Music+Playlist"), ExportMusic);
         addEntry(menu, tr("Save to Playlist"), SavePlaylist);
+    }
 }
 
 void MusicTree::addCollectionEntries(QMenu *menu, const QTreeWidgetItem *item)
@@ -223,6 +225,7 @@ void MusicTree::addCollectionEntries(QMenu *menu, const QTreeWidgetItem *item)
     const QString table = item->data(1, Qt::UserRole).toString();
     if (countOf(QStringLiteral("SELECT COUNT(*) FROM ") + quotedTableName(table)) > 0) {
         addEntry(menu, tr("Queue into Player"), QueueTracks);
+        addEntry(menu, tr("Export Music+Playlist"), ExportMusic);
         addEntry(menu, tr("Save to Playlist"), SavePlaylist);
     }
     if (editEnabled) {
@@ -323,6 +326,12 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
     case CollectionFromFolder:
         if (kind == MenuKind::Folder)
             newCollectionFromFolder(item->text(0), item->data(0, Qt::UserRole).toString());
+        break;
+    case ExportMusic:
+        if (kind == MenuKind::Collection)
+            exportMusic(QueryType::Collection, item->data(1, Qt::UserRole).toString());
+        else if (kind == MenuKind::HistoryDay)
+            exportMusic(QueryType::History, item->data(0, Qt::UserRole).toString());
         break;
     case CutOrInsert:
         if (kind == MenuKind::Playlist && editEnabled)

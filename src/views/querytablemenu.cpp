@@ -6,6 +6,7 @@
 #include "app/globals.h"
 #include "app/optionsopener.h"
 #include "app/trackrecord.h"
+#include "browser/dexportmusic.h"
 #include "browser/dsavepls2.h"
 #include "library/dbaccess.h"
 #include "library/tags/fixresultdlg.h"
@@ -137,7 +138,7 @@ QList<QueryTableWidget::MenuEntry> QueryTableWidget::menuEntries(int answer, con
     if (answer == -1 && editEnabled)
         entries << MenuEntry{RemapCommand, true};
     entries << MenuEntry{QueueCommand, fileThere} << MenuEntry{AddToQuickCollectionCommand, fileThere}
-            << MenuEntry{SaveToPlaylistCommand, fileThere};
+            << MenuEntry{SaveToPlaylistCommand, fileThere} << MenuEntry{ExportMusicCommand, fileThere};
     if (editEnabled) {
         entries << MenuEntry{EditTagsCommand, fileThere} << MenuEntry{ReloadTagsCommand, fileThere};
         if (enableFixMp3)
@@ -184,6 +185,8 @@ QString QueryTableWidget::menuEntryText(int id)
         return tr("Add to Quick Collection");
     case SaveToPlaylistCommand:
         return tr("Save to Playlist");
+    case ExportMusicCommand:
+        return tr("Export Music+Playlist");
     default:
         return QString();
     }
@@ -256,6 +259,9 @@ void QueryTableWidget::runMenuCommand(int id)
     case SaveToPlaylistCommand:
         saveSelectionToPlaylist();
         break;
+    case ExportMusicCommand:
+        exportSelection();
+        break;
     default:
         break;
     }
@@ -279,12 +285,11 @@ void QueryTableWidget::addSelectionToQuickCollection()
         emit signal_addToQuickCollection(records);
 }
 
-// Missing files are asked about one by one; Cancel ends the list there.
-void QueryTableWidget::saveSelectionToPlaylist()
+QStringList QueryTableWidget::presentSelectionFiles()
 {
     QList<QSqlRecord> records;
     if (!selectionOrClickedRow(&records))
-        return;
+        return {};
     QStringList paths;
     for (const QSqlRecord &record : std::as_const(records)) {
         const QString path = record.value(TrackField::FilePath).toString();
@@ -295,6 +300,12 @@ void QueryTableWidget::saveSelectionToPlaylist()
         if (answer == 1)
             paths << path;
     }
+    return paths;
+}
+
+void QueryTableWidget::saveSelectionToPlaylist()
+{
+    const QStringList paths = presentSelectionFiles();
     if (paths.isEmpty())
         return;
     DSavePls2 dialog(this, false);
@@ -302,6 +313,17 @@ void QueryTableWidget::saveSelectionToPlaylist()
     if (dialog.exec() == QDialog::Accepted)
         emit signal_playlistSaved(QFileInfo(dialog.playlistFile).completeBaseName(), dialog.playlistFile,
                                   dialog.playlistFolder);
+}
+
+int QueryTableWidget::exportSelection()
+{
+    const QStringList paths = presentSelectionFiles();
+    if (paths.isEmpty())
+        return 0;
+    DExportMusic exporter(this);
+    exporter.fileList = &paths;
+    exporter.exportFiles();
+    return int(paths.size());
 }
 
 void QueryTableWidget::removeFromList()

@@ -452,6 +452,7 @@ public:
         EditTagsCommand = 4,
         ReloadTagsCommand = 5,
         SaveToPlaylistCommand = 6,
+        ExportMusicCommand = 16,
         PropertiesCommand = 9,
         RemoveFromListCommand = 12,
         SettingsCommand = 13,
@@ -526,6 +527,12 @@ protected:
     void addSelectionToQuickCollection();
     static QStringList repairedPaths(const QList<QSqlRecord> &records, const QStringList &failed);
     void saveSelectionToPlaylist();
+    // "Export Music+Playlist": the files of the selection, or of the clicked
+    // row, with a playlist; the number of files handed to the export.
+    int exportSelection();
+    // The files of the selection, or of the clicked row, that are there;
+    // missing ones are asked about one by one and Cancel ends the list.
+    QStringList presentSelectionFiles();
     // The collection table's removal of the selected entries; a query's
     // result has none.
     virtual void removeSelectedRows();

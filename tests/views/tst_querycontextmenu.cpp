@@ -13,6 +13,7 @@
 #include "library/tags/trackpropertydlg.h"
 #include "library/trackcolumntable.h"
 #include "library/playlistfile.h"
+#include "browser/dexportmusic.h"
 #include "views/searchsimilar.h"
 
 #include <QAbstractButton>
@@ -57,6 +58,7 @@ private slots:
     void checkAndFixMp3();
     void addToQuickCollectionHandsOnTheSelection();
     void saveToPlaylistWritesAndRegisters();
+    void exportCopiesTheFilesThatAreThere();
     void propertiesShowTheClickedTrack();
     void fileDeletedWhileTheMenuIsOpen_data();
     void fileDeletedWhileTheMenuIsOpen();
@@ -170,26 +172,26 @@ void TestQueryContextMenu::menuContents_data()
     };
     const int there = 0;
     const Case cases[] = {
-        {true, there, {}, "1 18 6 4 5 20 2 3 9 15 13"},
-        {true, there, {2}, "1 18 6 4 5 20 2 3 9 15 13"},
-        {true, there, {1, 2}, "1 18 6 4 5 20 2 3 13"},
-        {true, QMessageBox::No, {}, "14 1- 18- 6- 4- 5- 20 2 3- 9 15- 13"},
-        {true, QMessageBox::No, {2}, "14 1- 18- 6- 4- 5- 20 2 3- 9 15- 13"},
-        {true, QMessageBox::No, {1, 2}, "1 18 6 4 5 20 2 3 13"},
+        {true, there, {}, "1 18 6 16 4 5 20 2 3 9 15 13"},
+        {true, there, {2}, "1 18 6 16 4 5 20 2 3 9 15 13"},
+        {true, there, {1, 2}, "1 18 6 16 4 5 20 2 3 13"},
+        {true, QMessageBox::No, {}, "14 1- 18- 6- 16- 4- 5- 20 2 3- 9 15- 13"},
+        {true, QMessageBox::No, {2}, "14 1- 18- 6- 16- 4- 5- 20 2 3- 9 15- 13"},
+        {true, QMessageBox::No, {1, 2}, "1 18 6 16 4 5 20 2 3 13"},
         {true, QMessageBox::Yes, {}, ""},
         {true, QMessageBox::Yes, {2}, ""},
-        {true, QMessageBox::Yes, {1, 2}, "1 18 6 4 5 20 2 3 13"},
-        {true, QMessageBox::Cancel, {}, "1- 18- 6- 4- 5- 20 2 3- 9 15- 13"},
-        {true, there, {}, "1 18 6 4 5 2 3 9 15 13", false},
-        {false, there, {}, "1 18 6 9 15 13"},
-        {false, there, {2}, "1 18 6 9 15 13"},
-        {false, there, {1, 2}, "1 18 6 13"},
-        {false, QMessageBox::No, {}, "1- 18- 6- 9 15- 13"},
-        {false, QMessageBox::No, {2}, "1- 18- 6- 9 15- 13"},
-        {false, QMessageBox::No, {1, 2}, "1 18 6 13"},
+        {true, QMessageBox::Yes, {1, 2}, "1 18 6 16 4 5 20 2 3 13"},
+        {true, QMessageBox::Cancel, {}, "1- 18- 6- 16- 4- 5- 20 2 3- 9 15- 13"},
+        {true, there, {}, "1 18 6 16 4 5 2 3 9 15 13", false},
+        {false, there, {}, "1 18 6 16 9 15 13"},
+        {false, there, {2}, "1 18 6 16 9 15 13"},
+        {false, there, {1, 2}, "1 18 6 16 13"},
+        {false, QMessageBox::No, {}, "1- 18- 6- 16- 9 15- 13"},
+        {false, QMessageBox::No, {2}, "1- 18- 6- 16- 9 15- 13"},
+        {false, QMessageBox::No, {1, 2}, "1 18 6 16 13"},
         {false, QMessageBox::Yes, {}, ""},
         {false, QMessageBox::Yes, {2}, ""},
-        {false, QMessageBox::Yes, {1, 2}, "1 18 6 13"},
+        {false, QMessageBox::Yes, {1, 2}, "1 18 6 16 13"},
     };
     const std::pair<int, const char *> columns[] = {
         {TrackField::Title, "title"}, {TrackField::Genre, "genre"}, {TrackField::Performer, "performer"}};
@@ -634,6 +636,31 @@ void TestQueryContextMenu::saveToPlaylistWritesAndRegisters()
     QCOMPARE(PlaylistFile::entries(file), QStringList(filePath(1)));
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved[0], QVariantList({QStringLiteral("Evening"), file, QStringLiteral("/")}));
+}
+
+// A missing track answered No leaves the export; the others arrive with
+// their playlist.
+void TestQueryContextMenu::exportCopiesTheFilesThatAreThere()
+{
+    addFileTracks(3);
+    QVERIFY(QFile::remove(filePath(2)));
+    const QTemporaryDir stick;
+    DExportMusic::setFolderChooser([&](QWidget *, const QString &, const QString &) { return stick.path(); });
+    const auto noChooser = qScopeGuard([] { DExportMusic::setFolderChooser(nullptr); });
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    for (int row = 0; row < 3; ++row)
+        host->setRowSelected(row, true);
+    ModalAnswer answers(QMessageBox::No);
+
+    rightClick(host, 0, TrackField::Title, QueryTableWidget::ExportMusicCommand);
+
+    const QString first = QFileInfo(filePath(1)).fileName();
+    const QString third = QFileInfo(filePath(3)).fileName();
+    QCOMPARE(PlaylistFile::entries(stick.path() + QStringLiteral("/export.m3u"), stick.path()),
+             QStringList({stick.path() + QLatin1Char('/') + first, stick.path() + QLatin1Char('/') + third}));
+    QVERIFY(QFileInfo::exists(stick.path() + QLatin1Char('/') + first));
+    QVERIFY(QFileInfo::exists(stick.path() + QLatin1Char('/') + third));
 }
 
 // With another track selected, the popup shows the clicked one.

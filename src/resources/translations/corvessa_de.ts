@@ -444,6 +444,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
 <context>
     <name>MusicTree</name>
     <message>
+        <source>Export Music+Playlist</source>
+        <translation>Musik+Playlist exportieren</translation>
+    </message>
+    <message>
         <source>Create empty Playlist</source>
         <translation>Leere Playlist anlegen</translation>
     </message>
@@ -1015,6 +1019,10 @@ Bitte prüfen und von Hand bearbeiten!</translation>
 </context>
 <context>
     <name>QueryTableWidget</name>
+    <message>
+        <source>Export Music+Playlist</source>
+        <translation>Musik+Playlist exportieren</translation>
+    </message>
     <message>
         <source>Add to Quick Collection</source>
         <translation>Zur Schnellsammlung hinzufügen</translation>
@@ -2545,6 +2553,28 @@ Die Einstellungen bleiben, wie sie waren.</translation>
     <message>
         <source>&quot;%1&quot; cannot be removed.</source>
         <translation>&quot;%1&quot; kann nicht entfernt werden.</translation>
+    </message>
+</context>
+<context>
+    <name>DExportMusic</name>
+    <message>
+        <source>Export to Directory</source>
+        <translation>In Verzeichnis exportieren</translation>
+    </message>
+    <message>
+        <source>The export to %1 is incomplete. These files are missing there:</source>
+        <translation>Der Export nach %1 ist unvollständig. Diese Dateien fehlen dort:</translation>
+    </message>
+</context>
+<context>
+    <name>FileProcessProgress</name>
+    <message>
+        <source>FileProcessProgress</source>
+        <translation>Dateiverarbeitung</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 </TS>
