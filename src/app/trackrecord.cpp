@@ -36,14 +36,25 @@ bool TrackRecord::readById(int id, QSqlRecord &record)
 }
 
 // The case-insensitive compare lets the index narrow; the exact one decides.
-bool TrackRecord::readByPath(const QString &path, QSqlRecord &record)
+QSqlQuery TrackRecord::prepareReadByPath()
 {
     QSqlQuery query(databaseConnection);
     query.prepare(QStringLiteral("SELECT %1 FROM tracks WHERE filepath = ? COLLATE NOCASE AND filepath = ? LIMIT 1")
                       .arg(readColumns));
-    query.addBindValue(path);
-    query.addBindValue(path);
-    return readFirst(query, record);
+    return query;
+}
+
+bool TrackRecord::readByPath(QSqlQuery &prepared, const QString &path, QSqlRecord &record)
+{
+    prepared.bindValue(0, path);
+    prepared.bindValue(1, path);
+    return readFirst(prepared, record);
+}
+
+bool TrackRecord::readByPath(const QString &path, QSqlRecord &record)
+{
+    QSqlQuery query = prepareReadByPath();
+    return readByPath(query, path, record);
 }
 
 namespace {

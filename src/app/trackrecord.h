@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QSqlQuery;
 class QSqlRecord;
 
 // Reading one track of the library. Every read of a track by id selects the
@@ -31,6 +32,11 @@ bool readById(int id, QSqlRecord &record);
 // The same by the file's path, compared exactly (bound); false also when the
 // file is not in the library.
 bool readByPath(const QString &path, QSqlRecord &record);
+// The statement of readByPath prepared once, for reading a list of paths
+// through it: preparing it again per path made a long list three times
+// slower.
+QSqlQuery prepareReadByPath();
+bool readByPath(QSqlQuery &prepared, const QString &path, QSqlRecord &record);
 
 // The track of a record in that column order. A track without a title is
 // named after its file; library NULLs stay null strings, a NULL gain is 0.

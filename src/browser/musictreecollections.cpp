@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
 #include "app/querytype.h"
+#include "app/sqlidlist.h"
 #include "app/trackrecord.h"
 #include "browser/dexportmusic.h"
 #include "browser/dsavepls.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -157,14 +159,18 @@ bool MusicTree::insertIntoCollection(const QString &table, const QList<Collectio
 
 bool MusicTree::insertTracksIntoCollection(const QString &table, const QList<int> &trackIds)
 {
+    QHash<int, CollectionRow> found;
+    QSqlQuery find(databaseConnection);
+    find.setForwardOnly(true);
+    if (find.exec(QStringLiteral("SELECT id, filepath, diridx, title FROM tracks WHERE id IN (%1)").arg(sqlIdList(trackIds)))) {
+        while (find.next())
+            found.insert(find.value(0).toInt(), {find.value(1).toString(), find.value(2).toInt(), find.value(3).toString()});
+    }
     QList<CollectionRow> rows;
     rows.reserve(trackIds.size());
-    QSqlQuery find(databaseConnection);
-    find.prepare(QStringLiteral("SELECT filepath, diridx, title FROM tracks WHERE id = ?"));
     for (int id : trackIds) {
-        find.bindValue(0, id);
-        if (find.exec() && find.next())
-            rows.append({find.value(0).toString(), find.value(1).toInt(), find.value(2).toString()});
+        if (const auto row = found.constFind(id); row != found.constEnd())
+            rows.append(*row);
     }
     return insertIntoCollection(table, rows);
 }
@@ -240,9 +246,10 @@ int MusicTree::queuePlaylist(QTreeWidgetItem *item, QByteArray &out)
         return 0;
     MusicInfoPayload payload;
     payload.setSource(this);
+    QSqlQuery lookup = TrackRecord::prepareReadByPath();
     for (const QString &line : PlaylistFile::entries(find.value(0).toString())) {
         QSqlRecord record;
-        if (!QFileInfo::exists(line) || !TrackRecord::readByPath(line, record))
+        if (!QFileInfo::exists(line) || !TrackRecord::readByPath(lookup, line, record))
             continue;
         TrackItem track = TrackRecord::toTrack(record);
         track.gain = 0;

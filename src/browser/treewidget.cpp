@@ -283,9 +283,10 @@ int TreeWidget::encodeItemTracks(const QTreeWidgetItem *item, int kind, int, QBy
         if (!query.exec(QStringLiteral("SELECT filepath FROM %1 ORDER BY id ASC")
                             .arg(quotedTableName(item->data(1, Qt::UserRole).toString()))))
             return 0;
+        QSqlQuery find = TrackRecord::prepareReadByPath();
         while (query.next()) {
             QSqlRecord record;
-            if (TrackRecord::readByPath(query.value(0).toString(), record))
+            if (TrackRecord::readByPath(find, query.value(0).toString(), record))
                 take(record);
         }
     } else if (kind == QueryType::Folder) {

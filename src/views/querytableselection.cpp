@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
+#include "app/sqlidlist.h"
 #include "app/trackrecord.h"
 #include "app/widgetregistry.h"
 #include "library/dbaccess.h"
@@ -40,20 +41,6 @@ const QString idField = QStringLiteral("selection_order_id");
 Qt::DropAction execMoveDrag(QDrag *drag)
 {
     return drag->exec(Qt::MoveAction);
-}
-
-// The ids as the list of an IN clause: integers only, so they are written
-// into the text; a bound list would stop at SQLite's parameter limit.
-QString idList(const QList<int> &ids)
-{
-    QString text;
-    text.reserve(ids.size() * 7);
-    for (int id : ids) {
-        if (!text.isEmpty())
-            text += QLatin1Char(',');
-        text += QString::number(id);
-    }
-    return text;
 }
 
 } // namespace
@@ -105,7 +92,7 @@ QList<std::pair<int, QSqlRecord>> QueryTableWidget::readSelection(const QString 
     query.setForwardOnly(true);
     const QString text = QStringLiteral("SELECT %1,id AS %2 FROM tracks WHERE id IN (%3)")
                              .arg(columns.isEmpty() ? TrackRecord::readColumns : columns, idField,
-                                  idList(selection.keys()));
+                                  sqlIdList(selection.keys()));
     if (!query.exec(text))
         return read;
     read.reserve(selection.size());
