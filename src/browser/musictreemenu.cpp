@@ -836,6 +836,7 @@ void MusicTree::updateFolderPaths(QTreeWidgetItem *item, const QString &path)
 // would make a folder elsewhere and is refused.
 void MusicTree::createPlaylistFolder(QTreeWidgetItem *item)
 {
+    emit signal_typingDialogOpens();
     DSavePls dialog(this, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -877,6 +878,7 @@ void MusicTree::insertCutPlaylist(QTreeWidgetItem *folder)
 
 void MusicTree::createEmptyPlaylist(QTreeWidgetItem *item)
 {
+    emit signal_typingDialogOpens();
     DSavePls dialog(this, false);
     dialog.playlistFolder = item->data(1, Qt::UserRole).toString();
     if (dialog.exec() != QDialog::Accepted)

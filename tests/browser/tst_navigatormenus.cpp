@@ -622,8 +622,12 @@ void TestNavigatorMenus::searchAndDayDeleteButNeverToday()
 void TestNavigatorMenus::createFolderMakesItsDirectory()
 {
     MusicTree *navigator = startOnLibrary();
+    // The pre-listen player lets go of the keyboard before each dialog opens.
+    QSignalSpy typing(navigator, &MusicTree::signal_typingDialogOpens);
+    QList<qsizetype> releasedBefore;
     for (const QString &name : {QStringLiteral("Tänze [2]"), QStringLiteral("x/y")}) {
         ModalAnswer type([&](QWidget *modal) {
+            releasedBefore << typing.size();
             modal->findChild<QLineEdit *>()->setText(name);
             modal->findChild<QPushButton *>("pushButton")->click();
             return true;
@@ -639,6 +643,7 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     QVERIFY(!QFileInfo::exists(fixture->playlists() + "/Sets/x"));
 
     ModalAnswer type([&](QWidget *modal) {
+        releasedBefore << typing.size();
         modal->findChild<QLineEdit *>()->setText("Empty");
         modal->findChild<QPushButton *>("pushButton")->click();
         return true;
@@ -649,6 +654,7 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name='Empty'").toString(), file);
     QVERIFY(entry(TreeWidget::Playlists, "Empty"));
     QCOMPARE(navigator->lastQueryName, QStringLiteral("Empty"));
+    QCOMPARE(releasedBefore, QList<qsizetype>({1, 2, 3}));
 }
 
 void TestNavigatorMenus::collectionRenames_data()
