@@ -1,8 +1,10 @@
-// The options' long actions on the window's thread, each against its bare
-// loop on the same input in the same run (best of three each):
+// The options' long actions, each against its bare loop on the same input in
+// the same run (best of three each):
 // - "Find Misssing Entries" on a library of 100,000 tracks, 10% of whose
-//   files are missing (answered No: the missing ones are marked), against
-//   the same statements with a bare QFileInfo::exists loop;
+//   files are missing (answered No: the missing ones are marked), from the
+//   click until the page says it has ended (the scan and the write on the
+//   page's worker), against the same statements with a bare
+//   QFileInfo::exists loop on the window's thread;
 // - "Search corrupted MP3 files" over 2,000 MP3 files, a tenth of them
 //   damaged, against a bare analyseMp3File loop over the same query.
 // For both the longest time between two passes of the event loop (a zero
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -89,18 +92,32 @@ void exec(const QString &statement)
     QSqlQuery(databaseConnection).exec(statement);
 }
 
-// The page's statements, with the bare existence test.
+// From the click until the page's worker has written the marks.
+void findMissing(GeneralOptDlg &page)
+{
+    QEventLoop loop;
+    QObject::connect(&page, &GeneralOptDlg::missingSearchFinished, &loop, &QEventLoop::quit);
+    page.on_pbRemMissing_clicked();
+    loop.exec();
+}
+
+// The page's statements, with the bare existence test. The scan's statements
+// end before the write: one still open would keep the commit from
+// checkpointing the log, and the next writer (the page, in the next round)
+// would pay for both.
 int bareFindMissing()
 {
-    QSqlQuery count(databaseConnection);
-    count.exec(QStringLiteral("SELECT COUNT(*) FROM tracks"));
-    QSqlQuery rows(databaseConnection);
-    rows.setForwardOnly(true);
-    rows.exec(QStringLiteral("SELECT filepath,id FROM tracks"));
     QList<int> missing;
-    while (rows.next()) {
-        if (!QFileInfo::exists(rows.value(0).toString()))
-            missing << rows.value(1).toInt();
+    {
+        QSqlQuery count(databaseConnection);
+        count.exec(QStringLiteral("SELECT COUNT(*) FROM tracks"));
+        QSqlQuery rows(databaseConnection);
+        rows.setForwardOnly(true);
+        rows.exec(QStringLiteral("SELECT filepath,id FROM tracks"));
+        while (rows.next()) {
+            if (!QFileInfo::exists(rows.value(0).toString()))
+                missing << rows.value(1).toInt();
+        }
     }
     databaseConnection.transaction();
     exec(QStringLiteral("UPDATE tracks SET playcount=0 WHERE playcount=-1"));
@@ -213,7 +230,7 @@ int main(int argc, char **argv)
     int missingFound = 0;
     GeneralOptDlg database;
     const Answer answer;
-    const Figures missing = measure([&] { database.on_pbRemMissing_clicked(); },
+    const Figures missing = measure([&] { findMissing(database); },
                                     [&] { missingFound = bareFindMissing(); });
     const int marked = TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE playcount=-1")).toInt();
     std::printf("findmissing_tracks: %d tracks\n", trackCount);

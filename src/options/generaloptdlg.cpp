@@ -7,6 +7,7 @@
 #include "browser/musictree.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
+#include "library/missingtrackfinder.h"
 #include "library/trackcolumntable.h"
 
 #include <QApplication>
@@ -14,14 +15,12 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSqlQuery>
+#include <QThread>
 
 int GeneralOptDlg::pendingMaintenance = 0;
 std::function<QDate()> GeneralOptDlg::currentDate = [] { return QDate::currentDate(); };
 
 namespace {
-
-// The scan lets the player's tick through this often.
-constexpr int rowsBetweenEvents = 100;
 
 QWidget *messageParent(QWidget *page)
 {
@@ -52,11 +51,11 @@ MusicTree *navigator()
 class GeneralOptDlg::Busy
 {
 public:
-    explicit Busy(GeneralOptDlg &page)
+    explicit Busy(GeneralOptDlg &page, int dialogButtons = 0)
         : page(page)
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        page.setBusy(true);
+        page.setBusy(true, dialogButtons);
         page.ui->progress->setValue(0);
         page.ui->progress->show();
     }
@@ -88,7 +87,13 @@ GeneralOptDlg::GeneralOptDlg(QWidget *parent)
     checkExistingIndexes();
 }
 
-GeneralOptDlg::~GeneralOptDlg() = default;
+// The dialog may already be gone: only the page's own state is put back.
+GeneralOptDlg::~GeneralOptDlg()
+{
+    stopFinder();
+    optionDialog = nullptr;
+    missingSearch.reset();
+}
 
 void GeneralOptDlg::setOptionDialog(OptionDialog *dialog)
 {
@@ -132,12 +137,12 @@ void GeneralOptDlg::updateButtons()
         button->setEnabled(!busy && editEnabled);
 }
 
-void GeneralOptDlg::setBusy(bool on)
+void GeneralOptDlg::setBusy(bool on, int dialogButtons)
 {
     busy = on;
     updateButtons();
     if (optionDialog)
-        optionDialog->setPageBusy(this, on);
+        optionDialog->setPageBusy(this, on, dialogButtons);
 }
 
 void GeneralOptDlg::tellQueued(const QString &text)
@@ -208,92 +213,110 @@ void GeneralOptDlg::on_pbRemEmptyImports_clicked()
                              removed ? tr("Removed %1 empty Imports.").arg(removed) : tr("Found no empty Imports."));
 }
 
+// The scan and the write run on the finder's thread; the window's thread
+// only moves the bar and asks. While it looks, the dialog's Cancel stops it
+// and nothing is written.
 void GeneralOptDlg::on_pbRemMissing_clicked()
 {
-    QList<int> missing;
-    {
-        const Busy wait(*this);
-        if (!findMissingTracks(missing))
-            return;
-        if (missing.isEmpty()) {
-            clearMissingMarks();
-        } else {
-            QApplication::restoreOverrideCursor();
-            // Yes deletes for good: it must be chosen, not fallen into.
-            const QMessageBox::StandardButton answer =
-                QMessageBox::question(messageParent(this), missingTitle(),
-                                      tr("Found %1 missing Files\n Remove from Database?").arg(missing.size()),
-                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            if (answer == QMessageBox::Yes)
-                deleteMissingTracks(missing);
-            else
-                markMissingTracks(missing);
-        }
-        refreshAllViews();
-    }
-    if (missing.isEmpty())
-        QMessageBox::information(messageParent(this), missingTitle(), tr("Found no missing Files."));
+    if (finder || !dbAccess)
+        return;
+    missingSearch = std::make_unique<Busy>(*this, 1);
+    startFinder();
+    QMetaObject::invokeMethod(finder, &MissingTrackFinder::scan, Qt::QueuedConnection);
 }
 
-// A file that cannot be reached (an unmounted drive) counts as missing. The
-// player's tick and the bar's repaint get through every hundred rows.
-bool GeneralOptDlg::findMissingTracks(QList<int> &missing)
+void GeneralOptDlg::startFinder()
 {
-    QSqlQuery count(databaseConnection);
-    const int total = count.exec(QStringLiteral("SELECT COUNT(*) FROM tracks")) && count.next()
-                          ? count.value(0).toInt()
-                          : 0;
-    QSqlQuery rows(databaseConnection);
-    rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("SELECT filepath,id FROM tracks")))
+    finderThread = std::make_unique<QThread>();
+    finder = new MissingTrackFinder(dbAccess->libraryFile());
+    finder->moveToThread(finderThread.get());
+    connect(finderThread.get(), &QThread::finished, finder, &QObject::deleteLater);
+    connect(finder, &MissingTrackFinder::progress, this, &GeneralOptDlg::showProgress);
+    connect(finder, &MissingTrackFinder::scanned, this, &GeneralOptDlg::decideAboutMissing);
+    connect(finder, &MissingTrackFinder::scanFailed, this, &GeneralOptDlg::endMissingSearch);
+    connect(finder, &MissingTrackFinder::scanCancelled, this, &GeneralOptDlg::endMissingSearch);
+    connect(finder, &MissingTrackFinder::written, this, &GeneralOptDlg::missingWritten);
+    finderThread->start();
+}
+
+bool GeneralOptDlg::cancelRunningSearch()
+{
+    if (!finder)
         return false;
-    ui->progress->setMaximum(total);
-    int read = 0;
-    while (rows.next()) {
-        if (!QFileInfo::exists(rows.value(0).toString()))
-            missing << rows.value(1).toInt();
-        if (++read % rowsBetweenEvents == 0) {
-            ui->progress->setValue(read);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
-    }
-    ui->progress->setValue(total);
+    finder->cancel();
     return true;
 }
 
-void GeneralOptDlg::deleteMissingTracks(const QList<int> &missing)
+void GeneralOptDlg::showProgress(int read, int total)
 {
-    databaseConnection.transaction();
-    QSqlQuery remove(databaseConnection);
-    remove.prepare(QStringLiteral("DELETE FROM tracks WHERE id=?"));
-    for (int id : missing) {
-        remove.addBindValue(id);
-        remove.exec();
-    }
-    databaseConnection.commit();
-    dbAccess->queueDelayedAction(QStringLiteral("VACUUM"));
-    pendingMaintenance |= CompactQueued;
+    ui->progress->setMaximum(total);
+    ui->progress->setValue(read);
 }
 
-// A play count of -1 is the library's mark of a track whose file is missing.
-void GeneralOptDlg::clearMissingMarks()
+void GeneralOptDlg::decideAboutMissing(const QList<int> &missing)
 {
-    QSqlQuery(databaseConnection).exec(QStringLiteral("UPDATE tracks SET playcount=0 WHERE playcount=-1"));
+    if (!finder)
+        return;
+    // A write is not stopped half-way.
+    if (optionDialog)
+        optionDialog->setButtonsEnabledMask(0);
+    missingFound = int(missing.size());
+    deletingMissing = false;
+    if (missing.isEmpty()) {
+        QMetaObject::invokeMethod(finder, &MissingTrackFinder::clearMarks, Qt::QueuedConnection);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    // Yes deletes for good: it must be chosen, not fallen into.
+    deletingMissing = QMessageBox::question(messageParent(this), missingTitle(),
+                                            tr("Found %1 missing Files\n Remove from Database?").arg(missingFound),
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                      == QMessageBox::Yes;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QMetaObject::invokeMethod(
+        finder, [finder = finder, missing, deleting = deletingMissing] {
+            if (deleting)
+                finder->deleteTracks(missing);
+            else
+                finder->markMissing(missing);
+        },
+        Qt::QueuedConnection);
 }
 
-// The old marks go and the new come in one write.
-void GeneralOptDlg::markMissingTracks(const QList<int> &missing)
+void GeneralOptDlg::missingWritten(bool ok)
 {
-    databaseConnection.transaction();
-    clearMissingMarks();
-    QSqlQuery mark(databaseConnection);
-    mark.prepare(QStringLiteral("UPDATE tracks SET playcount=-1 WHERE id=?"));
-    for (int id : missing) {
-        mark.addBindValue(id);
-        mark.exec();
+    if (ok && deletingMissing) {
+        dbAccess->queueDelayedAction(QStringLiteral("VACUUM"));
+        pendingMaintenance |= CompactQueued;
     }
-    databaseConnection.commit();
+    refreshAllViews();
+    endMissingSearch();
+    if (!ok)
+        QMessageBox::warning(messageParent(this), missingTitle(),
+                             tr("The library could not be changed; it is as it was."));
+    else if (missingFound == 0)
+        QMessageBox::information(messageParent(this), missingTitle(), tr("Found no missing Files."));
+}
+
+void GeneralOptDlg::endMissingSearch()
+{
+    if (!finderThread)
+        return;
+    stopFinder();
+    missingSearch.reset();
+    emit missingSearchFinished();
+}
+
+// The finder goes with its thread, and its connection with it.
+void GeneralOptDlg::stopFinder()
+{
+    if (!finderThread)
+        return;
+    finder->cancel();
+    finderThread->quit();
+    finderThread->wait();
+    finderThread.reset();
+    finder = nullptr;
 }
 
 // Every ".m3u" below the playlists folder, in its subfolders too; linked

@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 
+class MissingTrackFinder;
 class OptionDialog;
 class QCheckBox;
+class QThread;
 
 namespace Ui {
 class GeneralOptDlg;
@@ -17,8 +19,9 @@ class GeneralOptDlg;
 // button acts at once. What cannot be done while the library is open
 // (indexes, compacting, dropping histories) is queued for the next start and
 // stays queued for the rest of the run; the rest (missing files, empty
-// imports, the playlists folder) runs here, with the dialog's buttons and
-// the other tabs off meanwhile. Nothing to apply.
+// imports, the playlists folder) runs at once, with the dialog's buttons and
+// the other tabs off meanwhile; the search for missing files runs on a
+// worker and can be cancelled. Nothing to apply.
 class GeneralOptDlg : public QWidget
 {
     Q_OBJECT
@@ -35,6 +38,14 @@ public:
 
     // The day "Remove all Histories" keeps; tests put the clock elsewhere.
     static std::function<QDate()> currentDate;
+
+    // The dialog's Cancel: stops the search for missing files while it
+    // looks; false when nothing could be stopped.
+    bool cancelRunningSearch();
+
+signals:
+    // The search for missing files has ended, on whatever path.
+    void missingSearchFinished();
 
 public slots:
     void on_pbBuildIndex_clicked();
@@ -58,14 +69,25 @@ private:
     void checkExistingIndexes();
     // The buttons as the lock and the queued jobs allow.
     void updateButtons();
-    void setBusy(bool busy);
+    // `dialogButtons` as OptionDialog::setButtonsEnabledMask takes them.
+    void setBusy(bool busy, int dialogButtons = 0);
     void tellQueued(const QString &text);
-    bool findMissingTracks(QList<int> &missing);
-    void clearMissingMarks();
-    void markMissingTracks(const QList<int> &missing);
-    void deleteMissingTracks(const QList<int> &missing);
+
+    void startFinder();
+    void showProgress(int read, int total);
+    void decideAboutMissing(const QList<int> &missing);
+    void missingWritten(bool ok);
+    void endMissingSearch();
+    void stopFinder();
 
     std::unique_ptr<Ui::GeneralOptDlg> ui;
     OptionDialog *optionDialog = nullptr;
     bool busy = false;
+
+    // The search for missing files while it runs.
+    std::unique_ptr<Busy> missingSearch;
+    std::unique_ptr<QThread> finderThread;
+    MissingTrackFinder *finder = nullptr;   // lives on finderThread
+    int missingFound = 0;
+    bool deletingMissing = false;
 };

@@ -13,6 +13,7 @@
 #include "views/querytablewidget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -27,8 +28,10 @@ constexpr int treeFlagImports = 1;
 constexpr int treeFlagFilesystem = 2;
 constexpr int treeFlagHistory = 4;
 
-// The search shows its count this often.
-constexpr int filesBetweenProgress = 10;
+// The search lets events through (Cancel, the bar, the player's tick) this
+// often. After every file, as it once did, the passes cost a sixth of its
+// speed, a file taking some 20 microseconds.
+constexpr qint64 msBetweenEvents = 10;
 
 QVariant setting(const QString &key, const QVariant &defaultValue)
 {
@@ -202,8 +205,9 @@ void MiscDlg::on_cbCalcSkip_clicked()
 }
 
 // On the window's thread, one file after the other: events get through after
-// each, so Cancel (the one button left) stops the search after the file in
-// hand; what was found so far still becomes "Defect MP3".
+// the first and then every few milliseconds, so Cancel (the one button left)
+// stops the search soon after; what was found so far still becomes "Defect
+// MP3".
 void MiscDlg::on_pbSearchDefMP3_clicked()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -226,13 +230,17 @@ void MiscDlg::on_pbSearchDefMP3_clicked()
 
     QList<MusicTree::CollectionRow> defects;
     int checked = 0;
+    QElapsedTimer sinceEvents;
     while (stopCounter == 0 && rows.next()) {
         const QString path = rows.value(0).toString();
         if (analyseMp3File(path) != 0)
             defects.append({path, rows.value(1).toInt(), rows.value(2).toString()});
-        if (++checked % filesBetweenProgress == 0)
+        ++checked;
+        if (!sinceEvents.isValid() || sinceEvents.hasExpired(msBetweenEvents)) {
             ui->progressBar->setValue(checked);
-        QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            sinceEvents.start();
+        }
     }
     ui->progressBar->setValue(checked);
     if (mainWindow && mainWindow->musicTree)

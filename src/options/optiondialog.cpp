@@ -193,13 +193,16 @@ void OptionDialog::on_pbApply_clicked()
 }
 
 // On the Misc page the first Cancel stops (or arms the stop of) its search
-// and keeps the dialog open.
+// and keeps the dialog open; on the Database page a running search for
+// missing files is stopped.
 void OptionDialog::on_pbCancel_clicked()
 {
     if (ui->optionTab->currentWidget() == misc && misc->stopCounter == 0) {
         misc->stopCounter = 1;
         return;
     }
+    if (ui->optionTab->currentWidget() == database && database->cancelRunningSearch())
+        return;
     done(1);
 }
 

@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +40,7 @@ private slots:
     void lockedLibraryDisablesEveryButton();
     void findMissing_data();
     void findMissing();
+    void cancelStopsTheSearchForMissingFiles();
     void removeAllHistoriesAcrossMidnight();
     void rescanReadsThePlaylistsFolder();
     void rescanAnsweredNoChangesNothing();
@@ -208,7 +212,9 @@ void TestGeneralOptDlg::findMissing()
         box->button(answer)->click();
         return true;
     });
+    QSignalSpy finished(dialog.databasePage(), &GeneralOptDlg::missingSearchFinished);
     button(*dialog.databasePage(), "pbRemMissing")->click();
+    QVERIFY(finished.wait(20000));
 
     // Marks of an earlier search are cleared when new ones are set or none are
     // due; deleting leaves them.
@@ -232,6 +238,53 @@ void TestGeneralOptDlg::findMissing()
     QVERIFY(button(*dialog.databasePage(), "pbRemMissing")->isEnabled());
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("pbOk"))->isEnabled());
     QVERIFY(dialog.findChild<QProgressBar *>(QStringLiteral("progress"))->isHidden());
+}
+
+// While it looks, only the dialog's Cancel can be used; it stops the search
+// and keeps the dialog open, nothing is asked and nothing written.
+void TestGeneralOptDlg::cancelStopsTheSearchForMissingFiles()
+{
+    databaseConnection.transaction();
+    for (int i = 0; i < 5000; ++i)
+        addTrack(QStringLiteral("/media/unmounted/%1.mp3").arg(i), 3);
+    databaseConnection.commit();
+    OptionDialog dialog(fixture->window(), OptionDialog::DatabasePage);
+    GeneralOptDlg &page = *dialog.databasePage();
+    QSignalSpy finished(&page, &GeneralOptDlg::missingSearchFinished);
+    ModalAnswer anyBox(QMessageBox::Yes);
+    button(page, "pbRemMissing")->click();
+
+    QStringList offDuringSearch;
+    const QTabWidget *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("optionTab"));
+    for (int index = 0; index < tabs->count(); ++index) {
+        if (!tabs->tabBar()->isTabEnabled(index))
+            offDuringSearch << tabs->widget(index)->objectName();
+    }
+    QList<QPushButton *> buttons = page.findChildren<QPushButton *>();
+    for (const char *name : {"pbOk", "pbApply", "pbCancel"})
+        buttons << dialog.findChild<QPushButton *>(QLatin1String(name));
+    for (const QPushButton *pushButton : buttons) {
+        if (!pushButton->isEnabled())
+            offDuringSearch << pushButton->objectName();
+    }
+    offDuringSearch.sort();
+    QStringList expected{QStringLiteral("pbApply"), QStringLiteral("pbOk")};
+    for (const QPushButton *pageButton : page.findChildren<QPushButton *>())
+        expected << pageButton->objectName();
+    for (int index = 0; index < tabs->count(); ++index) {
+        if (tabs->widget(index) != &page)
+            expected << tabs->widget(index)->objectName();
+    }
+    expected.sort();
+    QCOMPARE(offDuringSearch, expected);
+
+    dialog.reject();
+    QVERIFY(finished.wait(20000));
+    QVERIFY(anyBox.text.isEmpty());
+    QVERIFY(!dialog.result());
+    QCOMPARE(column(QStringLiteral("SELECT DISTINCT playcount FROM tracks")), QStringList{QStringLiteral("3")});
+    QVERIFY(button(page, "pbRemMissing")->isEnabled());
+    QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("pbOk"))->isEnabled());
 }
 
 // The evening began yesterday and goes on after midnight: its table and

@@ -42,6 +42,7 @@ private slots:
     void resetKeepsABackupAndFreezes();
     void resetAnsweredNoChangesNothing();
     void failedResetLeavesEverything();
+    void failedDefaultWriteLeavesTheSettingsUnfrozen();
     void searchFindsExactlyTheDefectFiles();
     void cancelEndsTheSearchWithWhatWasFound();
 
@@ -325,6 +326,44 @@ void TestMiscDlg::failedResetLeavesEverything()
     appSettings->sync();
     QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("main/marker")).toString(),
              QStringLiteral("still written"));
+}
+
+// The settings file is a link onto a drive that is not mounted: nothing to
+// keep as ".bak", and the default cannot be written where the link points.
+// The link stays, nothing is frozen, and the DJ is told.
+void TestMiscDlg::failedDefaultWriteLeavesTheSettingsUnfrozen()
+{
+    const QString file = appSettings->fileName();
+    const QString gone = QDir(folder.path()).filePath(QStringLiteral("unmounted/corvessa.ini"));
+    OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
+    QStringList texts;
+    ModalAnswer answer([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        texts << box->text();
+        // The drive goes once everything so far is written.
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+            appSettings->sync();
+            QFile::rename(file, file + QStringLiteral(".real"));
+            QFile::link(gone, file);
+            yes->click();
+            return false;
+        }
+        box->button(QMessageBox::Ok)->click();
+        return true;
+    });
+    child<QPushButton>(*dialog.miscPage(), "pbIfReset")->click();
+    const QString linkTarget = QFileInfo(file).symLinkTarget();
+    QVERIFY(QFile::remove(file) && QFile::rename(file + QStringLiteral(".real"), file));
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.last(), QStringLiteral("The window settings could not be reset:\n\"%1\" cannot be written.\n"
+                                          "The settings stay as they were.")
+                               .arg(file));
+    QVERIFY(!appSettings->frozen);
+    QCOMPARE(linkTarget, gone);
+    QVERIFY(!QFileInfo::exists(gone));
+    QVERIFY(!QFileInfo::exists(file + QStringLiteral(".bak")));
 }
 
 // Damaged and cut files are defects; a clean file, an empty one, a missing

@@ -2464,6 +2464,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <translation>Keine fehlenden Dateien gefunden.</translation>
     </message>
     <message>
+        <source>The library could not be changed; it is as it was.</source>
+        <translation>Die Datenbank konnte nicht geändert werden; sie ist unverändert.</translation>
+    </message>
+    <message>
         <source>This will remove all Playlists and add new from Playlist directory.
      Continue?</source>
         <translation>Alle Playlisten werden entfernt und aus dem Playlist-Verzeichnis neu eingelesen.
