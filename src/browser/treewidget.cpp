@@ -419,10 +419,11 @@ bool TreeWidget::isOwnPlaylistDrag(const QMimeData *mime) const
            && PlaylistReference::fromBytes(mime->data(PlaylistReference::mimeType)) == draggedPlaylistFile;
 }
 
-// Tracks go onto collections, playlists into playlist folders.
+// Tracks go onto collections, playlists into playlist folders; both change
+// the library, so neither while it is locked.
 bool TreeWidget::takesDrop(const QTreeWidgetItem *item, const QMimeData *mime) const
 {
-    if (!(item->flags() & Qt::ItemIsDropEnabled))
+    if (!editEnabled || !(item->flags() & Qt::ItemIsDropEnabled))
         return false;
     const bool collection = item->parent() == branch(Collections);
     return isOwnPlaylistDrag(mime) ? !collection : collection;
@@ -485,7 +486,7 @@ void TreeWidget::dropEvent(QDropEvent *event)
     } else if (mime->hasFormat(MusicInfoPayload::mimeType)) {
         if (!target) {
             event->acceptProposedAction();
-        } else if (MusicTree::collectionExists(target->data(1, Qt::UserRole).toString())) {
+        } else if (takesDrop(target, mime) && MusicTree::collectionExists(target->data(1, Qt::UserRole).toString())) {
             dropTracks(target, mime->data(MusicInfoPayload::mimeType));
             event->acceptProposedAction();
         } else {

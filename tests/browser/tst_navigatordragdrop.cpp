@@ -277,6 +277,7 @@ void TestNavigatorDragDrop::whatEachEntryDrags_data()
     QTest::newRow("New Collection") << "New Collection" << QStringList();
     QTest::newRow("a collection of missing files") << "Gone" << QStringList();
     QTest::newRow("a genre") << "" << QStringList();
+    QTest::newRow("an empty collection") << "Empty" << QStringList();
 }
 
 // The picture of a track drag is the list's name, 6 pixels wider than its text.
@@ -292,6 +293,7 @@ void TestNavigatorDragDrop::whatEachEntryDrags()
     }
     Fixture::createCollection(QStringLiteral("coll_Order"), {music + "Swing/c.mp3", music + "Swing/b.mp3", music + "Swing/a.mp3"});
     Fixture::createCollection(QStringLiteral("coll_Gone"), {music + "Swing/b.mp3"});
+    Fixture::createCollection(QStringLiteral("coll_Empty"), {});
     MusicTree *navigator = startShown();
     TreeWidget *tree = navigator->tree();
     QTreeWidgetItem *item = entry.isEmpty() ? tree->branch(TreeWidget::Genres)->child(0) : nullptr;
@@ -382,6 +384,9 @@ void TestNavigatorDragDrop::droppedTracksJoinTheCollection()
     QVERIFY(first.isEmpty());
 
     QVERIFY(sendDrag(tree, QEvent::Drop, mime.get(), nullptr));
+    editEnabled = false;
+    QVERIFY(!sendDrag(tree, QEvent::DragMove, mime.get(), evening));
+    QVERIFY(!sendDrag(tree, QEvent::Drop, mime.get(), evening));
     QCOMPARE(collectionPaths(QStringLiteral("coll_Evening")).size(), 4);
 }
 
@@ -396,6 +401,7 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder_data()
     QTest::newRow("onto its own folder") << "Monday" << untouched << "Monday/Gamma.m3u";
     QTest::newRow("onto a folder holding its name") << "Friday" << untouched << "Monday/Gamma.m3u";
     QTest::newRow("onto a collection") << "coll_Evening" << untouched << "Monday/Gamma.m3u";
+    QTest::newRow("while the library is locked") << "Sunday" << untouched << "Monday/Gamma.m3u";
 }
 
 void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
@@ -412,6 +418,7 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
     }
     Fixture::createCollection(QStringLiteral("coll_Evening"), {});
     MusicTree *navigator = startShown();
+    editEnabled = !QByteArray(QTest::currentDataTag()).contains("locked");
     TreeWidget *tree = navigator->tree();
     QTreeWidgetItem *playlists = tree->branch(TreeWidget::Playlists);
     QTreeWidgetItem *gamma = Fixture::findEntry(Fixture::findEntry(playlists, QStringLiteral("Monday")),
@@ -436,6 +443,7 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
     QApplication::sendEvent(tree->viewport(), &move);
 
     QCOMPARE(dropped, file.startsWith(QLatin1String("Sunday")));
+    editEnabled = true;
     QCOMPARE(Fixture::childTexts(Fixture::findEntry(playlists, QStringLiteral("Sunday"))), sunday);
     QCOMPARE(fileBytes(root + file), QByteArray("Monday/Gamma.m3u"));
     QCOMPARE(fileBytes(root + QStringLiteral("Friday/Gamma.m3u")), QByteArray("Friday/Gamma.m3u"));
