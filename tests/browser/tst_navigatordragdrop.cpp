@@ -252,9 +252,10 @@ void TestNavigatorDragDrop::aDragStartsPastFivePixelsOncePerPress()
     MusicTree *navigator = startShown();
     TreeWidget *tree = navigator->tree();
     QTreeWidgetItem *late = Fixture::findEntry(tree->branch(TreeWidget::Playlists), QStringLiteral("Late"));
-    tree->setCurrentItem(late);
     const QPoint press = tree->visualItemRect(late).center();
-    tree->pressPos = press;
+    QMouseEvent pressed(QEvent::MouseButtonPress, press, tree->viewport()->mapToGlobal(press), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &pressed);
 
     QMouseEvent first = leftButtonMove(press + move);
     QApplication::sendEvent(tree->viewport(), &first);
