@@ -357,6 +357,8 @@ void TreeWidget::mouseMoveEvent(QMouseEvent *event)
 void TreeWidget::startPlaylistDrag(const QPoint &)
 {
     QTreeWidgetItem *item = currentItem();
+    if (!item)
+        return;
     QSqlQuery find(databaseConnection);
     find.prepare(QStringLiteral("SELECT filepath FROM playlists WHERE id = ?"));
     find.addBindValue(item->data(0, Qt::UserRole).toInt());
