@@ -246,6 +246,7 @@ void Corvessa::createViews()
     connect(player->twPlay, &NTableWidget::signal_queueChanged, this, &Corvessa::updatAllViews);
     player->connectTrashTarget(queryView1);
     player->connectTrashTarget(archiveView);
+    connectPlayerMenus();
 
     quickQueryView->restoreSettings();
     quickQueryView->raise();
@@ -323,15 +324,27 @@ void Corvessa::connectTableBroadcasts(QueryTableWidget *table)
     connect(table, &QueryTableWidget::signal_genreCountMoved, musicTree, &MusicTree::updateGenreCount);
     connect(table, &QueryTableWidget::signal_showTrackInTree, musicTree, &MusicTree::showTrackInTree);
     connect(table, &QueryTableWidget::signal_openSearch, musicTree, &MusicTree::openSearch);
-    connect(table, &QueryTableWidget::signal_addToQuickCollection, musicTree,
-            [this](const QList<QSqlRecord> &records) {
-                musicTree->addToQuickCollection(MusicTree::collectionRowsOf(records));
-            });
+    connect(table, &QueryTableWidget::signal_addToQuickCollection, this, &Corvessa::addToQuickCollection);
     connect(table, &QueryTableWidget::signal_mp3FilesRepaired, musicTree, &MusicTree::removeFromDefectMp3);
-    connect(table, &QueryTableWidget::signal_playlistSaved, musicTree,
-            [this](const QString &name, const QString &file, const QString &folder) {
-                musicTree->addPlayList(name, file, folder, QString());
-            });
+    connect(table, &QueryTableWidget::signal_playlistSaved, this, &Corvessa::registerSavedPlaylist);
+}
+
+void Corvessa::connectPlayerMenus()
+{
+    connect(player, &Player::signal_showTrackInTree, musicTree, &MusicTree::showTrackInTree);
+    connect(player, &Player::signal_addToQuickCollection, this, &Corvessa::addToQuickCollection);
+    for (NTableWidget *table : {static_cast<NTableWidget *>(player->twDone), player->twQueued})
+        connect(table, &NTableWidget::signal_playlistSaved, this, &Corvessa::registerSavedPlaylist);
+}
+
+void Corvessa::addToQuickCollection(const QList<QSqlRecord> &records)
+{
+    musicTree->addToQuickCollection(MusicTree::collectionRowsOf(records));
+}
+
+void Corvessa::registerSavedPlaylist(const QString &name, const QString &file, const QString &folder)
+{
+    musicTree->addPlayList(name, file, folder, QString());
 }
 
 void Corvessa::toggleQuickSearch()

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QList>
 #include <QMainWindow>
+#include <QSqlRecord>
 #include <QString>
 
 #include <memory>
@@ -115,6 +116,9 @@ private slots:
     // The system is about to sleep (true) or has woken up (false).
     void prepareForSleep(bool goingToSleep);
     void finishTagWrites();
+    // What the track lists and the player's lists hand to the navigator.
+    void addToQuickCollection(const QList<QSqlRecord> &records);
+    void registerSavedPlaylist(const QString &name, const QString &file, const QString &folder);
 
 private:
     void createViews();
@@ -125,6 +129,8 @@ private:
     void connectPreListenPlayer();
     void connectNavigatorToViews();
     void connectTableBroadcasts(QueryTableWidget *table);
+    // The player's list menus reach the navigator.
+    void connectPlayerMenus();
     // The table of every view, the extra collection views last.
     QList<QueryTableWidget *> allTables() const;
     void relocateSettingsFile();

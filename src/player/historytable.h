@@ -22,6 +22,9 @@ public:
     // A new row height changes how many rows fit: placeholders follow.
     int applyRowHeight(int height) override;
 
+    // An empty row above the played tracks, holding no track.
+    bool isPlaceholderRow(int row) const;
+
     int playedCount = 0;
     int visibleRows = 0;
 
@@ -38,7 +41,6 @@ protected:
 
 private:
     int rowsThatFit() const;
-    bool isPlaceholderRow(int row) const;
     void insertPlaceholderRow();
     // Placeholders in or out so the table fills its height, then the bar
     // and the view follow.

@@ -10,6 +10,7 @@
 #include "app/sortintlist.h"
 #include "app/trackrecord.h"
 #include "app/videolauncher.h"
+#include "browser/dsavepls2.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/playlistfile.h"
@@ -1272,15 +1273,34 @@ QList<int> NTableWidget::rowsOrRowAt(QPoint pos) const
     return rows;
 }
 
-void NTableWidget::addSelectionToLibrary(QPoint pos)
+// A stop marker has no file and is left out.
+QStringList NTableWidget::pathsOfRowsOrRowAt(QPoint pos) const
 {
     QStringList paths;
     for (int row : rowsOrRowAt(pos)) {
         if (!filePathAt(row).isEmpty())
             paths.append(filePathAt(row));
     }
+    return paths;
+}
+
+void NTableWidget::addSelectionToLibrary(QPoint pos)
+{
+    const QStringList paths = pathsOfRowsOrRowAt(pos);
     if (!paths.isEmpty() && dbAccess)
         dbAccess->importPaths(paths, false);
+}
+
+int NTableWidget::saveSelectionAsPlaylist(QPoint pos)
+{
+    const QStringList paths = pathsOfRowsOrRowAt(pos);
+    if (paths.isEmpty())
+        return 0;
+    DSavePls2 dialog(this, false);
+    dialog.trackList = &paths;
+    if (dialog.exec() == QDialog::Accepted)
+        emit signal_playlistSaved(dialog.playlistName, dialog.playlistFile, dialog.playlistFolder);
+    return int(paths.size());
 }
 
 QList<QSqlRecord> NTableWidget::quickCollectionRecords(QPoint pos)

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QPointer>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVariantList>
 
@@ -100,9 +101,15 @@ public:
     // The rows of the items, each once; ascending (order 1), descending
     // (another order) or as found (0). Returns their number.
     int collectSelectedRows(const QList<QTableWidgetItem *> &items, QList<int> &rows, int order) const;
+    // selectedRows from the selected cells, each row with its track's id and
+    // path, so an operation later finds the rows even when they moved.
+    void captureSelection();
     // The menus' operations, on the selected rows, or the row at pos when
     // none is selected.
     void addSelectionToLibrary(QPoint pos);
+    // Writes the rows' files as a playlist chosen in the save dialog and
+    // reports it (signal_playlistSaved). Returns the number of files.
+    int saveSelectionAsPlaylist(QPoint pos);
     // The library records (file path, folder, title) of the rows for the
     // quick collection; files not in the library are imported first.
     QList<QSqlRecord> quickCollectionRecords(QPoint pos);
@@ -238,6 +245,8 @@ signals:
     void signal_queueChanged();
     void signal_playTabChanged();
     void signal_prescanNextTrack();
+    // A playlist file was written from rows of this table.
+    void signal_playlistSaved(const QString &name, const QString &file, const QString &folder);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -270,9 +279,6 @@ protected:
     friend class BulkEdit;
     bool bulkEdit = false;
     int visibleRowCount(int tableHeight) const;
-    // selectedRows from the selected cells, each row with its track's id and
-    // path, so an operation later finds the rows even when they moved.
-    void captureSelection();
     void commitWaitEditor();
     void commitSkipEditor();
     // Range, page and visibility of the outside scroll bar for that many
@@ -314,6 +320,7 @@ private:
     // track moved is found again near its old place; a track gone is left out.
     QList<int> currentSelectedRows() const;
     QList<int> rowsOrRowAt(QPoint pos) const;
+    QStringList pathsOfRowsOrRowAt(QPoint pos) const;
     QList<int> selectionRows() const;
     void openWaitEditor(QTableWidgetItem *cell);
     void openSkipEditor(QTableWidgetItem *cell);

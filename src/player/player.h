@@ -12,7 +12,9 @@
 #include <QDockWidget>
 #include <QIcon>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
+#include <QSqlRecord>
 #include <QString>
 
 #include <atomic>
@@ -20,6 +22,9 @@
 #include <memory>
 
 class DialKnob;
+class QAction;
+class QTableWidgetItem;
+class QMenu;
 class PreloadThread;
 class QTimer;
 class SoundEngine;
@@ -44,6 +49,23 @@ class Player : public QDockWidget, public NowPlayingSource, public PlayerForm
     Q_PROPERTY(QColor dropLineColor READ dropLineColor WRITE setDropLineColor)
 
 public:
+    // The entries of the lists' right-click menus; the code, not the text,
+    // says what an entry does.
+    enum MenuCommand : int {
+        QueueAgainCommand = 1,
+        RemoveFromQueueCommand = 2,
+        SaveToPlaylistCommand = 6,
+        PlayNowCommand = 7,
+        AddToArchivCommand = 8,
+        PropertiesCommand = 9,
+        ShowInFilesystemCommand = 15,
+        AddToQuickCollectionCommand = 18,
+    };
+    // Runs a menu at a point on the screen and returns the entry chosen;
+    // tests choose without a popup.
+    using MenuRunner = std::function<QAction *(QMenu *, const QPoint &)>;
+    static MenuRunner menuRunner;
+
     // Makes the engine of a device id; tests hand in a stepped or failing one.
     using EngineFactory = std::function<std::shared_ptr<SoundEngine>(const QString &deviceId)>;
     static EngineFactory engineFactory;
@@ -271,17 +293,36 @@ public slots:
     // their genres anew.
     void updateColorSettings(QColor *background, QColor *alternate, QColor *text);
     void prescanNextTrack();
+    // The right-click menus of the queue, the history and the play line; pos
+    // in the table's viewport.
+    void on_twQueued_customContextMenuRequested(QPoint pos);
+    void on_twDone_customContextMenuRequested(QPoint pos);
+    void on_twPlay_customContextMenuRequested(QPoint pos);
 
 signals:
     void signal_dbHistoryChanged(int trackId, int seconds);
     // A track's gain was written into the library: the views show it anew.
     void signal_gainStored();
+    // The navigator shows the track's folder.
+    void signal_showTrackInTree(int trackId);
+    // Library records (file path, folder, title) for the quick collection.
+    void signal_addToQuickCollection(const QList<QSqlRecord> &records);
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     QList<NTableWidget *> tables() const;
+    // The rows a menu request acts on: the selected ones, or else the
+    // clicked track row; empty when there is neither.
+    static QList<int> requestRows(const NTableWidget *table, const QTableWidgetItem *clicked);
+    // The command chosen, 0 when none was.
+    int runMenu(const NTableWidget *table, QPoint pos, const QList<int> &commands);
+    static bool holdsLibraryTrack(const NTableWidget *table, int row);
+    void playNow(int row);
+    void showProperties(const NTableWidget *table, const QTableWidgetItem *clicked, QPoint pos);
+    void showInFilesystem(const NTableWidget *table, const QTableWidgetItem *clicked);
+    void runTableCommand(NTableWidget *table, int command, QPoint pos);
     bool keyControlActive = false;
     void setUpForm();
     void connectForm();

@@ -321,7 +321,6 @@ void PlayerForm::setupTables(QWidget *upper)
     twDone->setFont(historyFont);
     twDone->setDragEnabled(true);
     twDone->setDragDropMode(QAbstractItemView::DragOnly);
-    twDone->setContextMenuPolicy(Qt::CustomContextMenu);
     twDone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar = make<QScrollBar>(upper, "verticalScrollBar");
     verticalScrollBar->setOrientation(Qt::Vertical);
@@ -349,6 +348,7 @@ void PlayerForm::setupTables(QWidget *upper)
     verticalScrollBar_2->setOrientation(Qt::Vertical);
 
     for (NTableWidget *table : {static_cast<NTableWidget *>(twDone), static_cast<NTableWidget *>(twPlay), twQueued}) {
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
         setHeaderLabels(table);
         table->setShowGrid(false);
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -440,6 +440,46 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Opens the configuration dialog for audio and display</source>
         <translation>Öffnet die Einstellungen für Audio und Anzeige</translation>
     </message>
+    <message>
+        <source>Queue again</source>
+        <translation>Erneut einreihen</translation>
+    </message>
+    <message>
+        <source>Remove from Queue</source>
+        <translation>Aus der Warteschlange entfernen</translation>
+    </message>
+    <message>
+        <source>Save to Playlist</source>
+        <translation>Als Playlist speichern</translation>
+    </message>
+    <message>
+        <source>Play now</source>
+        <translation>Jetzt spielen</translation>
+    </message>
+    <message>
+        <source>Add to Archiv</source>
+        <translation>Zum Archiv hinzufügen</translation>
+    </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Show in Filesystem</source>
+        <translation>Im Dateisystem zeigen</translation>
+    </message>
+    <message>
+        <source>Add to Quick Collection</source>
+        <translation>Zur Schnellsammlung hinzufügen</translation>
+    </message>
+    <message>
+        <source>Show track properties</source>
+        <translation>Titeleigenschaften zeigen</translation>
+    </message>
+    <message>
+        <source>Track not found in database , deleted?</source>
+        <translation>Titel nicht in der Datenbank gefunden, gelöscht?</translation>
+    </message>
 </context>
 <context>
     <name>MusicTree</name>
