@@ -10,6 +10,7 @@
 #include "app/sortintlist.h"
 #include "app/trackrecord.h"
 #include "app/videolauncher.h"
+#include "browser/dexportmusic.h"
 #include "browser/dsavepls2.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
@@ -1300,6 +1301,17 @@ int NTableWidget::saveSelectionAsPlaylist(QPoint pos)
     dialog.trackList = &paths;
     if (dialog.exec() == QDialog::Accepted)
         emit signal_playlistSaved(dialog.playlistName, dialog.playlistFile, dialog.playlistFolder);
+    return int(paths.size());
+}
+
+int NTableWidget::exportSelection(QPoint pos)
+{
+    const QStringList paths = pathsOfRowsOrRowAt(pos);
+    if (paths.isEmpty())
+        return 0;
+    DExportMusic exporter(this);
+    exporter.fileList = &paths;
+    exporter.exportFiles();
     return int(paths.size());
 }
 

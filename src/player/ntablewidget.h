@@ -110,6 +110,9 @@ public:
     // Writes the rows' files as a playlist chosen in the save dialog and
     // reports it (signal_playlistSaved). Returns the number of files.
     int saveSelectionAsPlaylist(QPoint pos);
+    // Copies the rows' files with a playlist and a track list into a folder
+    // the DJ chooses. Returns the number of files.
+    int exportSelection(QPoint pos);
     // The library records (file path, folder, title) of the rows for the
     // quick collection; files not in the library are imported first.
     QList<QSqlRecord> quickCollectionRecords(QPoint pos);

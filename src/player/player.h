@@ -59,6 +59,7 @@ public:
         AddToArchivCommand = 8,
         PropertiesCommand = 9,
         ShowInFilesystemCommand = 15,
+        ExportMusicCommand = 16,
         AddToQuickCollectionCommand = 18,
     };
     // Runs a menu at a point on the screen and returns the entry chosen;

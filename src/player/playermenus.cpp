@@ -48,6 +48,8 @@ QString commandText(int command)
         return Player::tr("Properties");
     case Player::ShowInFilesystemCommand:
         return Player::tr("Show in Filesystem");
+    case Player::ExportMusicCommand:
+        return Player::tr("Export Music+Playlist");
     case Player::AddToQuickCollectionCommand:
         return Player::tr("Add to Quick Collection");
     default:
@@ -103,7 +105,7 @@ void Player::on_twQueued_customContextMenuRequested(QPoint pos)
                                                [this](int row) { return !holdsLibraryTrack(twQueued, row); });
     if (editEnabled && anyOutsideLibrary)
         commands << AddToArchivCommand;
-    commands << SaveToPlaylistCommand << AddToQuickCollectionCommand;
+    commands << SaveToPlaylistCommand << ExportMusicCommand << AddToQuickCollectionCommand;
     if (rows.size() == 1)
         commands << PlayNowCommand << PropertiesCommand << ShowInFilesystemCommand;
     switch (const int command = runMenu(twQueued, pos, commands)) {
@@ -132,7 +134,7 @@ void Player::on_twDone_customContextMenuRequested(QPoint pos)
     const QList<int> rows = requestRows(twDone, clicked);
     if (rows.isEmpty())
         return;
-    QList<int> commands{QueueAgainCommand, SaveToPlaylistCommand};
+    QList<int> commands{QueueAgainCommand, SaveToPlaylistCommand, ExportMusicCommand};
     if (editEnabled)
         commands << AddToArchivCommand;
     commands << AddToQuickCollectionCommand;
@@ -158,6 +160,9 @@ void Player::runTableCommand(NTableWidget *table, int command, QPoint pos)
     switch (command) {
     case SaveToPlaylistCommand:
         table->saveSelectionAsPlaylist(pos);
+        break;
+    case ExportMusicCommand:
+        table->exportSelection(pos);
         break;
     case AddToArchivCommand:
         table->addSelectionToLibrary(pos);

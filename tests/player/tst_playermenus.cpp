@@ -7,6 +7,7 @@
 #include "app/musicinfopayload.h"
 #include "audio/nulloutput.h"
 #include "audio/soundengine.h"
+#include "browser/dexportmusic.h"
 #include "library/tags/trackpropertydlg.h"
 #include "player/historytable.h"
 #include "player/ntablewidget.h"
@@ -46,7 +47,7 @@ private slots:
     void playNowWithoutSoundOutputKeepsTheQueue();
     void trackNotInTheLibrary_data();
     void trackNotInTheLibrary();
-    void removeSaveAndCollect();
+    void collectSaveExportAndRemove();
 
 private:
     void makePlayer();
@@ -192,6 +193,7 @@ void TestPlayerMenus::entries_data()
     const QString archiv = QStringLiteral("Add to Archiv");
     const QString save = QStringLiteral("Save to Playlist");
     const QString quick = QStringLiteral("Add to Quick Collection");
+    const QString exportMusic = QStringLiteral("Export Music+Playlist");
     const QString playNow = QStringLiteral("Play now");
     const QString properties = QStringLiteral("Properties");
     const QString show = QStringLiteral("Show in Filesystem");
@@ -199,28 +201,28 @@ void TestPlayerMenus::entries_data()
     using Rows = QList<int>;
 
     QTest::newRow("queue: two library tracks") << "twQueued" << false << Rows{0, 1} << 1 << true
-                                               << QStringList{remove, save, quick} << Rows{0, 1};
+                                               << QStringList{remove, save, exportMusic, quick} << Rows{0, 1};
     QTest::newRow("queue: with an outside file, unlocked")
-        << "twQueued" << false << Rows{1, 2} << 2 << true << QStringList{remove, archiv, save, quick} << Rows{1, 2};
+        << "twQueued" << false << Rows{1, 2} << 2 << true << QStringList{remove, archiv, save, exportMusic, quick} << Rows{1, 2};
     QTest::newRow("queue: with an outside file, locked")
-        << "twQueued" << false << Rows{1, 2} << 2 << false << QStringList{remove, save, quick} << Rows{1, 2};
+        << "twQueued" << false << Rows{1, 2} << 2 << false << QStringList{remove, save, exportMusic, quick} << Rows{1, 2};
     QTest::newRow("queue: with the stop marker, unlocked")
-        << "twQueued" << false << Rows{0, 3} << 3 << true << QStringList{remove, archiv, save, quick} << Rows{0, 3};
+        << "twQueued" << false << Rows{0, 3} << 3 << true << QStringList{remove, archiv, save, exportMusic, quick} << Rows{0, 3};
     QTest::newRow("queue: one library track")
         << "twQueued" << false << Rows{} << 0 << true
-        << QStringList{remove, save, quick, playNow, properties, show} << Rows{0};
+        << QStringList{remove, save, exportMusic, quick, playNow, properties, show} << Rows{0};
     QTest::newRow("queue: an unselected row clicked")
         << "twQueued" << false << Rows{0, 1} << 2 << true
-        << QStringList{remove, archiv, save, quick, playNow, properties, show} << Rows{2};
+        << QStringList{remove, archiv, save, exportMusic, quick, playNow, properties, show} << Rows{2};
     QTest::newRow("queue: below the rows, nothing selected")
         << "twQueued" << false << Rows{} << -1 << true << QStringList{} << Rows{};
     QTest::newRow("queue: below the rows, rows selected")
-        << "twQueued" << false << Rows{0, 1} << -1 << true << QStringList{remove, save, quick} << Rows{0, 1};
+        << "twQueued" << false << Rows{0, 1} << -1 << true << QStringList{remove, save, exportMusic, quick} << Rows{0, 1};
     QTest::newRow("history: empty") << "twDone" << false << Rows{} << 0 << true << QStringList{} << Rows{};
     QTest::newRow("history: two rows, unlocked")
-        << "twDone" << true << Rows{} << -2 << true << QStringList{again, save, archiv, quick} << Rows{};
+        << "twDone" << true << Rows{} << -2 << true << QStringList{again, save, exportMusic, archiv, quick} << Rows{};
     QTest::newRow("history: one row, locked")
-        << "twDone" << true << Rows{} << -3 << false << QStringList{again, save, quick, properties, show} << Rows{};
+        << "twDone" << true << Rows{} << -3 << false << QStringList{again, save, exportMusic, quick, properties, show} << Rows{};
     QTest::newRow("play line") << "twPlay" << false << Rows{} << 0 << false << QStringList{properties, show}
                                << Rows{};
 }
@@ -264,7 +266,7 @@ void TestPlayerMenus::historyPropertiesShowTheClickedRow()
     TrackPropertyDlg::setProgramPopup(popup);
     const int last = player->twDone->rowCount() - 1;
     player->twDone->selectRow(last);
-    QCOMPARE(rightClick(player->twDone, last - 1, QStringLiteral("Properties")).size(), 6);
+    QCOMPARE(rightClick(player->twDone, last - 1, QStringLiteral("Properties")).size(), 7);
     QCOMPARE(popup->findChild<QLabel *>(QStringLiteral("label_title"))->text(), QStringLiteral("Title:\t Milonga"));
     QCOMPARE(selectedRows(player->twDone), QList<int>{last});
     TrackPropertyDlg::setProgramPopup(nullptr);
@@ -360,7 +362,7 @@ void TestPlayerMenus::trackNotInTheLibrary()
 
 // ---- The entries that act on rows ------------------------------------------------------
 
-void TestPlayerMenus::removeSaveAndCollect()
+void TestPlayerMenus::collectSaveExportAndRemove()
 {
     NTableWidget *queue = player->twQueued;
     selectRows(queue, {0, 3});
@@ -389,6 +391,13 @@ void TestPlayerMenus::removeSaveAndCollect()
     QFile written(playlist);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), (files.filePath(QStringLiteral("11.wav")) + QLatin1Char('\n')).toUtf8());
+
+    const QTemporaryDir stick;
+    DExportMusic::setFolderChooser([&stick](QWidget *, const QString &, const QString &) { return stick.path(); });
+    rightClick(queue, 0, QStringLiteral("Export Music+Playlist"));
+    DExportMusic::setFolderChooser(nullptr);
+    QVERIFY(QFile::exists(stick.filePath(QStringLiteral("11.wav"))));
+    QVERIFY(QFile::exists(stick.filePath(QStringLiteral("export.m3u"))));
 
     rightClick(queue, 0, QStringLiteral("Remove from Queue"));
     QCOMPARE(queue->rowCount(), 2);

@@ -473,6 +473,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <translation>Zur Schnellsammlung hinzufügen</translation>
     </message>
     <message>
+        <source>Export Music+Playlist</source>
+        <translation>Musik+Playlist exportieren</translation>
+    </message>
+    <message>
         <source>Show track properties</source>
         <translation>Titeleigenschaften zeigen</translation>
     </message>
