@@ -6,12 +6,14 @@
 #include "app/musicinfopayload.h"
 #include "app/querytype.h"
 #include "library/dbaccess.h"
+#include "library/playlistfile.h"
 #include "library/tags/genrecombobox.h"
 #include "library/trackcolumntable.h"
 #include "views/collectiontable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,6 +23,8 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace QueryTableTesting;
@@ -34,6 +38,7 @@ class DropTable : public CollectionTable
 public:
     using CollectionTable::dropEvent;
     using CollectionTable::keyPressEvent;
+    using CollectionTable::runMenuCommand;
     QObject *source = nullptr;
 
 protected:
@@ -136,6 +141,7 @@ private slots:
     void iconClickRemovesOnlyTheMissingEntry();
     void genreEditCountsOnce();
     void menuOffersRemoveFromList();
+    void saveToPlaylistWritesTheListAsItStands();
 
 private:
     QString file(const QString &name) const { return library->folder() + QLatin1Char('/') + name + QStringLiteral(".mp3"); }
@@ -459,6 +465,34 @@ void TestCollectionTable::menuOffersRemoveFromList()
     QVERIFY(ids.contains(QueryTableWidget::RemoveFromListCommand));
     QVERIFY(!ids.contains(QueryTableWidget::DeleteFromDatabaseCommand));
     QVERIFY(!ids.contains(QueryTableWidget::DeleteFromFilesystemCommand));
+}
+
+// The tracks dropped into the list a moment ago are saved in their place.
+void TestCollectionTable::saveToPlaylistWritesTheListAsItStands()
+{
+    const QTemporaryDir playlists;
+    playlistsDirectory = playlists.path();
+    const auto noFolder = qScopeGuard([] { playlistsDirectory.clear(); });
+    Host host;
+    Host other;
+    DropTable *table = host.table;
+    loadCollection(table, {1, 2, 3});
+    other.table->loadList({6, 7}, QueryType::None, 0, QString(), nullptr);
+    table->source = other.table;
+    drop(table, 1, payloadOf(other.table, {7, 6}));
+    select(table, {0, 1, 2, 3, 4});
+    ModalAnswer answers([&](QWidget *modal) {
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            ModalAnswer::chooseFile(files, playlists.path() + QStringLiteral("/Evening"));
+            static_cast<QDialog *>(files)->accept();
+        }
+        return false;
+    });
+
+    table->runMenuCommand(QueryTableWidget::SaveToPlaylistCommand);
+
+    QCOMPARE(PlaylistFile::entries(playlists.path() + QStringLiteral("/Evening.m3u")),
+             QStringList({file("a"), file("y"), file("x"), file("b"), file("c")}));
 }
 
 QTEST_MAIN(TestCollectionTable)
