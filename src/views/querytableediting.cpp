@@ -789,14 +789,21 @@ void QueryTableWidget::on_vSectionMoved(int, int, int)
 }
 
 // Only the DJ's own resizes are stored: the stretched last column follows the
-// list's width, the list's own redraws nudge the icon column, and a column of
-// fixed width (icon, stars, the short flags) changes only with the font.
+// list's width, the list's own redraws nudge the icon column, a column of
+// fixed width (icon, stars, the short flags) changes only with the font, and
+// a hidden column is shrunk to nothing when a style sheet lays the list out.
 void QueryTableWidget::on_vSectionResized(int logicalIndex, int, int)
 {
-    if (programChanges == 0 && !isStretchedColumn(logicalIndex)
-        && horizontalHeader()->sectionResizeMode(logicalIndex) != QHeaderView::Fixed)
+    if (isDjResize(logicalIndex))
         headerSaveTimer.start();
     followEditors();
+}
+
+bool QueryTableWidget::isDjResize(int logicalIndex) const
+{
+    const QHeaderView *header = horizontalHeader();
+    return programChanges == 0 && !isStretchedColumn(logicalIndex) && !header->isSectionHidden(logicalIndex)
+           && header->sectionResizeMode(logicalIndex) != QHeaderView::Fixed;
 }
 
 bool QueryTableWidget::isStretchedColumn(int logicalIndex) const

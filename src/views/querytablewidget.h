@@ -290,6 +290,7 @@ protected:
     void announceChange(int id);
     void storeHeaderState();
     bool isStretchedColumn(int logicalIndex) const;
+    bool isDjResize(int logicalIndex) const;
     void buildHeaderMenu();
     // Shared editors over rows that a fill or a scroll moved: they follow
     // their tracks, or close when these are no longer shown.
