@@ -1,5 +1,7 @@
 // The options' long actions, each against its bare loop on the same input in
-// the same run (best of three each):
+// the same run, alternating (best of several rounds each: the machine and
+// its disk are shared, and a checkpoint's sync or one lost time slice moves
+// a round by half):
 // - "Find Misssing Entries" on a library of 100,000 tracks, 10% of whose
 //   files are missing (answered No: the missing ones are marked), from the
 //   click until the page says it has ended (the scan and the write on the
@@ -41,7 +43,9 @@ namespace {
 using BenchCorpus::Best;
 using BenchCorpus::timed;
 
-constexpr int rounds = 3;
+// A search of the small MP3s takes some 30 ms: more rounds for it.
+constexpr int missingRounds = 7;
+constexpr int searchRounds = 15;
 constexpr int mp3Count = 2000;
 
 // The longest wait between two passes of the event loop while it lives.
@@ -191,7 +195,7 @@ struct Figures
 
 // The times without the gap watch, whose timer would cost only the side
 // that lets events through; the gaps in one more round each.
-Figures measure(const std::function<void()> &ours, const std::function<void()> &bare)
+Figures measure(int rounds, const std::function<void()> &ours, const std::function<void()> &bare)
 {
     Figures figures;
     for (int round = 0; round < rounds; ++round) {
@@ -230,7 +234,7 @@ int main(int argc, char **argv)
     int missingFound = 0;
     GeneralOptDlg database;
     const Answer answer;
-    const Figures missing = measure([&] { findMissing(database); },
+    const Figures missing = measure(missingRounds, [&] { findMissing(database); },
                                     [&] { missingFound = bareFindMissing(); });
     const int marked = TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE playcount=-1")).toInt();
     std::printf("findmissing_tracks: %d tracks\n", trackCount);
@@ -247,7 +251,8 @@ int main(int argc, char **argv)
     }
     int defects = 0;
     MiscDlg misc;
-    const Figures search = measure([&] { misc.on_pbSearchDefMP3_clicked(); }, [&] { defects = bareMp3Search(); });
+    const Figures search =
+        measure(searchRounds, [&] { misc.on_pbSearchDefMP3_clicked(); }, [&] { defects = bareMp3Search(); });
     const double oursRate = mp3Count / (search.ours.ms() / 1000.0);
     const double bareRate = mp3Count / (search.bare.ms() / 1000.0);
     std::printf("mp3search_files: %d files (%d damaged found bare)\n", mp3Count, defects);
