@@ -289,6 +289,8 @@ void Corvessa::connectNavigator()
     });
     connect(this, &Corvessa::signal_styleSheetLoaded, musicTree,
             [this] { musicTree->styleSheetLoaded(darkBkgndColor, lightBkgndColor, defaultTextColor); });
+    connect(this, &Corvessa::signal_styleSheetLoaded, musicTree,
+            [this] { musicTree->decorationColor = decorationColor; });
     musicTree->collection1ListType = [this] { return collectionView1->listType(); };
     connect(musicTree, &MusicTree::signal_showExtraCollection, this, &Corvessa::addExtraCollectionView);
     connect(musicTree, &MusicTree::signal_showHistoryView, this, &Corvessa::showHistoryView);

@@ -3,6 +3,7 @@
 #include "app/querytype.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDate>
 #include <QDockWidget>
 #include <QHash>
@@ -166,6 +167,11 @@ public:
     // "Export Music+Playlist" of a collection (Collection) or a history day
     // (History): the table's files with a playlist and a track list.
     void exportMusic(int kind, const QString &table);
+    // "Edit Playlist": the playlist editor; true when the playlist was saved
+    // (the list panel showing it then reloads it).
+    bool editPlaylist(int playlistId);
+    // The style's decoration colour, for the playlist editor's search hits.
+    QColor decorationColor;
 
     // The parent of the entry pressed last; a persistent index, because the
     // branches are rebuilt under it.

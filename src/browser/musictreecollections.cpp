@@ -9,6 +9,7 @@
 #include "app/trackrecord.h"
 #include "browser/dexportmusic.h"
 #include "browser/dsavepls.h"
+#include "browser/plsedit.h"
 #include "browser/treewidget.h"
 #include "library/librarytables.h"
 #include "library/playlistfile.h"
@@ -281,4 +282,15 @@ void MusicTree::exportMusic(int kind, const QString &table)
     exporter.fileList = &paths;
     exporter.baseName = playlistFileName(table);
     exporter.exportFiles();
+}
+
+bool MusicTree::editPlaylist(int playlistId)
+{
+    emit signal_typingDialogOpens();
+    PlsEdit editor(window());
+    editor.highlightColor = decorationColor;
+    if (editor.openPlaylist(playlistId, QueryType::Playlist) != 1)
+        return false;
+    emit openCollectionList(QString(), QueryType::Playlist, playlistId);
+    return true;
 }

@@ -201,6 +201,7 @@ void MusicTree::addPlaylistEntries(QMenu *menu)
     cutPlaylistItem = QPersistentModelIndex();
     addEntry(menu, tr("Show in separate table"), ShowSeparately);
     addEntry(menu, tr("Queue into Player"), QueueTracks);
+    addEntry(menu, tr("Edit Playlist"), EditPlaylist);
     if (editEnabled) {
         addEntry(menu, tr("Remove Playlist"), DeleteEntry);
         addEntry(menu, tr("Cut"), CutOrInsert);
@@ -326,6 +327,10 @@ void MusicTree::runMenuCode(QTreeWidgetItem *item, int code)
     case CollectionFromFolder:
         if (kind == MenuKind::Folder)
             newCollectionFromFolder(item->text(0), item->data(0, Qt::UserRole).toString());
+        break;
+    case EditPlaylist:
+        if (kind == MenuKind::Playlist)
+            editPlaylist(item->data(0, Qt::UserRole).toInt());
         break;
     case ExportMusic:
         if (kind == MenuKind::Collection)

@@ -103,6 +103,7 @@ private slots:
     void navigatorRoutes();
     void navigatorClickListsInTheGenreView();
     void navigatorClickShowsACollection();
+    void styleDecorationReachesThePlaylistEditor();
     void importedPlaylistsReachTheViews();
     void searchSimilarOpensInTheSecondViewOnlyWhenShown();
     void quickSearchInTheWindow();
@@ -321,6 +322,18 @@ void TestMainWindow::navigatorClickListsInTheGenreView()
     QVERIFY(window->genreView->isVisible());
     QCOMPARE(window->genreView->queryType(), 1004);
     QCOMPARE(window->genreView->table()->totalRows, 2);
+}
+
+// The playlist editor opened from the navigator highlights in the style's
+// decoration colour.
+void TestMainWindow::styleDecorationReachesThePlaylistEditor()
+{
+    MainWindowFixture fixture;
+    QVERIFY(fixture.start());
+    Corvessa *window = fixture.window();
+    window->decorationColor = QColor(255, 128, 0);
+    emit window->signal_styleSheetLoaded();
+    QCOMPARE(window->musicTree->decorationColor, QColor(255, 128, 0));
 }
 
 // A collection clicked in the navigator opens in "Collection2", in its own

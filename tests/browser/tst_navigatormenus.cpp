@@ -205,9 +205,9 @@ void TestNavigatorMenus::menuOfEachEntry_data()
     QTest::newRow("New Search") << int(TreeWidget::Searches) << "New Search" << false << none;
     QTest::newRow("Searches root") << int(TreeWidget::Searches) << "" << false << none;
     QTest::newRow("playlist") << int(TreeWidget::Playlists) << "Late" << false
-                              << QStringList{show, "Queue into Player=1", "Remove Playlist=2", "Cut=24"};
+                              << QStringList{show, "Queue into Player=1", "Edit Playlist=17", "Remove Playlist=2", "Cut=24"};
     QTest::newRow("playlist locked") << int(TreeWidget::Playlists) << "Late" << true
-                                     << QStringList{show, "Queue into Player=1"};
+                                     << QStringList{show, "Queue into Player=1", "Edit Playlist=17"};
     QTest::newRow("playlist folder") << int(TreeWidget::Playlists) << "Sets" << false
                                      << QStringList{"Create Folder=23", "Create empty Playlist=6", "Remove Folder=2"};
     QTest::newRow("playlist folder locked") << int(TreeWidget::Playlists) << "Sets" << true << none;

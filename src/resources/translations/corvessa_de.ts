@@ -488,6 +488,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
 <context>
     <name>MusicTree</name>
     <message>
+        <source>Edit Playlist</source>
+        <translation>Playlist bearbeiten</translation>
+    </message>
+    <message>
         <source>Export Music+Playlist</source>
         <translation>Musik+Playlist exportieren</translation>
     </message>
@@ -2623,6 +2627,77 @@ Die Einstellungen bleiben, wie sie waren.</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>PlsEdit</name>
+    <message>
+        <source>Playlist Editor</source>
+        <translation>Playlist-Editor</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Replace Next</source>
+        <translation>Nächstes ersetzen</translation>
+    </message>
+    <message>
+        <source>Replace All</source>
+        <translation>Alle ersetzen</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Prüfen</translation>
+    </message>
+    <message>
+        <source>Load as Local8</source>
+        <translation>Als Local8 laden</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Cannot open </source>
+        <translation>Kann nicht öffnen: </translation>
+    </message>
+    <message>
+        <source>%1 is larger than 16 MiB: it is not loaded.</source>
+        <translation>%1 ist größer als 16 MiB und wird nicht geladen.</translation>
+    </message>
+    <message>
+        <source>%1 holds NUL bytes and is no playlist: it is not loaded.</source>
+        <translation>%1 enthält NUL-Bytes und ist keine Playlist; sie wird nicht geladen.</translation>
+    </message>
+    <message>
+        <source>entries</source>
+        <translation>Einträge</translation>
+    </message>
+    <message>
+        <source>missing</source>
+        <translation>fehlen</translation>
+    </message>
+    <message>
+        <source>The playlist %1 could not be saved.</source>
+        <translation>Die Playlist %1 konnte nicht gespeichert werden.</translation>
     </message>
 </context>
 </TS>
