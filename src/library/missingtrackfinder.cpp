@@ -47,7 +47,7 @@ void MissingTrackFinder::scan()
     QList<int> missing;
     int read = 0;
     while (rows.next()) {
-        if (cancelled.load(std::memory_order_relaxed)) {
+        if (isCancelled()) {
             emit scanCancelled();
             return;
         }

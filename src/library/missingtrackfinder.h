@@ -27,6 +27,7 @@ public:
     // From any thread: the scan ends after the row in hand and reports
     // scanCancelled instead of scanned; a cancelled finder stays so.
     void cancel();
+    bool isCancelled() const { return cancelled.load(std::memory_order_relaxed); }
 
 public slots:
     void scan();

@@ -257,6 +257,11 @@ void GeneralOptDlg::decideAboutMissing(const QList<int> &missing)
 {
     if (!finder)
         return;
+    // Cancel came while the result was on its way: it still holds.
+    if (finder->isCancelled()) {
+        endMissingSearch();
+        return;
+    }
     // A write is not stopped half-way.
     if (optionDialog)
         optionDialog->setButtonsEnabledMask(0);
