@@ -43,19 +43,35 @@ QWidget *KeyboardGrab::owner()
     return grabber.owners.empty() ? nullptr : grabber.owners.back().data();
 }
 
+// A dialog or menu open over the owner's window answers its own keys, as it
+// would under a real grab: Escape closes the box, Return presses its button.
+bool KeyboardGrab::isBlockedByOtherWindow(const QWidget *target)
+{
+    const QWidget *blocking = QApplication::activePopupWidget();
+    if (!blocking)
+        blocking = QApplication::activeModalWidget();
+    return blocking && blocking != target->window();
+}
+
 bool KeyboardGrab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
         return false;
     if (!watched->isWidgetType())
         return false;
     QWidget *target = owner();
-    if (!target || redirecting)
+    if (!target || redirecting || isBlockedByOtherWindow(target))
         return false;
     if (watched == target) {
         reachedOwner = event;
         return false;
     }
+    // The owner is asked once; an unclaimed question travels on to the
+    // focus widget's parents as usual.
+    const QWidget *focus = QApplication::focusWidget();
+    if (type == QEvent::ShortcutOverride && focus && watched != focus)
+        return false;
     // A key event the owner ignored travels on to its parents, through this
     // filter again: it stays on that way.
     if (event == reachedOwner && static_cast<QWidget *>(watched)->isAncestorOf(target))
@@ -63,7 +79,9 @@ bool KeyboardGrab::eventFilter(QObject *watched, QEvent *event)
     redirecting = true;
     QCoreApplication::sendEvent(target, event);
     redirecting = false;
-    // The widget it was meant for passes it on no further.
-    event->accept();
+    // The shortcut that the owner did not claim still works; a key press or
+    // release goes no further than the owner.
+    if (type != QEvent::ShortcutOverride)
+        event->accept();
     return true;
 }

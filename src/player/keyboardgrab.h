@@ -7,8 +7,9 @@
 #include <vector>
 
 // The program's keyboard grab: while a widget holds it, every key press and
-// release of the application goes to that widget (and so through the event
-// filters installed on it), wherever the focus is. The latest grab wins; a
+// release of the application, and the question whether a key is a shortcut,
+// goes to that widget (and so through the event filters installed on it),
+// wherever the focus is, unless a dialog or menu of another window is open. The latest grab wins; a
 // release hands the keyboard back to the widget that held it before, if it
 // still exists. Only this program's keys are taken: unlike
 // QWidget::grabKeyboard on X11, other programs on the desktop keep theirs.
@@ -29,6 +30,7 @@ protected:
 
 private:
     static KeyboardGrab &instance();
+    static bool isBlockedByOtherWindow(const QWidget *target);
     void dropGoneOwners();
 
     std::vector<QPointer<QWidget>> owners;  // the latest last

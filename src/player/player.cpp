@@ -121,6 +121,10 @@ Player::Player(QWidget *parent)
     playTimer->setInterval(100);
     connect(playTimer, &QTimer::timeout, this, &Player::timetick);
     playTimer->start();
+    flashTimer = new QTimer(this);
+    flashTimer->setSingleShot(true);
+    flashTimer->setInterval(100);
+    connect(flashTimer, &QTimer::timeout, this, &Player::restoreBkgndColor);
 
     updateButtonIcons();
     pbExit->hide();
@@ -261,12 +265,6 @@ void Player::init()
     showPreListenIcons(preListenEnabled);
 }
 
-bool Player::enableKeyControl(bool on)
-{
-    keyControlActive = on;
-    return keysEnabled;
-}
-
 // ---- Settings -------------------------------------------------------------------------
 
 void Player::restoreSettings()
@@ -287,6 +285,7 @@ void Player::restoreSettings()
     for (NTableWidget *table : {static_cast<NTableWidget *>(twPlay), twQueued})
         table->horizontalHeader()->moveSection(table->horizontalHeader()->visualIndex(NTableWidget::WaitColumn),
                                                waitVisual);
+    on_pbUseKeys_clicked(keysEnabled);
 }
 
 // A state that does not restore (another toolkit's, or damaged) leaves the
@@ -430,11 +429,6 @@ void Player::recordPlayInDatabase(int trackId, int seconds)
         twQueued->updatePlayCount(trackId, seconds, storeAgc ? currentSlot->gainDb : NTableWidget::noGain);
 }
 
-void Player::setLockingEnabled(bool on)
-{
-    Q_UNUSED(on);
-}
-
 void Player::setTablesFont(const QFont &font)
 {
     setFont(font);
@@ -568,6 +562,7 @@ void Player::styleSheetLoaded(const QColor &text, const QColor &border, const QC
     for (QLabel *label : {lbPlayTime, lbPlayTime2})
         label->setStyleSheet(normalTimeStyle);
     showRemainingColour();
+    on_pbUseKeys_clicked(keysEnabled);
 }
 
 void Player::hScrolled(int value)
@@ -1092,6 +1087,7 @@ bool Player::putNextTrack(int row)
         return false;
     // The stored queue never still holds the track that left it.
     twQueued->saveQueue();
+    renewKeyboardGrab();
     NTableWidget::resetItemColors(taken);
     twPlay->setLineItems(taken);
     currentGainBox->setEnabled(true);
@@ -1177,6 +1173,8 @@ void Player::timetick()
         preloadNext();
     if (timerTicks % 10 == 0)
         visWidget->setRemainingSeconds(totalRemainingSeconds());
+    if (timerTicks % 100 == 0)
+        renewKeyboardGrab();
     switch (state.load()) {
     case STATE_STOPPED:
         showPlayButton(false);

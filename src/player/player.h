@@ -23,6 +23,7 @@
 
 class DialKnob;
 class QAction;
+class QKeyEvent;
 class QTableWidgetItem;
 class QMenu;
 class PreloadThread;
@@ -208,7 +209,8 @@ public:
     // The time labels' text colour, a style-sheet fragment.
     QString normalTimeStyle = QStringLiteral("color: #FAF8D8");
 
-    void setLockingEnabled(bool on);
+    // The library was unlocked (true) or locked.
+    void setLockingEnabled(bool unlocked);
     void setTablesFont(const QFont &font);
     void showPreListenIcons(bool on);
     // The wait column of the three tables, for the options' Misc page.
@@ -231,12 +233,27 @@ public:
     QColor dropLineColor() const { return dropLineColorValue; }
     void setDropLineColor(const QColor &color);
 
-    // The DJ's choice of key control (the use-keys button).
+    // Keyboard control: while it is on, the volume keys, Page Up / Page Down
+    // (Next), F5 / Escape (Play) and B (Stop) work from any panel. The queue
+    // holds the program's keyboard grab for it; while the library is
+    // unlocked the grab follows the focus, so typing elsewhere still works.
+    //
+    // The DJ's choice (the use-keys button); never kept over a restart.
     bool keysEnabled = false;
+    // The queue holds the grab taken for keyboard control.
+    bool keyboardGrabbed = false;
+    // The panel's colour while a handled key flashes it red.
+    QColor savedPanelColor;
+    // Ends the flash of a handled key (single shot, 100 ms).
+    QTimer *flashTimer = nullptr;
     // Key control switched on or off for now, the DJ's choice kept: dialogs
     // that take typing switch it off while they are open. Returns keysEnabled.
     bool enableKeyControl(bool on);
     bool isKeyControlActive() const { return keyControlActive; }
+    // The Player as event filter on the widgets of the panel that take part.
+    void installKeyFilters(bool install);
+    // True when the key was one of keyboard control's and was carried out.
+    bool handleKeyEvent(QKeyEvent *event);
 
 public slots:
     void queueTrack(const QByteArray &payload);
@@ -294,6 +311,8 @@ public slots:
     // their genres anew.
     void updateColorSettings(QColor *background, QColor *alternate, QColor *text);
     void prescanNextTrack();
+    void on_pbUseKeys_clicked(bool checked);
+    void restoreBkgndColor();
     // The right-click menus of the queue, the history and the play line; pos
     // in the table's viewport.
     void on_twQueued_customContextMenuRequested(QPoint pos);
@@ -311,6 +330,7 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QList<NTableWidget *> tables() const;
@@ -325,6 +345,22 @@ private:
     void showInFilesystem(const NTableWidget *table, const QTableWidgetItem *clicked);
     void runTableCommand(NTableWidget *table, int command, QPoint pos);
     bool keyControlActive = false;
+    enum class KeysStyle { Off, Held, Released };
+    void showKeysStyle(KeysStyle style);
+    void takeKeyboard();
+    void releaseKeyboard(KeysStyle style);
+    // Takes the grab again (every 10 s and at each new play-line track)
+    // unless a dialog switched control off, or the library is unlocked and
+    // the focus is outside the panel's watched widgets.
+    void renewKeyboardGrab();
+    QList<QWidget *> watchedWidgets() const;
+    bool isFocusInWatchedWidget() const;
+    using KeyAction = void (Player::*)();
+    static KeyAction keyAction(int key);
+    void volumeUpKey();
+    void volumeDownKey();
+    void stepVolume(double step);
+    void flashPanel();
     void setUpForm();
     void connectForm();
     void setFocusPolicies();
