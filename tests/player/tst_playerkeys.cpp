@@ -26,8 +26,9 @@
 #include <QVBoxLayout>
 
 // Keyboard control of the player. The window holds the player and, beside
-// it, a line edit standing for another panel (the quick search), and a
-// shortcut on F5 that a handled key must not trigger. The line holds a tone
+// it, a line edit standing for another panel (the quick search), and
+// shortcuts on F5, which a handled key must not trigger, and on F2, which
+// keeps working. The line holds a tone
 // on a stepped null output, so it plays until the test says otherwise.
 class TestPlayerKeys : public QObject
 {
@@ -85,8 +86,9 @@ void TestPlayerKeys::init()
     player->init();
     player->playTimer->stop();
     shortcutsFired = 0;
-    connect(new QShortcut(QKeySequence(Qt::Key_F5), window.get()), &QShortcut::activated, this,
-            [this] { ++shortcutsFired; });
+    for (const Qt::Key key : {Qt::Key_F5, Qt::Key_F2})
+        connect(new QShortcut(QKeySequence(key), window.get()), &QShortcut::activated, this,
+                [this] { ++shortcutsFired; });
     window->resize(900, 900);
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -155,6 +157,7 @@ void TestPlayerKeys::keyTable_data()
     QTest::newRow("Page Down: next") << int(Qt::Key_PageDown) << true << true << int(STATE_STARTNEXTWOWAIT) << true;
     QTest::newRow("Page Up: next") << int(Qt::Key_PageUp) << true << true << int(STATE_STARTNEXTWOWAIT) << true;
     QTest::newRow("another key") << int(Qt::Key_N) << true << true << int(STATE_PLAYING) << false;
+    QTest::newRow("another shortcut") << int(Qt::Key_F2) << true << true << int(STATE_PLAYING) << false;
     QTest::newRow("off: F5") << int(Qt::Key_F5) << false << false << int(STATE_STOPPED) << false;
     QTest::newRow("off: Escape") << int(Qt::Key_Escape) << false << true << int(STATE_PLAYING) << false;
     QTest::newRow("off: B") << int(Qt::Key_B) << false << true << int(STATE_PLAYING) << false;
@@ -182,7 +185,7 @@ void TestPlayerKeys::keyTable()
     QCOMPARE(player->playbackState(), state);
     QCOMPARE(player->visWidget->backcolor() == QColor(Qt::red), handled);
     QCOMPARE(player->visWidget->backcolor() == panel, !handled);
-    QCOMPARE(shortcutsFired, key == Qt::Key_F5 && !on ? 1 : 0);
+    QCOMPARE(shortcutsFired, (key == Qt::Key_F5 && !on) || key == Qt::Key_F2 ? 1 : 0);
     const bool typed = key == Qt::Key_B || key == Qt::Key_N;
     QCOMPARE(elsewhere->text().isEmpty(), !typed || on);
 }
