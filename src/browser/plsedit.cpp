@@ -134,15 +134,19 @@ void PlsEdit::refuse(const QString &reason)
     ui->pbSave->setEnabled(false);
 }
 
+// Each line is one block of the editor: a missing entry is marked where it
+// stands, without searching the text for it. The marks are one edit, laid
+// out once.
 bool PlsEdit::checkEntries()
 {
     markFormat.setBackground(Qt::red);
     QTextDocument *document = ui->tePlsText->document();
-    int searchFrom = 0;
+    QTextCursor mark(document);
+    mark.beginEditBlock();
     int entries = 0;
     int missing = 0;
-    const QStringList lines = ui->tePlsText->toPlainText().split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
         const QString entry = line.trimmed();
         if (!isEntry(entry))
             continue;
@@ -150,14 +154,11 @@ bool PlsEdit::checkEntries()
         if (QFileInfo::exists(entry))
             continue;
         ++missing;
-        QTextCursor found = document->find(entry, searchFrom, QTextDocument::FindCaseSensitively);
-        if (found.isNull()) {
-            searchFrom = 0;
-            continue;
-        }
-        found.mergeCharFormat(markFormat);
-        searchFrom = found.position();
+        mark.setPosition(block.position() + int(line.indexOf(entry)));
+        mark.setPosition(mark.position() + int(entry.size()), QTextCursor::KeepAnchor);
+        mark.mergeCharFormat(markFormat);
     }
+    mark.endEditBlock();
     const QString name = QFileInfo(filePath).baseName();
     if (missing == 0)
         setWindowTitle(QStringLiteral("%1 - %2 %3").arg(name).arg(entries).arg(tr("entries")));
