@@ -71,7 +71,7 @@ private slots:
     void browseReplacesTheMissingPath();
     void keyControlComesBackHoweverItCloses_data();
     void keyControlComesBackHoweverItCloses();
-    void failedSaveSaysSoAndEndsWithZero();
+    void saveRewritesADeletedFileAndReportsAFailure();
     void editPlaylistRunsFromTheMenu();
 
 private:
@@ -303,8 +303,18 @@ void TestPlsEdit::keyControlComesBackHoweverItCloses()
     QVERIFY(!editor.isVisible());
 }
 
-void TestPlsEdit::failedSaveSaysSoAndEndsWithZero()
+// A playlist deleted while it is open is written anew by Save; one whose
+// folder went away cannot be, which Save says, ending with 0.
+void TestPlsEdit::saveRewritesADeletedFileAndReportsAFailure()
 {
+    const QString deleted = writePlaylist(QStringLiteral("deleted.m3u"), "/a.mp3\n");
+    PlsEdit reopened(nullptr);
+    QVERIFY(reopened.loadFile(deleted));
+    QVERIFY(QFile::remove(deleted));
+    click(reopened, "pbSave");
+    QCOMPARE(reopened.result(), 1);
+    QCOMPARE(contents(deleted), QByteArray("/a.mp3\n"));
+
     const QString path = writePlaylist(QStringLiteral("Gone/a.m3u"), "/a.mp3\n");
     PlsEdit editor(nullptr);
     QVERIFY(editor.loadFile(path));
