@@ -340,6 +340,7 @@ void TestPlsEdit::editPlaylistRunsFromTheMenu()
     QTreeWidgetItem *item = Fixture::findEntry(navigator->tree()->topLevelItem(TreeWidget::Playlists), "Late");
     QVERIFY(item);
     QSignalSpy reload(navigator, &MusicTree::openCollectionList);
+    QSignalSpy preListenReleased(navigator, &MusicTree::signal_typingDialogOpens);
     QString shown;
     ModalAnswer answer([&](QWidget *modal) {
         auto *editor = qobject_cast<PlsEdit *>(modal);
@@ -353,6 +354,8 @@ void TestPlsEdit::editPlaylistRunsFromTheMenu()
 
     navigator->runMenuCode(item, MusicTree::EditPlaylist);
 
+    QCOMPARE(preListenReleased.size(), 1);
+    QCOMPARE(keyControl, QList<bool>({false, true}));
     QCOMPARE(shown, QStringLiteral("/a.mp3\n"));
     QCOMPARE(contents(file), QByteArray("/b.mp3\n"));
     QCOMPARE(reload.size(), 1);
