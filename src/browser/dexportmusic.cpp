@@ -71,6 +71,14 @@ QWidget *DExportMusic::dialogParent() const
     return owner ? owner->window() : nullptr;
 }
 
+bool DExportMusic::exportTracks(QWidget *parent, const QStringList &files, const QString &baseName)
+{
+    DExportMusic exporter(parent);
+    exporter.fileList = &files;
+    exporter.baseName = baseName;
+    return exporter.exportFiles();
+}
+
 bool DExportMusic::exportFiles()
 {
     if (!fileList || fileList->isEmpty())

@@ -29,6 +29,9 @@ public:
     // choice. False when something did not reach the folder (the warning
     // was shown).
     bool exportFiles();
+    // The export of the given files, the way every menu runs it.
+    static bool exportTracks(QWidget *parent, const QStringList &files,
+                             const QString &baseName = QStringLiteral("export"));
 
     // Asks for the target folder: (parent, caption, start folder) to the
     // folder, empty when cancelled. Tests put their own in.

@@ -278,10 +278,7 @@ void MusicTree::exportMusic(int kind, const QString &table)
         paths << query.value(0).toString();
     if (paths.isEmpty())
         return;
-    DExportMusic exporter(this);
-    exporter.fileList = &paths;
-    exporter.baseName = playlistFileName(table);
-    exporter.exportFiles();
+    DExportMusic::exportTracks(this, paths, playlistFileName(table));
 }
 
 bool MusicTree::editPlaylist(int playlistId)

@@ -1309,9 +1309,7 @@ int NTableWidget::exportSelection(QPoint pos)
     const QStringList paths = pathsOfRowsOrRowAt(pos);
     if (paths.isEmpty())
         return 0;
-    DExportMusic exporter(this);
-    exporter.fileList = &paths;
-    exporter.exportFiles();
+    DExportMusic::exportTracks(this, paths);
     return int(paths.size());
 }
 

@@ -320,9 +320,7 @@ int QueryTableWidget::exportSelection()
     const QStringList paths = presentSelectionFiles();
     if (paths.isEmpty())
         return 0;
-    DExportMusic exporter(this);
-    exporter.fileList = &paths;
-    exporter.exportFiles();
+    DExportMusic::exportTracks(this, paths);
     return int(paths.size());
 }
 
