@@ -1630,7 +1630,10 @@ void Player::on_pbPlay_clicked()
         startLineOrNext();
         return;
     }
+    // A pause ends a blend: the knob would fade on and the resumed track
+    // play on in silence.
     if (!sound->isPaused()) {
+        endBlend();
         showPlayButton(false);
         pauseSound(sound);
         setState(STATE_PAUSED);

@@ -43,9 +43,13 @@ private slots:
     void volumeKeys_data();
     void volumeKeys();
     void keysDuringTheFlashRestoreTheColourFromBefore();
+    void keysDuringABlend_data();
+    void keysDuringABlend();
     void grabFollowsTheFocusWhileUnlocked();
     void lockedLibraryKeepsTheGrab();
     void dialogThatSwitchedControlOffKeepsItsKeys();
+    void newTrackInTheLineRenewsTheGrabByTheSameRules_data();
+    void newTrackInTheLineRenewsTheGrabByTheSameRules();
     void dropRestoresControlAndFocusesTheQueue();
     void messageBoxAnswersItsOwnKeys();
 
@@ -53,6 +57,8 @@ private:
     void switchOn();
     void typeElsewhere(int key);
     void ticks(int count);
+    void animateKnob(int steps);
+    void queueTone(const QString &name);
     QString keysBorder() const;
 
     QTemporaryDir files;
@@ -128,6 +134,23 @@ void TestPlayerKeys::ticks(int count)
 {
     for (int tick = 0; tick < count; ++tick)
         player->timetick();
+}
+
+void TestPlayerKeys::animateKnob(int steps)
+{
+    for (int step = 0; step < steps; ++step)
+        player->volumeKnob->animate();
+}
+
+void TestPlayerKeys::queueTone(const QString &name)
+{
+    MusicInfoPayload payload;
+    TrackItem track;
+    track.title = name;
+    track.filePath = writeToneWav(files.filePath(name + QStringLiteral(".wav")), 4000);
+    track.trackId = -1;
+    payload.append(track);
+    player->queueTrack(payload.toBytes());
 }
 
 // "held", "released" or "off", by the button's border.
@@ -235,6 +258,66 @@ void TestPlayerKeys::keysDuringTheFlashRestoreTheColourFromBefore()
     QCOMPARE(seen, (QList<QColor>{Qt::red, Qt::red, before}));
 }
 
+void TestPlayerKeys::keysDuringABlend_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("state");
+    // The track in the line once the evening plays on: the fading one or the
+    // next.
+    QTest::addColumn<QString>("plays");
+
+    QTest::newRow("B stops the fading track") << int(Qt::Key_B) << int(STATE_STOPPED) << "tone";
+    QTest::newRow("F5 pauses it") << int(Qt::Key_F5) << int(STATE_PAUSED) << "tone";
+    QTest::newRow("Escape pauses it") << int(Qt::Key_Escape) << int(STATE_PAUSED) << "tone";
+    QTest::newRow("Page Down skips the next") << int(Qt::Key_PageDown) << int(STATE_WAITBLENDEDOFF) << "three";
+    QTest::newRow("Page Up skips the next") << int(Qt::Key_PageUp) << int(STATE_WAITBLENDEDOFF) << "three";
+    QTest::newRow("volume up") << int(Qt::Key_VolumeUp) << int(STATE_WAITBLENDEDOFF) << "two";
+    QTest::newRow("volume down") << int(Qt::Key_VolumeDown) << int(STATE_WAITBLENDEDOFF) << "two";
+}
+
+// A key while the track fades out for the next: afterwards the evening plays
+// on (a stopped or paused track by Play) at the knob's level from before
+// the blend, and a blend that goes on ends by its fade, not by the 30 s
+// limit.
+void TestPlayerKeys::keysDuringABlend()
+{
+    QFETCH(int, key);
+    QFETCH(int, state);
+    QFETCH(QString, plays);
+    editEnabled = false;
+    switchOn();
+    queueTone(QStringLiteral("two"));
+    queueTone(QStringLiteral("three"));
+    player->blendNext = true;
+    player->on_pbPlay_clicked();
+    animateKnob(200);
+    const float before = player->volumeKnob->angle();
+    player->on_pbNext_clicked();
+    ticks(1);
+    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    animateKnob(20);
+
+    typeElsewhere(key);
+    QCOMPARE(player->playbackState(), state);
+    if (state != STATE_WAITBLENDEDOFF)
+        player->on_pbPlay_clicked();
+    int blendTicks = 0;
+    for (int step = 0; step < 3000 && player->playbackState() != STATE_PLAYING; ++step) {
+        player->volumeKnob->animate();
+        if (step % 10 == 0) {
+            ticks(1);
+            ++blendTicks;
+        }
+    }
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QVERIFY2(blendTicks < 300, qPrintable(QString::number(blendTicks)));
+    QCOMPARE(player->twPlay->filePathAt(0), files.filePath(plays + QStringLiteral(".wav")));
+    QVERIFY(player->noBlendRunning);
+    QCOMPARE(player->volumeKnob->targetAngle(), before);
+    animateKnob(2000);
+    QVERIFY(player->currentSlot->sound()->volume() > 0.1f);
+}
+
 // ---- The grab ------------------------------------------------------------------------
 
 // Unlocked, the grab follows the focus: in the other panel the DJ types, also
@@ -317,6 +400,45 @@ void TestPlayerKeys::dialogThatSwitchedControlOffKeepsItsKeys()
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     typeElsewhere(Qt::Key_B);
     QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+}
+
+void TestPlayerKeys::newTrackInTheLineRenewsTheGrabByTheSameRules_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("focusInQueue");
+    QTest::addColumn<bool>("dialogOpen");
+    QTest::addColumn<QString>("border");
+    QTest::newRow("unlocked, focus in the queue") << false << true << false << "held";
+    QTest::newRow("unlocked, focus elsewhere") << false << false << false << "released";
+    QTest::newRow("locked, focus elsewhere") << true << false << false << "held";
+    QTest::newRow("locked, dialog open") << true << false << true << "off";
+}
+
+// The grab was let go (the library unlocked); Next brings a new track into
+// the line.
+void TestPlayerKeys::newTrackInTheLineRenewsTheGrabByTheSameRules()
+{
+    QFETCH(bool, locked);
+    QFETCH(bool, focusInQueue);
+    QFETCH(bool, dialogOpen);
+    QFETCH(QString, border);
+    queueTone(QStringLiteral("two"));
+    switchOn();
+    player->on_pbPlay_clicked();
+    player->twQueued->setFocus();
+    player->setLockingEnabled(true);
+    QCOMPARE(keysBorder(), QStringLiteral("released"));
+    if (!focusInQueue)
+        elsewhere->setFocus();
+    editEnabled = !locked;
+    if (dialogOpen)
+        player->enableKeyControl(false);
+
+    player->on_pbNext_clicked();
+    ticks(1);
+    QCOMPARE(player->twPlay->filePathAt(0), files.filePath(QStringLiteral("two.wav")));
+    QCOMPARE(keysBorder(), border);
+    QCOMPARE(KeyboardGrab::owner(), border == QLatin1String("held") ? player->twQueued : nullptr);
 }
 
 // The queue posts event 1010 after a drop while control is on.
