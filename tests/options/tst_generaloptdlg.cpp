@@ -41,6 +41,7 @@ private slots:
     void findMissing_data();
     void findMissing();
     void cancelStopsTheSearchForMissingFiles();
+    void cancelWhileTheResultIsOnItsWayStillHolds();
     void removeAllHistoriesAcrossMidnight();
     void rescanReadsThePlaylistsFolder();
     void rescanAnsweredNoChangesNothing();
@@ -237,7 +238,7 @@ void TestGeneralOptDlg::findMissing()
     }
     QVERIFY(button(*dialog.databasePage(), "pbRemMissing")->isEnabled());
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("pbOk"))->isEnabled());
-    QVERIFY(dialog.findChild<QProgressBar *>(QStringLiteral("progress"))->isHidden());
+    QVERIFY(dialog.databasePage()->findChild<QProgressBar *>(QStringLiteral("progress"))->isHidden());
 }
 
 // While it looks, only the dialog's Cancel can be used; it stops the search
@@ -285,6 +286,30 @@ void TestGeneralOptDlg::cancelStopsTheSearchForMissingFiles()
     QCOMPARE(column(QStringLiteral("SELECT DISTINCT playcount FROM tracks")), QStringList{QStringLiteral("3")});
     QVERIFY(button(page, "pbRemMissing")->isEnabled());
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("pbOk"))->isEnabled());
+}
+
+// The bar reaches its end only once the scan has looked at every row and
+// its result is posted: a Cancel given then finds nothing left to stop and
+// must still hold.
+void TestGeneralOptDlg::cancelWhileTheResultIsOnItsWayStillHolds()
+{
+    const int gone = addTrack(file(QStringLiteral("gone.mp3")), 3);
+    OptionDialog dialog(fixture->window(), OptionDialog::DatabasePage);
+    GeneralOptDlg &page = *dialog.databasePage();
+    QSignalSpy finished(&page, &GeneralOptDlg::missingSearchFinished);
+    ModalAnswer anyBox(QMessageBox::Yes);
+    const QProgressBar *bar = page.findChild<QProgressBar *>(QStringLiteral("progress"));
+    connect(bar, &QProgressBar::valueChanged, &dialog, [&](int value) {
+        if (value > 0 && value == bar->maximum())
+            dialog.reject();
+    });
+    button(page, "pbRemMissing")->click();
+
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(anyBox.text, QString());
+    QVERIFY(!dialog.result());
+    QCOMPARE(column(QStringLiteral("SELECT playcount FROM tracks WHERE id=%1").arg(gone)), QStringList{QStringLiteral("3")});
+    QVERIFY(button(page, "pbRemMissing")->isEnabled());
 }
 
 // The evening began yesterday and goes on after midnight: its table and
