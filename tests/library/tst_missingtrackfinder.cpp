@@ -11,7 +11,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <functional>
+#include <mutex>
 
 // The search for missing files on a thread of its own, as the Database page
 // runs it: what it finds, that a cancelled scan reports nothing, and that a
@@ -99,7 +101,17 @@ bool TestMissingTrackFinder::runAndWait(const std::function<void()> &call, Signa
         loop.quit();
     });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    QMetaObject::invokeMethod(finder, call, Qt::QueuedConnection);
+    // Qt's event queue runs the call after everything written here, under a
+    // lock ThreadSanitizer cannot see (Qt is not instrumented); this mutex
+    // shows it the same order.
+    auto handOver = std::make_shared<std::mutex>();
+    auto runOnWorker = [handOver, call] {
+        const std::lock_guard taken(*handOver);
+        call();
+    };
+    handOver->lock();
+    handOver->unlock();
+    QMetaObject::invokeMethod(finder, std::move(runOnWorker), Qt::QueuedConnection);
     loop.exec();
     return arrived;
 }
