@@ -1,7 +1,6 @@
 #include "compressordlg.h"
 #include "ui_compressordlg.h"
 
-#include "app/compressorkeys.h"
 #include "app/corvessa.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"

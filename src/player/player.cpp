@@ -11,7 +11,6 @@
 #include "preloadthread.h"
 #include "vlcadapter.h"
 
-#include "app/compressorkeys.h"
 #include "app/droplabelshadow.h"
 #include "app/flashmessagebox.h"
 #include "app/globals.h"
