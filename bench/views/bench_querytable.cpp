@@ -13,6 +13,7 @@
 //
 //   bench_querytable [track count, default 100000]
 #include "benchcorpus.h"
+#include "barepage.h"
 #include "benchtiming.h"
 #include "testlibrary.h"
 
@@ -39,7 +40,7 @@ using namespace BenchTiming;
 
 namespace {
 
-constexpr int shownRows = 40;
+constexpr int shownRows = BarePage::shownRows;
 
 double median(std::vector<double> values)
 {
@@ -74,30 +75,11 @@ struct View
     QScrollBar *bar = nullptr;
 };
 
-// The bare side: plain statements on a connection of its own, the page set
-// on a plain table.
-class Bare
+// The bare side: the page set on a plain table.
+class Bare : public BarePage
 {
 public:
-    explicit Bare(const QString &file)
-    {
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        table.setColumnCount(QueryTableWidget::ColumnCount);
-        table.setRowCount(shownRows + 1);
-        for (int row = 0; row <= shownRows; ++row) {
-            for (int column = 0; column < QueryTableWidget::ColumnCount; ++column)
-                table.setItem(row, column, new QTableWidgetItem);
-        }
-    }
-    ~Bare() { sqlite3_close(db); }
-
-    int count(const QString &sql)
-    {
-        int total = 0;
-        run(QStringLiteral("SELECT COUNT(*) ") + sql.mid(sql.indexOf(QLatin1String("FROM"))),
-            [&total](sqlite3_stmt *statement) { total = sqlite3_column_int(statement, 0); return false; });
-        return total;
-    }
+    using BarePage::BarePage;
 
     // Steps over `skip` rows, then sets the next 41 rows on the table.
     void page(const QString &sql, int skip)
@@ -111,31 +93,17 @@ public:
     }
 
 private:
-    void run(const QString &sql, const std::function<bool(sqlite3_stmt *)> &onRow)
-    {
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW && onRow(statement)) {
-        }
-        sqlite3_finalize(statement);
-    }
-
     void setRow(int row, sqlite3_stmt *statement)
     {
         table.setUpdatesEnabled(false);
         for (int column = 0; column < QueryTableWidget::ColumnCount; ++column) {
             QTableWidgetItem *cell = table.item(row, column);
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-            cell->setText(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+            cell->setText(columnText(statement, column));
             cell->setBackground(row % 2 ? Qt::white : Qt::lightGray);
             cell->setForeground(Qt::black);
         }
         table.setUpdatesEnabled(true);
     }
-
-    sqlite3 *db = nullptr;
-    QTableWidget table;
 };
 
 QString ordered(const QString &sql, const char *column)

@@ -10,6 +10,7 @@
 //
 //   bench_quicksearch [track count, default 100000]
 #include "benchcorpus.h"
+#include "barepage.h"
 #include "benchtiming.h"
 #include "testlibrary.h"
 
@@ -39,42 +40,28 @@ using namespace BenchTiming;
 
 namespace {
 
-constexpr int shownRows = 40;
+constexpr int shownRows = BarePage::shownRows;
 
-// The bare side: the count and the ordered statement on a connection of its
-// own, the first page set on a plain table and drawn.
-class Bare
+// The bare side: the count and the ordered statement, the first page set on
+// a plain table and drawn.
+class Bare : public BarePage
 {
 public:
     explicit Bare(const QString &file)
+        : BarePage(file)
     {
-        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-        table.setColumnCount(QueryTableWidget::ColumnCount);
-        table.setRowCount(shownRows + 1);
-        for (int row = 0; row <= shownRows; ++row) {
-            for (int column = 0; column < QueryTableWidget::ColumnCount; ++column)
-                table.setItem(row, column, new QTableWidgetItem);
-        }
         table.resize(3600, table.verticalHeader()->defaultSectionSize() * (shownRows + 2));
         table.show();
     }
-    ~Bare() { sqlite3_close(db); }
 
     int search(const QString &sql)
     {
-        int total = 0;
-        run(QStringLiteral("SELECT COUNT(*) ") + sql.mid(sql.indexOf(QLatin1String("FROM"))),
-            [&total](sqlite3_stmt *statement) {
-                total = sqlite3_column_int(statement, 0);
-                return false;
-            });
+        const int total = count(sql);
         int row = 0;
         table.setUpdatesEnabled(false);
         run(sql + QStringLiteral(" ORDER BY id COLLATE NOCASE asc"), [this, &row](sqlite3_stmt *statement) {
-            for (int column = 0; column < QueryTableWidget::ColumnCount; ++column) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-                table.item(row, column)->setText(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
-            }
+            for (int column = 0; column < QueryTableWidget::ColumnCount; ++column)
+                table.item(row, column)->setText(columnText(statement, column));
             return ++row <= shownRows;
         });
         for (; row <= shownRows; ++row) {
@@ -86,20 +73,6 @@ public:
         table.viewport()->repaint();
         return total;
     }
-
-private:
-    void run(const QString &sql, const std::function<bool(sqlite3_stmt *)> &onRow)
-    {
-        const QByteArray text = sql.toUtf8();
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr);
-        while (sqlite3_step(statement) == SQLITE_ROW && onRow(statement)) {
-        }
-        sqlite3_finalize(statement);
-    }
-
-    sqlite3 *db = nullptr;
-    QTableWidget table;
 };
 
 struct Search
