@@ -11,6 +11,7 @@ packages=(
   libsamplerate0-dev portaudio19-dev libgl-dev libxcb1-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   sox libsox-fmt-mp3 lame flac vorbis-tools id3v2
+  pulseaudio pulseaudio-utils libasound2-plugins
   clang libclang-rt-14-dev
 )
 

@@ -2,6 +2,8 @@
 #include "audio/nulloutput.h"
 #include "audio/soundengine.h"
 
+#include "pulsesinks.h"
+
 #include <QSet>
 #include <QTest>
 
@@ -29,6 +31,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { keepAlsaPluginsLoaded(); }
+
     void nullOutputListsTheDefaultDevice()
     {
         QVERIFY(NullOutput::isRequested());
