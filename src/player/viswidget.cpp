@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -355,27 +356,36 @@ void VisWidget::scanLoaded(int ticket, const WaveScanResult &result)
 }
 
 // Point i shows the mean of the four values from i × values / points, the
-// last ones those up to the waveform's end; the sign alternates, so the line
-// swings between the upper and the lower envelope.
+// last ones those up to the waveform's end; a point that would start where
+// the point before it started starts one value further on, so the line of a
+// short track, with fewer values than points, still moves from point to
+// point. The sign alternates, so the line swings between the upper and the
+// lower envelope.
 int VisWidget::drawWaveform(const std::vector<qint16> &values, size_t totalValues, int firstPoint)
 {
     const int points = wavePointCount();
     if (totalValues == 0 || points <= 0)
         return firstPoint;
     const double ratio = double(totalValues) / points;
-    int point = std::max(firstPoint, 0);
-    for (; point < points; ++point) {
-        const size_t first = std::min(size_t(ratio * point), totalValues - 1);
+    std::optional<size_t> previous;
+    for (int point = 0; point < points; ++point) {
+        size_t index = size_t(ratio * point);
+        if (previous && index == *previous)
+            ++index;
+        previous = index;
+        if (point < firstPoint)
+            continue;
+        const size_t first = std::min(index, totalValues - 1);
         const size_t last = std::min(first + 3, totalValues - 1);
         if (last >= values.size())
-            break;
+            return point;
         int sum = 0;
         for (size_t i = first; i <= last; ++i)
             sum += values[i];
         const int mean = sum / int(last - first + 1);
         setWavePoint(point, point % 2 ? -mean : mean);
     }
-    return point;
+    return points;
 }
 
 void VisWidget::setPanelVisible(bool on)

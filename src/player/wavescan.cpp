@@ -180,9 +180,10 @@ quint64 WaveScan::leadOutMeanSquare(const BlockStats &block, int values, int fil
     return leadInMeanSquare(block, values);
 }
 
-int WaveScan::tailBlocksTakenOff(int silentBlocks) const
+// A WAV gives up one block more than its silent tail, as its stored scans did.
+qint64 WaveScan::tailFramesTakenOff(qint64 silentFrames, int framesPerBlock) const
 {
-    return kind == Kind::Wav ? silentBlocks + 1 : silentBlocks;
+    return kind == Kind::Wav ? silentFrames + framesPerBlock : silentFrames;
 }
 
 WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKnown, const BlockReport &onBlock)
@@ -207,7 +208,9 @@ WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKn
     // Sized from the stream: a hi-res or multichannel block fits as well.
     std::vector<qint16> block(size_t(framesPerBlock) * 2);
     int lead = 0;
-    int trail = 0;
+    // The silent tail in frames: a short last block counts its own length,
+    // not a whole block's, or the stop at the tail cuts the last note.
+    qint64 trailFrames = 0;
     quint64 total = 0;
     quint64 valuesScanned = 0;
     for (;;) {
@@ -233,7 +236,7 @@ WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKn
                 ++lead;
             }
         }
-        trail = leadOutMeanSquare(stats, values, channels) > threshold ? 0 : trail + 1;
+        trailFrames = leadOutMeanSquare(stats, values, channels) > threshold ? 0 : trailFrames + values / 2;
         total += stats.energy;
         valuesScanned += quint64(values);
         wave->push_back(stats.peakEven);
@@ -253,7 +256,8 @@ WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKn
         if (onLeadInKnown)
             onLeadInKnown(result.skipStartMs);
     }
-    result.skipEndMs = std::max(0, result.lengthMs - tailBlocksTakenOff(trail) * blockMs);
+    const qint64 soundingFrames = qint64(valuesScanned / 2) - tailFramesTakenOff(trailFrames, framesPerBlock);
+    result.skipEndMs = int(std::max<qint64>(0, soundingFrames * 1000 / source.sampleRate));
     result.rms = float(std::sqrt(double(total) / double(valuesScanned)));
     result.gainDb = gainForRms(result.rms);
     result.waveform = std::move(wave);

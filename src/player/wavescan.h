@@ -67,7 +67,7 @@ public:
 private:
     quint64 leadInMeanSquare(const BlockStats &block, int values) const;
     quint64 leadOutMeanSquare(const BlockStats &block, int values, int fileChannels) const;
-    int tailBlocksTakenOff(int silentBlocks) const;
+    qint64 tailFramesTakenOff(qint64 silentFrames, int framesPerBlock) const;
     bool stopRequested() const;
 
     QString path;

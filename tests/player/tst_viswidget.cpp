@@ -450,6 +450,36 @@ private slots:
         QCOMPARE(panel.leftMeterBar.value(), std::max(0.0f, 1 - left));
     }
 
+    // A short track has fewer values than the bar has points: a point that
+    // would start at the value the point before it started at starts one
+    // further on, so the line moves from point to point.
+    void shortWaveformMovesOnFromPointToPoint()
+    {
+        VisWidget panel(nullptr);
+        setUpPanel(panel, QSize(400, 140), false);
+        const int points = panel.wavePointCount();
+        QVERIFY(points > 20);
+        const double centre = panel.waveBar.point(0).y();
+        // Just over one value for two points; value k is 50 × (k + 1), so the
+        // mean of the four values from k is 50 × k + 125.
+        PlayTrack::Waveform values;
+        for (int k = 0; k < (points + 1) / 2; ++k)
+            values.push_back(qint16(50 * (k + 1)));
+        PlayTrack track;
+        track.skipEndMs = 1000;
+        track.setWaveform(std::make_shared<PlayTrack::Waveform>(values));
+        QVERIFY(panel.loadWaveBuffer(&track));
+
+        const QList<int> firstValueOfPoint = {0, 1, 2, 1, 2, 3, 4, 3};
+        const double perUnit = (panel.waveBar.point(0).y() - centre) / 125;
+        QVERIFY(perUnit != 0);
+        for (int point = 0; point < firstValueOfPoint.size(); ++point) {
+            const double mean = (panel.waveBar.point(point).y() - centre) / perUnit * (point % 2 ? -1 : 1);
+            QVERIFY2(std::abs(mean - (50 * firstValueOfPoint[point] + 125)) < 1,
+                     qPrintable(QStringLiteral("point %1 shows %2").arg(point).arg(mean)));
+        }
+    }
+
     // A scan may publish a new waveform while the feed reads the old one.
     void waveformReplacedWhileFeeding()
     {

@@ -26,7 +26,8 @@ private:
     static constexpr quint64 threshold = 1300;
     // 1.05 s silence, 2 s of a half-scale sine, 1.5 s silence.
     static constexpr int shapeLengthMs = 4550;
-    static constexpr int shapeToneEndMs = 3050;
+    // The tone ends inside block 30: its silent tail begins after it.
+    static constexpr int shapeTailStartMs = 3100;
 
     QTemporaryDir scratch;
 
@@ -175,6 +176,10 @@ private slots:
         QVERIFY(makeWave(QStringLiteral("loud.wav"), 44100, 2, 16, 2.0, 0, 0));
         QVERIFY(toFlac(QStringLiteral("loud.wav"), QStringLiteral("loud.flac")));
         QVERIFY(makeWave(QStringLiteral("short.wav"), 44100, 2, 16, 0.05, 0, 0));
+        QVERIFY(makeWave(QStringLiteral("lastnote.wav"), 44100, 2, 16, 3.0, 0, 1.52));
+        QVERIFY(toFlac(QStringLiteral("lastnote.wav"), QStringLiteral("lastnote.flac")));
+        QVERIFY(run(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"),
+                                               file(QStringLiteral("lastnote.ogg")), file(QStringLiteral("lastnote.wav"))}));
         QVERIFY(toFlac(QStringLiteral("short.wav"), QStringLiteral("short.flac")));
 
         QVERIFY(run(QStringLiteral("sox"), {QStringLiteral("-D"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
@@ -221,17 +226,17 @@ private slots:
         QTest::addColumn<int>("skipEnd");
         QTest::addColumn<int>("peakTolerance");
 
-        const int toneEnd = shapeToneEndMs;
-        QTest::newRow("wav") << QStringLiteral("shape.wav") << toneEnd - 100 << 1;
-        QTest::newRow("wav 24-bit extensible") << QStringLiteral("shape24.wav") << toneEnd - 100 << 1;
-        QTest::newRow("flac") << QStringLiteral("shape.flac") << toneEnd << 1;
-        QTest::newRow("fla") << QStringLiteral("shape.fla") << toneEnd << 1;
-        QTest::newRow("non-ascii name, suffix in capitals") << QStringLiteral("Dúo ñandú – 夜.FLAC") << toneEnd << 1;
-        QTest::newRow("flac 96 kHz 24-bit") << QStringLiteral("hires.flac") << toneEnd << 1;
-        QTest::newRow("flac mono") << QStringLiteral("mono.flac") << toneEnd << 1;
-        QTest::newRow("wav 6 channels") << QStringLiteral("six.wav") << toneEnd - 100 << 1;
-        QTest::newRow("mp3") << QStringLiteral("shape.mp3") << toneEnd << 1200;
-        QTest::newRow("ogg") << QStringLiteral("shape.ogg") << toneEnd << 1200;
+        const int tailStart = shapeTailStartMs;
+        QTest::newRow("wav") << QStringLiteral("shape.wav") << tailStart - 100 << 1;
+        QTest::newRow("wav 24-bit extensible") << QStringLiteral("shape24.wav") << tailStart - 100 << 1;
+        QTest::newRow("flac") << QStringLiteral("shape.flac") << tailStart << 1;
+        QTest::newRow("fla") << QStringLiteral("shape.fla") << tailStart << 1;
+        QTest::newRow("non-ascii name, suffix in capitals") << QStringLiteral("Dúo ñandú – 夜.FLAC") << tailStart << 1;
+        QTest::newRow("flac 96 kHz 24-bit") << QStringLiteral("hires.flac") << tailStart << 1;
+        QTest::newRow("flac mono") << QStringLiteral("mono.flac") << tailStart << 1;
+        QTest::newRow("wav 6 channels") << QStringLiteral("six.wav") << tailStart - 100 << 1;
+        QTest::newRow("mp3") << QStringLiteral("shape.mp3") << tailStart << 1200;
+        QTest::newRow("ogg") << QStringLiteral("shape.ogg") << tailStart << 1200;
     }
 
     void scansEveryKind()
@@ -262,6 +267,31 @@ private slots:
         QVERIFY(result.waveform->at(0) < 100);
         QVERIFY(result.waveform->at(2 * 20) > 15000 && result.waveform->at(2 * 20 + 1) > 15000);
         QVERIFY(result.waveform->at(2 * 40) < 100);
+    }
+
+    // The tone ends at 3,000 ms, on a block boundary, and 1,520 ms of
+    // silence follow: 15 whole blocks and a last one of 20 ms. The tail is
+    // that long, not 1,600 ms, so a stop at the tail keeps the last note.
+    void shortLastBlock_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("skipEnd");
+
+        QTest::newRow("flac") << QStringLiteral("lastnote.flac") << 3000;
+        QTest::newRow("ogg") << QStringLiteral("lastnote.ogg") << 3000;
+        QTest::newRow("wav, one block more") << QStringLiteral("lastnote.wav") << 2900;
+    }
+
+    void shortLastBlock()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, skipEnd);
+
+        const WaveScanResult result = scan(name);
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(result.lengthMs, 4520);
+        QCOMPARE(result.blocks, 46);
+        QCOMPARE(result.skipEndMs, skipEnd);
     }
 
     void silentAndLoudTracks_data()
