@@ -269,10 +269,15 @@ void microplayer::reportMissing()
     ui->progressBar->setEnabled(false);
 }
 
+// A request refused for want of an output is answered, so the list does not
+// go on showing its row as playing.
 void microplayer::showAndPlay(const QString &path, QWidget *list, uint row, QPoint point)
 {
-    if (!checkDevice())
+    if (!checkDevice()) {
+        takeOverRequester(list, true);
+        emit signal_notifyStatus(StatusClosed);
         return;
+    }
     cancelPendingNext();
     placeAt(point);
     takeOverRequester(list, true);
@@ -521,6 +526,20 @@ bool microplayer::queueByKey(bool withPosition, bool thenNext)
     return true;
 }
 
+// From the queue itself, the row's start moves to this place. The row is the
+// one that holds the track now: a hand-over, a drop or a delete may have
+// moved it since it was asked for.
+bool microplayer::startQueueRowHere()
+{
+    if (!sound)
+        return false;
+    const int row = player->twQueued->rowOfPreListenedTrack(trackId, filePath, currentRow);
+    if (row < 0)
+        return false;
+    player->setSkipForQueueIndex(row, int(sound->position() / 1000));
+    return true;
+}
+
 // ---- Keys --------------------------------------------------------------------------
 
 void microplayer::seekBy(double step)
@@ -580,14 +599,8 @@ bool microplayer::handleKeyEvent(QKeyEvent *event)
             return queueByKey(false, true);
         if (modifiers == (Qt::ControlModifier | Qt::AltModifier))
             return queueByKey(true, true);
-        if (modifiers == Qt::AltModifier) {
-            // From the queue itself the row's start moves to this place.
-            if (requesterIsQueue() && sound && currentRow >= 0) {
-                player->twQueued->setStartSecondsAt(currentRow, int(sound->position()));
-                return true;
-            }
-            return queueByKey(true, false);
-        }
+        if (modifiers == Qt::AltModifier)
+            return requesterIsQueue() ? startQueueRowHere() : queueByKey(true, false);
         if (modifiers == Qt::NoModifier)
             on_pbPlay_clicked();
         return false;

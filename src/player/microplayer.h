@@ -149,6 +149,7 @@ private:
     // The keys that queue the track: whether they were taken.
     bool queueByKey(bool withPosition, bool thenNext);
     bool requesterIsQueue() const;
+    bool startQueueRowHere();
     void cancelPendingNext();
     void rewind();
     void moveOn(Status status);

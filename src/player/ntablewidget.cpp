@@ -56,6 +56,7 @@ constexpr int iconColumnWidth = 50;
 constexpr int narrowColumnWidth = 40;
 constexpr int minimumIconHeight = 12;
 constexpr int defaultIconHeight = 16;
+constexpr int missingFileCheckMs = 2000;
 
 QPixmap scaledImage(const QString &path, int height)
 {
@@ -260,10 +261,7 @@ QList<QTableWidgetItem *> NTableWidget::takeRow(int row)
     if (row < 0 || row >= rowCount())
         return items;
     if (takeCopies) {
-        for (int column = 0; column < ColumnCount; ++column) {
-            const QTableWidgetItem *cell = item(row, column);
-            items.append(cell ? cell->clone() : newCell());
-        }
+        copyRowItems(row, items);
         return items;
     }
     // The cell leaves for another table, which may delete it: this table
@@ -368,14 +366,14 @@ void NTableWidget::loadQueue()
         if (isNumber && id != OutsideLibraryId)
             ids.append(id);
     }
-    insertTracksById(ids, rowCount());
+    insertTracksById(ids, rowCount(), true);
     renumberRows();
     updateColors();
     undoHandler.setEnabled(true);
     emit signal_prescanNextTrack();
 }
 
-int NTableWidget::insertTracksById(const QList<int> &ids, int row)
+int NTableWidget::insertTracksById(const QList<int> &ids, int row, bool keepMissing)
 {
     // One statement for every id: a long queue loads at start-up.
     QSqlQuery readTrack(databaseConnection);
@@ -389,7 +387,7 @@ int NTableWidget::insertTracksById(const QList<int> &ids, int row)
         }
         readTrack.addBindValue(id);
         if (readTrack.exec())
-            inserted += insertResultRows(readTrack, row + inserted);
+            inserted += insertResultRows(readTrack, row + inserted, keepMissing);
     }
     return inserted;
 }
@@ -404,17 +402,70 @@ int NTableWidget::insertQueryRows(const QString &sql, int row, const QVariantLis
     return query.exec() ? insertResultRows(query, row) : 0;
 }
 
-int NTableWidget::insertResultRows(QSqlQuery &query, int row)
+int NTableWidget::insertResultRows(QSqlQuery &query, int row, bool keepMissing)
 {
     int inserted = 0;
     while (query.next()) {
         const TrackItem track = TrackRecord::toTrack(query.record());
-        if (!QFileInfo::exists(track.filePath))
+        const bool missing = !QFileInfo::exists(track.filePath);
+        if (missing && !keepMissing)
             break;
         insertTrack(row + inserted, track);
+        if (missing)
+            setFileMissing(row + inserted, true);
         ++inserted;
     }
     return inserted;
+}
+
+bool NTableWidget::isFileMissingAt(int row) const
+{
+    const QTableWidgetItem *cell = item(row, PathColumn);
+    return cell && cell->data(missingFileRole).toBool();
+}
+
+// The title and artist struck through, the path as their tip; the marks are
+// looked at every few seconds until every file is back.
+void NTableWidget::setFileMissing(int row, bool missing)
+{
+    QTableWidgetItem *pathCell = item(row, PathColumn);
+    if (!pathCell)
+        return;
+    pathCell->setData(missingFileRole, missing ? QVariant(true) : QVariant());
+    const QString tip = missing ? tr("The file is missing: %1").arg(pathCell->text()) : QString();
+    QFont struck = font();
+    struck.setItalic(true);
+    struck.setStrikeOut(true);
+    for (int column : {TitleColumn, ArtistColumn}) {
+        QTableWidgetItem *cell = item(row, column);
+        if (!cell)
+            continue;
+        cell->setData(Qt::FontRole, missing ? QVariant(struck) : QVariant());
+        cell->setToolTip(tip);
+    }
+    if (!missing)
+        return;
+    if (!missingFileCheck) {
+        missingFileCheck = new QTimer(this);
+        missingFileCheck->setInterval(missingFileCheckMs);
+        connect(missingFileCheck, &QTimer::timeout, this, &NTableWidget::checkMissingFiles);
+    }
+    missingFileCheck->start();
+}
+
+void NTableWidget::checkMissingFiles()
+{
+    bool anyMissing = false;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (!isFileMissingAt(row))
+            continue;
+        if (QFileInfo::exists(filePathAt(row)))
+            setFileMissing(row, false);
+        else
+            anyMissing = true;
+    }
+    if (!anyMissing && missingFileCheck)
+        missingFileCheck->stop();
 }
 
 void NTableWidget::updatePlayCount(int id, int seconds, int gain)
@@ -912,9 +963,9 @@ void NTableWidget::addUndoEntry(int type, int row, int count)
     undoHandler.addEntry(type, row, count);
 }
 
-void NTableWidget::shiftUndoRows()
+void NTableWidget::shiftUndoRows(int takenRow)
 {
-    undoHandler.shiftRows(-1);
+    undoHandler.rowTaken(takenRow);
 }
 
 void NTableWidget::Undo()
@@ -931,6 +982,8 @@ void NTableWidget::Undo()
     renumberRows();
     emit signal_queueChanged();
     undoHandler.setEnabled(recording);
+    // A crash right after must not bring back what was undone.
+    saveQueue();
 }
 
 // A group is taken back newest member first, so every member finds the rows
@@ -1016,9 +1069,14 @@ QList<int> NTableWidget::selectionRows() const
 
 void NTableWidget::captureSelection()
 {
-    selectedRows = selectionRows();
+    pickRows(selectionRows());
+}
+
+void NTableWidget::pickRows(const QList<int> &rows)
+{
+    selectedRows = rows;
     selectedIdentities.clear();
-    for (int row : std::as_const(selectedRows))
+    for (int row : rows)
         selectedIdentities.append({row, cellText(row, IdColumn), filePathAt(row)});
 }
 
@@ -1050,10 +1108,14 @@ QList<int> NTableWidget::currentSelectedRows() const
     return rows;
 }
 
+// Nothing selected, nothing picked: a Delete or a drag after it takes no
+// rows the DJ no longer sees selected.
 void NTableWidget::unselectAll()
 {
     commitWaitEditor();
     clearSelection();
+    selectedRows.clear();
+    selectedIdentities.clear();
     viewport()->update();
 }
 
@@ -1092,18 +1154,22 @@ void NTableWidget::mousePressEvent(QMouseEvent *event)
         unselectAll();
         return;
     }
+    // Every press picks the rows it leaves selected, whatever its column.
     switch (cell->column()) {
     case WaitColumn:
         openWaitEditor(cell);
         QTableWidget::mousePressEvent(event);
+        captureSelection();
         break;
     case SkipColumn:
         openSkipEditor(cell);
         QTableWidget::mousePressEvent(event);
+        captureSelection();
         break;
     case IconColumn:
         iconColumnClicked(cell);
         QTableWidget::mousePressEvent(event);
+        captureSelection();
         break;
     default: {
         const QPoint global = event->globalPosition().toPoint();
@@ -1145,10 +1211,13 @@ void NTableWidget::keyPressEvent(QKeyEvent *event)
     QTableWidget::keyPressEvent(event);
 }
 
+// As Delete pressed on the table: the rows selected now go.
 void NTableWidget::extkeyPressed(int key)
 {
-    if (key == Qt::Key_Delete)
-        deleteSelectedItems(this);
+    if (key != Qt::Key_Delete || takeCopies)
+        return;
+    captureSelection();
+    deleteSelectedItems(this);
 }
 
 void NTableWidget::deleteSelectedItems(QWidget *sender)
@@ -1167,10 +1236,9 @@ void NTableWidget::deleteSelectedItems(QWidget *sender)
     }
     addUndoEntry(UndoItem::RowsDeleted, 0, int(rows.size()));
     renumberRows();
-    selectedRows.clear();
-    selectedIdentities.clear();
     unselectAll();
     emit signal_queueChanged();
+    saveQueue();
 }
 
 // Only one editor is open at a time: they share the edited cell.
@@ -1495,6 +1563,8 @@ int NTableWidget::startRowDrag(QPoint point, const QList<int> &rows)
     const int count = rows.isEmpty() ? 0 : encodeRows(rows, payload, label, longest);
     if (count == 0)
         return 0;
+    // The trash label deletes what is dragged.
+    pickRows(rows);
     auto *mime = new QMimeData;
     mime->setText(label);
     mime->setData(MusicInfoPayload::mimeType, payload);
@@ -1756,8 +1826,6 @@ int NTableWidget::dropTracks(QDropEvent *event, int dropRow)
     } else {
         insertOutsideRecords(records, dropRow);
     }
-    selectedRows.clear();
-    selectedIdentities.clear();
     if (source && source->metaObject()->indexOfSlot("unselectAll()") >= 0)
         QMetaObject::invokeMethod(source, "unselectAll");
     event->acceptProposedAction();
@@ -1826,7 +1894,7 @@ void NTableWidget::takeRecords(NTableWidget *source, QList<DropRecord> &records,
             } else {
                 items = source->takeRow(from);
                 if (!source->takeCopies) {
-                    source->shiftUndoRowsFrom(from + 1, -1);
+                    source->shiftUndoRows(from);
                     for (qsizetype later = i + 1; later < records.size(); ++later) {
                         if (records[later].row > from)
                             --records[later].row;
@@ -1973,7 +2041,18 @@ void NTableWidget::stopPreListenAtRow(int row)
     if (!preListenItem || preListenItem != item(row, IconColumn))
         return;
     emit signal_hideAndStop();
+    // The cell may leave for another table: it goes with the play icon.
+    if (preListenItem)
+        preListenItem->setIcon(play);
     preListenItem = nullptr;
+}
+
+int NTableWidget::rowOfPreListenedTrack(int trackId, const QString &path, int askedRow) const
+{
+    const int marked = preListenRow();
+    if (marked >= 0 && filePathAt(marked) == path)
+        return marked;
+    return findRow({std::max(askedRow, 0), QString::number(trackId), path}, {});
 }
 
 bool NTableWidget::isVideoRow(const QTableWidgetItem *iconCell) const

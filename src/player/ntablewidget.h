@@ -22,6 +22,7 @@ class QMimeData;
 class QScrollBar;
 class QSqlQuery;
 class QSqlRecord;
+class QTimer;
 class SkipSBox;
 class WaitTimeDsBox;
 
@@ -42,6 +43,8 @@ public:
     };
     enum Id : int { OutsideLibraryId = -1, StopMarkerId = -2 };
     static constexpr int videoMark = -3;  // user data of a video row's icon cell
+    // Set on the path cell of a stored track whose file was missing.
+    static constexpr int missingFileRole = Qt::UserRole + 1;
 
     explicit NTableWidget(QWidget *parent = nullptr);
 
@@ -59,9 +62,12 @@ public:
     // The queue kept over a restart: the id cells, joined by ",", as row 0
     // of the library's "currqueue".
     virtual void saveQueue();
-    // Fills the table from the stored queue; a track gone from the library or
-    // from the disk is left out. Undo recording is on afterwards in any case.
+    // Fills the table from the stored queue; a track gone from the library is
+    // left out. A track whose file is missing (a drive not yet mounted) stays,
+    // marked, until its file is back. Undo recording is on afterwards in any
+    // case.
     void loadQueue();
+    bool isFileMissingAt(int row) const;
     // Inserts from `row` on the tracks the query returns (in the track read
     // columns, values bound); a track whose file is gone ends the insert.
     // Returns the number of rows inserted.
@@ -75,9 +81,9 @@ public:
     // Milliseconds since 1970-01-01 00:00 UTC for the time of a play.
     static qint64 (*playClock)();
     // Inserts the library tracks from `row` on, a stop marker for id -2; an
-    // id not in the library or whose file is gone is left out. Returns the
-    // number of rows inserted.
-    int insertTracksById(const QList<int> &ids, int row);
+    // id not in the library is left out, and so is one whose file is gone
+    // unless keepMissing, which marks it. Returns the number of rows inserted.
+    int insertTracksById(const QList<int> &ids, int row, bool keepMissing = false);
 
     // Dragging rows out of the table. The payload of the rows (the drag's
     // label text, its longest title); 0 and no drag when a row has no path.
@@ -168,6 +174,10 @@ public:
 
     // Ends pre-listening when that row is the one pre-listened.
     void stopPreListenAtRow(int row);
+    // The row that holds the pre-listened file now: the pre-listened row
+    // when it shows that file, else the nearest row to askedRow with that
+    // track; -1 when none does. Rows move while a track is auditioned.
+    int rowOfPreListenedTrack(int trackId, const QString &path, int askedRow) const;
     // A click on a row's icon: pre-listens the row, ends it when the row is
     // the one pre-listened, or starts the video program for a video row.
     void iconColumnClicked(QTableWidgetItem *iconCell);
@@ -229,8 +239,8 @@ public slots:
     void itemChanged(QTableWidgetItem *current, QTableWidgetItem *previous);
     void Undo();
     void addUndoEntry(int type, int row, int count);
-    // The first queue row left for the play line.
-    void shiftUndoRows();
+    // A queue row (the first unless named) left for the play line.
+    void shiftUndoRows(int takenRow = 0);
     void updateColors(QColor *bk1 = nullptr, QColor *bk2 = nullptr, QColor *text = nullptr);
     virtual void vScrollValueChanged(int value);
     void scrollTimerUpdate();
@@ -239,6 +249,9 @@ public slots:
     // Selects the first row of the track; a track outside the library only
     // clears the selection.
     void showInList(int trackId, int row);
+    // Clears the marks of the rows whose files are back; runs every few
+    // seconds while a row is marked.
+    void checkMissingFiles();
 
 signals:
     void signal_showAndPlay(const QString &path, QWidget *list, uint row, QPoint pos);
@@ -291,7 +304,8 @@ protected:
     QScrollBar *scrollBar = nullptr;
 
 private:
-    int insertResultRows(QSqlQuery &query, int row);
+    int insertResultRows(QSqlQuery &query, int row, bool keepMissing = false);
+    void setFileMissing(int row, bool missing);
     // Returns the first row the drop changed.
     int dropTracks(QDropEvent *event, int dropRow);
     void dropPlaylist(QDropEvent *event, int dropRow);
@@ -325,6 +339,7 @@ private:
     QList<int> rowsOrRowAt(QPoint pos) const;
     QStringList pathsOfRowsOrRowAt(QPoint pos) const;
     QList<int> selectionRows() const;
+    void pickRows(const QList<int> &rows);
     void openWaitEditor(QTableWidgetItem *cell);
     void openSkipEditor(QTableWidgetItem *cell);
     void closeEditorsOfRow(int row);
@@ -354,6 +369,7 @@ private:
     int fontIconHeight() const;
 
     QList<RowIdentity> selectedIdentities;
+    QTimer *missingFileCheck = nullptr;
     QString ctrlImagesText;
     QIcon play;
     QIcon stop;

@@ -1081,7 +1081,7 @@ bool Player::putNextTrack(int row)
     }
     twQueued->stopPreListenAtRow(row);
     QList<QTableWidgetItem *> taken = row < twQueued->rowCount() ? twQueued->takeRow(row) : QList<QTableWidgetItem *>();
-    twQueued->shiftUndoRows();
+    twQueued->shiftUndoRows(row);
     if (taken.isEmpty())
         return false;
     // The stored queue never still holds the track that left it.
@@ -1720,11 +1720,10 @@ void Player::progressBar_Clicked(float fraction)
     sound->setPosition(qint64(double(currentSlot->length()) * share));
 }
 
-// The stored queue follows: a restart must not bring back what was undone.
+// The queue stores itself after an undo.
 void Player::undo_clicked()
 {
     twQueued->Undo();
-    twQueued->saveQueue();
 }
 
 void Player::undoAvailable(bool available)

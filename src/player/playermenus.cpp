@@ -113,7 +113,8 @@ void Player::on_twQueued_customContextMenuRequested(QPoint pos)
         twQueued->deleteSelectedItems(twQueued);
         break;
     case PlayNowCommand:
-        if (clicked)
+        // A hand-over while the menu was open may have taken the row.
+        if (clicked && clicked->tableWidget() == twQueued)
             playNow(clicked->row());
         break;
     default:

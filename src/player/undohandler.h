@@ -39,6 +39,9 @@ public:
     // destination too) and drops the entries that no longer point at a row;
     // a group loses such members and goes when it has none left.
     void shiftRows(int delta, int fromRow = 0);
+    // The track of `row` left the table unrecorded (for the play line): the
+    // entries that brought it in go, the others follow the tracks they name.
+    void rowTaken(int row);
 
     qsizetype size() const { return entries.size(); }
     const QList<UndoItem> &items() const { return entries; }

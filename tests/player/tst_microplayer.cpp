@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -93,7 +94,9 @@ private slots:
     void keys();
     void volumeAndSeekKeys_data();
     void volumeAndSeekKeys();
+    void altReturnFromTheQueueSetsThatRowsStart_data();
     void altReturnFromTheQueueSetsThatRowsStart();
+    void refusedRequestGivesTheRowItsPlayIconBack();
     void buttonSize();
     void secondRowShowsOneOfTitleAndSlider();
     void placementAndPin();
@@ -150,6 +153,7 @@ void TestMicroplayer::init()
 
 void TestMicroplayer::cleanup()
 {
+    preListenEnabled = false;
     delete pre;
     pre = nullptr;
     appSettings->clear();
@@ -420,11 +424,12 @@ void TestMicroplayer::unknownDevice()
     ModalAnswer answer(QMessageBox::Ok);
     playFixture(listB, QStringLiteral("cortina.wav"));
     QCOMPARE(answer.text, QStringLiteral("The audio interface is not set up correctly\nPlease check your configuration"));
-    QVERIFY(listB->codes.isEmpty());
+    // The list that asked hears that nothing plays: shown or unseen (a cortina).
+    QCOMPARE(listB->codes, QList<int>{5});
+    QCOMPARE(listA->codes, (QList<int>{7, 1, 2}));
     QVERIFY(!pre->hasSound());
-    // Played unseen (a cortina), the list that asked hears that nothing plays.
     pre->playInvisible(AudioFixtures::path(QStringLiteral("cortina.wav")), listB);
-    QCOMPARE(listB->codes, QList<int>{1});
+    QCOMPARE(listB->codes, (QList<int>{5, 1}));
     QCOMPARE(listA->codes, (QList<int>{7, 1, 2}));
     QVERIFY(!pre->hasSound());
     listB->codes.clear();
@@ -606,25 +611,101 @@ void TestMicroplayer::volumeAndSeekKeys()
     QCOMPARE(pre->currentSound()->position(), positionAfter < 0 ? 333 : positionAfter);
 }
 
+void TestMicroplayer::altReturnFromTheQueueSetsThatRowsStart_data()
+{
+    QTest::addColumn<bool>("byIcon");     // else asked by the player's own request
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("titles");
+    for (const bool byIcon : {true, false}) {
+        const char *asked = byIcon ? "icon" : "request";
+        QTest::addRow("%s, nothing between", asked) << byIcon << QString() << QStringLiteral("ABCD");
+        QTest::addRow("%s, hand-over", asked) << byIcon << QStringLiteral("hand-over") << QStringLiteral("BCD");
+        QTest::addRow("%s, drop above", asked) << byIcon << QStringLiteral("drop above") << QStringLiteral("XABCD");
+        QTest::addRow("%s, delete above", asked) << byIcon << QStringLiteral("delete above") << QStringLiteral("BCD");
+    }
+}
+
+// Queue A B C D, C pre-listened; the queue moves before Alt+Return at 3.2 s:
+// C starts at 3 s, wherever it stands then; no other row changes.
 void TestMicroplayer::altReturnFromTheQueueSetsThatRowsStart()
 {
+    QFETCH(bool, byIcon);
+    QFETCH(QString, between);
+    QFETCH(QString, titles);
     Player panel(nullptr);
     pre->connectToPlayer(&panel);
-    const QString path = AudioFixtures::path(QStringLiteral("tango.mp3"));
-    for (const char *title : {"A", "B", "C"}) {
+    NTableWidget *queue = panel.twQueued;
+    queue->initTable(nullptr);
+    const auto trackOf = [this](const QString &title) {
         TrackItem track;
-        track.title = QString::fromLatin1(title);
-        track.filePath = path;
+        track.title = title;
+        track.filePath = copyFixture(QStringLiteral("tango.mp3"), title + QStringLiteral(".mp3"));
         track.length = QStringLiteral("4");
-        panel.twQueued->appendTrack(track);
+        track.trackId = NTableWidget::OutsideLibraryId;
+        return track;
+    };
+    for (const char *title : {"A", "B", "C", "D"})
+        queue->appendTrack(trackOf(QString::fromLatin1(title)));
+    preListenEnabled = true;
+    if (byIcon)
+        queue->iconColumnClicked(queue->item(2, NTableWidget::IconColumn));
+    else
+        pre->showAndStop(queue->filePathAt(2), queue, 2, QPoint(5, 5));
+    preListenEnabled = false;
+    QCOMPARE(pre->loadedRow(), 2);
+
+    if (between == QLatin1String("hand-over")) {
+        qDeleteAll(queue->takeRow(0));
+        queue->shiftUndoRows(0);
+    } else if (between == QLatin1String("drop above")) {
+        MusicInfoPayload payload;
+        TrackItem x = trackOf(QStringLiteral("X"));
+        x.trackId = 77;
+        payload.append(x);
+        QMimeData mime;
+        mime.setData(MusicInfoPayload::mimeType, payload.toBytes());
+        QDropEvent drop(QPoint(-1, 0), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        queue->setAcceptDrops(true);
+        queue->handleDrop(&drop, queue->visualItemRect(queue->item(0, NTableWidget::TitleColumn)).center());
+    } else if (between == QLatin1String("delete above")) {
+        queue->selectRow(0);
+        queue->extkeyPressed(Qt::Key_Delete);
     }
-    pre->showAndStop(path, panel.twQueued, 1, QPoint(5, 5));
+    QVERIFY(pre->hasSound());
     pre->currentSound()->setPosition(3200);
     QTest::keyClick(elsewhere, Qt::Key_Return, Qt::AltModifier);
-    QCOMPARE(panel.twQueued->rowCount(), 3);
-    QCOMPARE(panel.twQueued->startSecondsAt(1), 3);
-    QCOMPARE(panel.twQueued->startSecondsAt(0), 0);
-    QCOMPARE(panel.twQueued->startSecondsAt(2), 0);
+
+    QString shown;
+    for (int row = 0; row < queue->rowCount(); ++row) {
+        const QString title = queue->item(row, NTableWidget::TitleColumn)->text();
+        shown += title;
+        QCOMPARE(queue->startSecondsAt(row), title == QLatin1String("C") ? 3 : 0);
+    }
+    QCOMPARE(shown, titles);
+}
+
+// With the output chosen but missing, the refused request leaves no row
+// showing the stop icon as if it played.
+void TestMicroplayer::refusedRequestGivesTheRowItsPlayIconBack()
+{
+    NTableWidget queue(window.get());
+    pre->serveList(&queue);
+    TrackItem track;
+    track.title = QStringLiteral("Poema");
+    track.filePath = AudioFixtures::path(QStringLiteral("tango.mp3"));
+    track.trackId = NTableWidget::OutsideLibraryId;
+    preListenEnabled = true;
+    queue.appendTrack(track);
+    queue.appendTrack(track);
+    QVERIFY(!pre->setAudioDevice(QStringLiteral("Kopfhörer (USB)")));
+    const ModalAnswer answer(QMessageBox::Ok);
+    QTableWidgetItem *icon = queue.item(1, NTableWidget::IconColumn);
+    queue.iconColumnClicked(icon);
+    preListenEnabled = false;
+    QVERIFY(!answer.text.isEmpty());
+    QVERIFY(!pre->hasSound());
+    QCOMPARE(icon->icon().cacheKey(), queue.playIcon().cacheKey());
+    QVERIFY(!queue.preListenItem);
 }
 
 void TestMicroplayer::buttonSize()

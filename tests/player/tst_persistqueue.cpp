@@ -18,6 +18,9 @@ private slots:
     void cleanup();
     void roundTrip();
     void staleEntriesAreDropped();
+    void missingFileStaysMarkedUntilItIsBack();
+    void storedAfterEveryKeyboardEdit_data();
+    void storedAfterEveryKeyboardEdit();
     void storedTexts_data();
     void storedTexts();
     void unreadableStore();
@@ -136,8 +139,8 @@ void TestPersistQueue::roundTrip()
     QVERIFY(!storedContent().isNull());
 }
 
-// A track deleted from the library and one whose file went are left out,
-// and so the next save no longer names them.
+// A track deleted from the library is left out, and so the next save no
+// longer names it. One whose file is gone stays (a drive not yet mounted).
 void TestPersistQueue::staleEntriesAreDropped()
 {
     store(QStringLiteral("5,7,9,12"));
@@ -145,10 +148,68 @@ void TestPersistQueue::staleEntriesAreDropped()
     QVERIFY(QFile::remove(pathOf(12)));
     NTableWidget queue;
     queue.loadQueue();
-    QCOMPARE(ids(queue), QStringLiteral("5,9"));
+    QCOMPARE(ids(queue), QStringLiteral("5,9,12"));
     QCOMPARE(queue.item(1, NTableWidget::IconColumn)->text(), QStringLiteral("2"));
+    QVERIFY(queue.isFileMissingAt(2));
     queue.saveQueue();
-    QCOMPARE(storedContent().toString(), QStringLiteral("5,9"));
+    QCOMPARE(storedContent().toString(), QStringLiteral("5,9,12"));
+}
+
+// The file of 7 is renamed away before the start: 7 stays in the queue,
+// marked, and is stored again; renamed back, the mark goes.
+void TestPersistQueue::missingFileStaysMarkedUntilItIsBack()
+{
+    store(QStringLiteral("5,7,-2,9"));
+    const QString away = pathOf(7) + QStringLiteral(".away");
+    QVERIFY(QFile::rename(pathOf(7), away));
+    NTableWidget queue;
+    queue.loadQueue();
+    QCOMPARE(ids(queue), QStringLiteral("5,7,-2,9"));
+    const auto marked = [&queue](int row) {
+        return queue.isFileMissingAt(row) && queue.item(row, NTableWidget::TitleColumn)->font().strikeOut()
+               && queue.item(row, NTableWidget::TitleColumn)->toolTip().contains(queue.filePathAt(row));
+    };
+    QVERIFY(marked(1));
+    QVERIFY(!marked(0) && !marked(2) && !marked(3));
+    QCOMPARE(queue.item(1, NTableWidget::TitleColumn)->text(), QStringLiteral("Siete"));
+    queue.saveQueue();
+    QCOMPARE(storedContent().toString(), QStringLiteral("5,7,-2,9"));
+
+    queue.checkMissingFiles();
+    QVERIFY(marked(1));
+    QVERIFY(QFile::rename(away, pathOf(7)));
+    QTRY_VERIFY_WITH_TIMEOUT(!queue.isFileMissingAt(1), 10000);
+    QVERIFY(!queue.item(1, NTableWidget::TitleColumn)->font().strikeOut());
+    QVERIFY(queue.item(1, NTableWidget::TitleColumn)->toolTip().isEmpty());
+}
+
+void TestPersistQueue::storedAfterEveryKeyboardEdit_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Delete") << "Delete" << "5,9,12";
+    QTest::newRow("Delete in the pre-listen player") << "pre-listen Delete" << "5,9,12";
+    QTest::newRow("Ctrl+Z after a delete") << "Ctrl+Z" << "5,7,9,12";
+}
+
+// A crash right after a keyboard edit brings back the queue the DJ left.
+void TestPersistQueue::storedAfterEveryKeyboardEdit()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, stored);
+    store(QStringLiteral("5,7,9,12"));
+    NTableWidget queue;
+    queue.loadQueue();
+    queue.selectRow(1);
+    if (edit == QLatin1String("pre-listen Delete"))
+        queue.extkeyPressed(Qt::Key_Delete);
+    else
+        QTest::keyClick(&queue, Qt::Key_Delete);
+    if (edit == QLatin1String("Ctrl+Z")) {
+        queue.saveQueue();
+        QTest::keyClick(&queue, Qt::Key_Z, Qt::ControlModifier);
+    }
+    QCOMPARE(storedContent().toString(), stored);
 }
 
 void TestPersistQueue::storedTexts_data()

@@ -66,6 +66,8 @@ private slots:
     void soundEndingAtOnceFinishes_data();
     void soundEndingAtOnceFinishes();
     void unplayableFilesSkippedThenError();
+    void storedTrackOfAMissingFile_data();
+    void storedTrackOfAMissingFile();
     void eveningOnRealTimeOutput();
 
 private:
@@ -650,6 +652,48 @@ void TestPlayback::unplayableFilesSkippedThenError()
     QCOMPARE(flashTexts(), expected);
     QCOMPARE(player->twQueued->rowCount(), 1);
     QCOMPARE(player->twQueued->filePathAt(0), wave(QStringLiteral("kept.wav"), 300));
+}
+
+void TestPlayback::storedTrackOfAMissingFile_data()
+{
+    QTest::addColumn<bool>("backInTime");
+    QTest::newRow("the file back before its turn plays") << true;
+    QTest::newRow("the file still missing at its turn is skipped") << false;
+}
+
+// The music drive is mounted late: the stored queue keeps the track whose
+// file is missing at the start, and stores it again.
+void TestPlayback::storedTrackOfAMissingFile()
+{
+    QFETCH(bool, backInTime);
+    const QString first = wave(QStringLiteral("first.wav"), 300);
+    const QString late = wave(QStringLiteral("late \"drive\" ñ.wav"), 300);
+    const QString last = wave(QStringLiteral("last.wav"), 300);
+    const QStringList stored{QString::number(addTrack(first, 1)), QString::number(addTrack(late, 1)),
+                             QString::number(addTrack(last, 1))};
+    TestLibrary::run(QStringLiteral("INSERT OR REPLACE INTO currqueue VALUES (0, ?)"), {stored.join(QLatin1Char(','))});
+    QVERIFY(QFile::rename(late, late + QStringLiteral(".away")));
+    makePlayer();
+    QCOMPARE(player->twQueued->rowCount(), 3);
+    QVERIFY(player->twQueued->isFileMissingAt(1));
+    player->saveSettings();
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(),
+             stored.join(QLatin1Char(',')));
+
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->twPlay->filePathAt(0), first);
+    if (backInTime) {
+        QVERIFY(QFile::rename(late + QStringLiteral(".away"), late));
+        player->twQueued->checkMissingFiles();
+        QVERIFY(!player->twQueued->isFileMissingAt(0));
+    }
+    tick(10);
+    QTRY_VERIFY(!player->findChild<PreloadThread *>()->isBusy());
+    playToEnd();
+    tick();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), backInTime ? late : last);
+    QCOMPARE(flashTexts(), backInTime ? QStringList() : QStringList{QStringLiteral("Cannot play %1").arg(late)});
 }
 
 // ---- Real time -----------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -45,6 +46,8 @@ private slots:
     void playNowWhileATrackPlays_data();
     void playNowWhileATrackPlays();
     void playNowWithoutSoundOutputKeepsTheQueue();
+    void undoAfterPlayNow_data();
+    void undoAfterPlayNow();
     void trackNotInTheLibrary_data();
     void trackNotInTheLibrary();
     void collectSaveExportAndRemove();
@@ -316,6 +319,51 @@ void TestPlayerMenus::playNowWithoutSoundOutputKeepsTheQueue()
     QCOMPARE(warning.text, QStringLiteral("The audio interface is not set up correctly\nPlease check your configuration"));
     QCOMPARE(player->twQueued->rowCount(), 4);
     QCOMPARE(player->twPlay->filePathAt(0), lineFile);
+}
+
+void TestPlayerMenus::undoAfterPlayNow_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("a row below the drop") << 3 << "Milonga,Vals,-- Stop here --" << "11,12,-2";
+    QTest::newRow("a row above the drop") << 0 << "Vals,Outside,-- Stop here --" << "12,-1,-2";
+    // Nothing of the drop is left to take back: Ctrl+Z takes back the change
+    // before it, the tracks queued at the start.
+    QTest::newRow("the dropped row") << 1 << "" << "";
+}
+
+// X dropped at row 1, then "Play now" on a row; Ctrl+Z takes back the drop
+// of X and nothing else, and the stored queue follows.
+void TestPlayerMenus::undoAfterPlayNow()
+{
+    QFETCH(int, row);
+    QFETCH(QString, after);
+    QFETCH(QString, stored);
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (id, title, filepath) VALUES (13, 'X', ?)"),
+                     {files.filePath(QStringLiteral("13.wav"))});
+    writeToneWav(files.filePath(QStringLiteral("13.wav")), 4000);
+    MusicInfoPayload payload;
+    TrackItem x;
+    x.title = QStringLiteral("X");
+    x.filePath = files.filePath(QStringLiteral("13.wav"));
+    x.trackId = 13;
+    payload.append(x);
+    QMimeData mime;
+    mime.setData(MusicInfoPayload::mimeType, payload.toBytes());
+    const QPoint at = cellCentre(player->twQueued, 1);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    player->twQueued->handleDrop(&drop, at);
+    QCOMPARE(player->twQueued->item(1, NTableWidget::TitleColumn)->text(), QStringLiteral("X"));
+
+    rightClick(player->twQueued, row, QStringLiteral("Play now"));
+    QVERIFY(player->isPlaying());
+    QTest::keyClick(player->twQueued, Qt::Key_Z, Qt::ControlModifier);
+    QStringList titles;
+    for (int queued = 0; queued < player->twQueued->rowCount(); ++queued)
+        titles << player->twQueued->item(queued, NTableWidget::TitleColumn)->text();
+    QCOMPARE(titles.join(QLatin1Char(',')), after);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(), stored);
 }
 
 // ---- Properties and Show in Filesystem -----------------------------------------------

@@ -3,6 +3,7 @@
 #include "testlibrary.h"
 
 #include "app/globals.h"
+#include "app/musicinfopayload.h"
 #include "player/ntablewidget.h"
 #include "player/skipsbox.h"
 #include "player/waittimedsbox.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -36,6 +38,8 @@ private slots:
     void secondPressKeepsTheOpenEditor();
     void selectAllOnALongQueue();
     void shiftedSelectionDeletesTheIntendedTracks();
+    void everyPressPicksTheRows_data();
+    void everyPressPicksTheRows();
     void quickCollectionWithAFileOutsideTheLibrary();
     void clickShowsTheTrackInAnOpenPopup();
 
@@ -80,6 +84,7 @@ void TestQueueSelection::init()
 
 void TestQueueSelection::cleanup()
 {
+    preListenEnabled = false;
     window.reset();
 }
 
@@ -378,6 +383,78 @@ void TestQueueSelection::shiftedSelectionDeletesTheIntendedTracks()
     QCOMPARE(titles(), QStringLiteral("CD"));
     queue->deleteSelectedItems(nullptr);
     QCOMPARE(titles(), QStringLiteral("CD"));
+}
+
+void TestQueueSelection::everyPressPicksTheRows_data()
+{
+    QTest::addColumn<int>("column");     // -1: a press below the rows
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("left");
+
+    const QList<std::pair<const char *, int>> columns{{"icon", NTableWidget::IconColumn},
+                                                      {"wait", NTableWidget::WaitColumn},
+                                                      {"skip", NTableWidget::SkipColumn},
+                                                      {"title", NTableWidget::TitleColumn}};
+    const QList<std::pair<const char *, const char *>> betweens{
+        {"hand-over", "CDE"}, {"drop above", "XACDE"}, {"delete above", "CDE"}};
+    for (const auto &[columnName, column] : columns) {
+        for (const auto &[between, left] : betweens) {
+            for (const char *action : {"Delete key", "Delete in the pre-listen player", "trash label"}) {
+                QTest::addRow("%s, %s, %s", columnName, between, action)
+                    << column << QString::fromLatin1(between) << QString::fromLatin1(action)
+                    << QString::fromLatin1(left);
+            }
+        }
+    }
+    for (const char *action : {"Delete key", "Delete in the pre-listen player", "trash label"})
+        QTest::addRow("a press below the rows picks nothing, %s", action)
+            << -1 << QStringLiteral("hand-over") << QString::fromLatin1(action) << QStringLiteral("BCDE");
+}
+
+// E's title is clicked, then a press on B (its icon while pre-listening, its
+// wait or skip cell): Delete and a drag to the trash take B, also when the
+// queue moved before the action. A press below the rows clears what was
+// picked.
+void TestQueueSelection::everyPressPicksTheRows()
+{
+    QFETCH(int, column);
+    QFETCH(QString, between);
+    QFETCH(QString, action);
+    QFETCH(QString, left);
+
+    TestLibrary library;
+    QVERIFY(library.open());
+    queue->setAcceptDrops(true);
+    preListenEnabled = true;
+    click(4);
+    const QPoint press = column < 0 ? QPoint(20, queue->viewport()->height() - 5) : cellCentre(1, column);
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, press);
+    if (column == NTableWidget::IconColumn)
+        QCOMPARE(queue->preListenItem, queue->item(1, NTableWidget::IconColumn));
+
+    if (between == QLatin1String("hand-over")) {
+        qDeleteAll(queue->takeRow(0));
+        queue->shiftUndoRows(0);
+    } else if (between == QLatin1String("drop above")) {
+        MusicInfoPayload payload;
+        payload.append(track(QStringLiteral("X"), 24));
+        QMimeData mime;
+        mime.setData(MusicInfoPayload::mimeType, payload.toBytes());
+        const QPoint at = cellCentre(0, NTableWidget::TitleColumn);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        queue->handleDrop(&drop, at);
+    } else {
+        queue->removeRow(0);
+    }
+
+    if (action == QLatin1String("Delete key"))
+        QTest::keyClick(queue, Qt::Key_Delete);
+    else if (action == QLatin1String("trash label"))
+        queue->deleteSelectedItems(queue);
+    else
+        queue->extkeyPressed(Qt::Key_Delete);
+    QCOMPARE(titles(), left);
 }
 
 // One row in the library, one file outside it: the file is imported first,

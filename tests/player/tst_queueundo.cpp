@@ -118,7 +118,8 @@ void copyRow(NTableWidget &queue, int from, int to)
 
 // "drop:2:XYZ" three tracks from a view at row 2 ("drop:1:70" seventy),
 // "del:0,2" a delete, "move:1:3", "copy:0:2", "self:1,2" rows dropped onto
-// their own place, "hand" the first row leaves for the play line, "ext:1:Q"
+// their own place, "hand" the first row leaves for the play line, "take:3"
+// row 3 does ("Play now"), "ext:1:Q"
 // a row inserted at 1 from another player table, "undo" Ctrl+Z.
 void run(NTableWidget &queue, const QString &step)
 {
@@ -144,6 +145,9 @@ void run(NTableWidget &queue, const QString &step)
     } else if (op == QLatin1String("hand")) {
         qDeleteAll(queue.takeRow(0));
         queue.shiftUndoRows();
+    } else if (op == QLatin1String("take")) {
+        qDeleteAll(queue.takeRow(parts[1].toInt()));
+        queue.shiftUndoRows(parts[1].toInt());
     } else if (op == QLatin1String("ext")) {
         NTableWidget other;
         other.appendTrack(track(parts[2], 77));
@@ -233,6 +237,10 @@ void TestQueueUndo::scenarios_data()
     QTest::newRow("70-track drop removed exactly") << QStringList{"del:4", "drop:1:70"} << "" << "ABCD";
     QTest::newRow("group across the hand-over") << QStringList{"drop:0:XYZ", "hand"} << "YZABCDE" << "ABCDE";
     QTest::newRow("delete group across the hand-over") << QStringList{"del:2,3", "hand"} << "BE" << "BCDE";
+    QTest::newRow("a later row played now") << QStringList{"drop:1:X", "take:3"} << "AXBDE" << "ABDE";
+    QTest::newRow("the dropped row played now") << QStringList{"del:1", "drop:3:X", "take:3"} << "ACDE" << "ABCDE";
+    QTest::newRow("a row above a delete played now") << QStringList{"del:3", "take:1"} << "ACE" << "ACDE";
+    QTest::newRow("a row of a drop played now") << QStringList{"drop:1:XYZ", "take:2"} << "AXZBCDE" << "ABCDE";
     QTest::newRow("unrecorded insert above an entry") << QStringList{"drop:3:X", "ext:1:Q"} << "AQBCXDE" << "AQBCDE";
     QTest::newRow("two steps back") << QStringList{"drop:5:X", "move:0:2", "undo"} << "ABCDEX" << "ABCDE";
 }

@@ -22,7 +22,7 @@ namespace {
 // "5:1>3" a move from 1 to 3, "6:2" a copy into row 2, "begin" opens a
 // group, "g3:0" a group entry of type 3 at row 0 (count 99: the handler
 // counts for itself), "end" closes a group without an entry, "shift"
-// shifts by -1, "off"/"on" switch recording.
+// shifts by -1, "take:3" row 3 leaves unrecorded, "off"/"on" switch recording.
 void run(UndoHandler &stack, const QString &step)
 {
     if (step == QLatin1String("begin"))
@@ -31,6 +31,8 @@ void run(UndoHandler &stack, const QString &step)
         return stack.endGroup();
     if (step == QLatin1String("shift"))
         return stack.shiftRows(-1);
+    if (step.startsWith(QLatin1String("take:")))
+        return stack.rowTaken(step.mid(5).toInt());
     if (step == QLatin1String("off") || step == QLatin1String("on"))
         return stack.setEnabled(step == QLatin1String("on"));
     const bool group = step.startsWith(QLatin1Char('g'));
@@ -160,6 +162,20 @@ void TestUndoHandler::groups_data()
         << QStringList{"begin", "2:5", "2:3", "g4:0", "shift"} << QStringList{"g4:0[2:4,2:2]"};
     QTest::newRow("recording off inside a group") << QStringList{"begin", "1:0", "off", "1:1", "on", "g3:0"}
                                                   << QStringList{"1:0"};
+    // A track leaves for the play line from any row ("Play now"): each entry
+    // counts rows in the table as it left it, once the newer ones are taken back.
+    QTest::newRow("the entry that brought it goes, older ones stay")
+        << QStringList{"2:1", "1:3", "take:3"} << QStringList{"2:1"};
+    QTest::newRow("entries below move up, above stay") << QStringList{"1:1", "1:3", "take:2"}
+                                                       << QStringList{"1:1", "1:2"};
+    QTest::newRow("a removal below it comes back one row higher") << QStringList{"2:4", "take:1"}
+                                                                 << QStringList{"2:3"};
+    QTest::newRow("moves follow their track") << QStringList{"5:2>0", "5:0>2", "take:0"}
+                                              << QStringList{"5:1>0", "5:0>1"};
+    QTest::newRow("the moved track itself") << QStringList{"1:5", "5:1>3", "take:3"} << QStringList{"1:4"};
+    QTest::newRow("a group loses the member that brought it")
+        << QStringList{"1:9", "begin", "1:0", "1:1", "1:2", "g3:0", "take:1"}
+        << QStringList{"1:9", "g3:0[1:0,1:1]"};
 }
 
 void TestUndoHandler::groups()

@@ -942,6 +942,10 @@ Bitte prüfen und von Hand bearbeiten!</translation>
         <source>None of the tracks exist!</source>
         <translation>Keiner der Titel ist vorhanden!</translation>
     </message>
+    <message>
+        <source>The file is missing: %1</source>
+        <translation>Die Datei fehlt: %1</translation>
+    </message>
 </context>
 <context>
     <name>TreeWidget</name>
