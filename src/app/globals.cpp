@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -74,9 +73,9 @@ int storedSilenceLevel()
 
 int silenceThresholdForLevel(int decibels)
 {
-    const qint64 amplitude = static_cast<qint64>(std::pow(10.0, decibels / 20.0) * 16384.0);
-    const qint64 threshold = amplitude * amplitude / 2;
-    return static_cast<int>(std::min<qint64>(threshold, std::numeric_limits<int>::max()));
+    const int level = std::clamp(decibels, quietestSilenceLevel, loudestSilenceLevel);
+    const qint64 amplitude = static_cast<qint64>(std::pow(10.0, level / 20.0) * 16384.0);
+    return static_cast<int>(amplitude * amplitude / 2);
 }
 
 QString userName()

@@ -54,8 +54,11 @@ extern bool enableFixMp3;
 extern int silenceThreshold;                // squared amplitude below which a sample is silence
 // The squared amplitude below which a sample counts as silence, from the
 // level in dB of "Player1/silencethreshold": start-up, the options and the
-// scan all use this one rule. Computed wide, since a level above about
-// +12 dB would not fit.
+// scan all use this one rule. A hand-edited level is taken into
+// [quietestSilenceLevel, loudestSilenceLevel] first: squared, a loud one
+// would overflow.
+inline constexpr int quietestSilenceLevel = -96;
+inline constexpr int loudestSilenceLevel = 0;
 int silenceThresholdForLevel(int decibels);
 // The level stored in "Player1/silencethreshold": -50 when it is missing or
 // no number (text would read as 0 dB, and every track would be silence).

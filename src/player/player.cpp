@@ -447,9 +447,9 @@ void Player::showWaitColumn(bool show)
         table->setColumnHidden(NTableWidget::WaitColumn, !show);
 }
 
-void Player::connectTrashTarget(QWidget *view)
+DropLabel *Player::trashLabel() const
 {
-    connect(lTrash, SIGNAL(signal_deleteSelectedItems(QWidget*)), view, SLOT(deleteSelectedItems(QWidget*)));
+    return lTrash;
 }
 
 void Player::updateLockState()

@@ -4,6 +4,7 @@
 #include "playstate.h"
 #include "playtrack.h"
 
+#include "app/droplabel.h"
 #include "app/nowplayingsource.h"
 #include "app/trackitem.h"
 
@@ -217,7 +218,11 @@ public:
     void showWaitColumn(bool show);
     // Deletes the selected rows of the view when its tracks are dropped on
     // the trash.
-    void connectTrashTarget(QWidget *view);
+    template <typename View>
+    void connectTrashTarget(View *view)
+    {
+        connect(trashLabel(), &DropLabel::signal_deleteSelectedItems, view, &View::deleteSelectedItems);
+    }
     // The Exit button works only while the library is unlocked.
     void updateLockState();
     // Before a style sheet applies: the default pictures come back, so a
@@ -334,6 +339,7 @@ protected:
 
 private:
     QList<NTableWidget *> tables() const;
+    DropLabel *trashLabel() const;
     // The rows a menu request acts on: the selected ones, or else the
     // clicked track row; empty when there is neither.
     static QList<int> requestRows(const NTableWidget *table, const QTableWidgetItem *clicked);

@@ -20,7 +20,6 @@
 #include <QAbstractButton>
 #include <QTest>
 
-#include <limits>
 
 namespace {
 
@@ -164,7 +163,9 @@ void TestMainWindowSettings::silenceThreshold_data()
     QTest::newRow("-50 dB") << -50 << 1300;
     QTest::newRow("0 dB") << 0 << (1 << 27);
     QTest::newRow("-96 dB") << -96 << 0;
-    QTest::newRow("+20 dB does not overflow") << 20 << std::numeric_limits<int>::max();
+    QTest::newRow("+20 dB is taken as 0 dB") << 20 << (1 << 27);
+    QTest::newRow("+120 dB is taken as 0 dB") << 120 << (1 << 27);
+    QTest::newRow("-200 dB is taken as -96 dB") << -200 << 0;
 }
 
 void TestMainWindowSettings::silenceThreshold()

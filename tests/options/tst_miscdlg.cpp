@@ -236,6 +236,14 @@ void TestMiscDlg::thresholdFollowsStartUpsRule()
         QCOMPARE(silenceThreshold, 1300);
     }
 
+    // A hand-edited level far above full scale is taken as 0 dB, not squared as it stands.
+    appSettings->setValue(QStringLiteral("Player1/silencethreshold"), 120);
+    {
+        OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
+        QCOMPARE(child<QSpinBox>(*dialog.miscPage(), "sb_level")->value(), -10);
+        QCOMPARE(silenceThreshold, 1 << 27);
+    }
+
     appSettings->setValue(QStringLiteral("Player1/silencethreshold"), -70);
     OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
     QCOMPARE(child<QSpinBox>(*dialog.miscPage(), "sb_level")->value(), -60);

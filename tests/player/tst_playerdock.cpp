@@ -3,6 +3,7 @@
 #include "tonewav.h"
 
 #include "app/globals.h"
+#include "app/playingfiles.h"
 #include "app/qnsettings.h"
 #include "app/qpushbuttonshadow.h"
 #include "audio/audiodevices.h"
@@ -589,8 +590,12 @@ void TestPlayerDock::destroyedDuringAPreload()
     for (int copy = 0; copy < 3; ++copy)
         player->twQueued->appendTrack(next);
     player->preloadNext();
+    const std::weak_ptr<Sound> playing = player->currentSlot->sound();
+    QVERIFY(isFilePlaying(track));
     delete player;
     player = nullptr;
+    QVERIFY(playing.expired());
+    QVERIFY(!isFilePlaying(track));
 }
 
 // A real-time sound ends while the player goes: its end must not reach the
@@ -602,9 +607,12 @@ void TestPlayerDock::destroyedAsASoundEnds()
     queueAndPlay();
     player->currentSlot->sound()->setPosition(player->currentSlot->length() - 5);
     QTest::qWait(2);
+    const std::weak_ptr<Sound> ending = player->currentSlot->sound();
     delete player;
     player = nullptr;
+    QVERIFY(ending.expired());
     QTest::qWait(50);
+    QVERIFY(!isFilePlaying(track));
 }
 
 QTEST_MAIN(TestPlayerDock)

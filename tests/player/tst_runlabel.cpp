@@ -61,10 +61,22 @@ private slots:
         QCOMPARE(stepsUntilRest(scroll, 20000), -1);
         QVERIFY(!scroll.isFirstPass());
         QCOMPARE(scroll.speed(), 1.0f);
-        const float before = scroll.offset();
-        scroll.step();
-        const float moved = before - scroll.offset();
-        QVERIFY(moved < 0 || std::abs(moved - 0.5f / 200) < 1e-6f);
+        // Half a pixel to the left a step; back to the start only once the
+        // strip, text and gap, has gone by whole: at least twice in 1,000 steps.
+        const float halfPixel = 0.5f / 200;
+        int restarts = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const float before = scroll.offset();
+            scroll.step();
+            const bool stripGone = before - halfPixel < -scroll.share();
+            if (stripGone) {
+                QCOMPARE(scroll.offset(), 0.0f);
+                ++restarts;
+            } else {
+                QVERIFY(std::abs(before - scroll.offset() - halfPixel) < 1e-6f);
+            }
+        }
+        QVERIFY(restarts >= 2);
     }
 
     // 1.5 pixels a step until the text's end is a fifth of the label from

@@ -491,9 +491,22 @@ private slots:
                 slot.setWaveform(std::make_shared<PlayTrack::Waveform>(std::size_t(2 * (i % 50 + 1)), qint16(i)));
             done = true;
         });
-        while (!done)
+        bool channelsAgree = true;
+        while (!done) {
             panel.setProgress(0.5f, 2000, &slot);
+            channelsAgree = channelsAgree && panel.leftMeterBar.target() == panel.rightMeterBar.target();
+        }
         scan.join();
+        QVERIFY2(channelsAgree, "a reading mixed two waveforms");
+
+        // The last waveform set is the one the meter reads: left 16384, right 8192.
+        PlayTrack::Waveform last;
+        for (int block = 0; block < 50; ++block)
+            last.insert(last.end(), {16384, 8192});
+        slot.setWaveform(std::make_shared<PlayTrack::Waveform>(last));
+        panel.setProgress(0.5f, 2000, &slot);
+        QVERIFY(std::abs(panel.leftMeterBar.target() - (1 - 16384.0f / 32767)) < 1e-5f);
+        QVERIFY(std::abs(panel.rightMeterBar.target() - (1 - 8192.0f / 32767)) < 1e-5f);
     }
 
     // The paused current sound drops the bars without a meter too.

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,9 +77,19 @@ private slots:
                 [&](int ticket, const WaveScanResult &result) { loads.append({ticket, result}); },
                 Qt::QueuedConnection);
 
+        // The long scan is held at its first drawn values until the second
+        // load is on its way, so it is always the one stopped.
+        std::atomic<bool> secondLoadComing = false;
+        thread.setDrawer([&secondLoadComing](const std::vector<qint16> &, size_t, int firstPoint) {
+            while (!secondLoadComing)
+                QThread::msleep(1);
+            return firstPoint;
+        });
+        const auto neverHeldForEver = qScopeGuard([&secondLoadComing] { secondLoadComing = true; });
         QVERIFY(gate.take(1000));
         thread.startLoad(1, longTone);
         QVERIFY(gate.take(1000));
+        secondLoadComing = true;
         thread.startLoad(2, shortTone);
         QTRY_COMPARE(loads.count(), 2);
         QVERIFY(gate.isFree());
@@ -86,7 +97,7 @@ private slots:
         const WaveScanResult first = loads.at(0).second;
         QCOMPARE(loads.at(0).first, 1);
         QVERIFY2(first.ok, qPrintable(first.message));
-        QVERIFY(first.stopped || first.skipEndMs == 59900);
+        QVERIFY(first.stopped);
         const WaveScanResult second = loads.at(1).second;
         QCOMPARE(loads.at(1).first, 2);
         QVERIFY(second.ok && !second.stopped);
