@@ -107,6 +107,7 @@ void TestQueueDrop::init()
 
 void TestQueueDrop::cleanup()
 {
+    preListenEnabled = false;
     queue.reset();
     library.reset();
 }
@@ -364,18 +365,22 @@ void TestQueueDrop::rowsOfAnotherPlayerTable_data()
 }
 
 // Rows of the play line or the history: their cells come over, a file
-// outside the library stays one and a video keeps its mark.
+// outside the library stays one and a video keeps its mark. A row that was
+// being pre-listened arrives with the play icon.
 void TestQueueDrop::rowsOfAnotherPlayerTable()
 {
     QFETCH(bool, history);
     QFETCH(bool, ctrl);
     QFETCH(QString, sourceAfter);
+    preListenEnabled = true;
     NTableWidget other;
     other.takeCopies = history;
     other.appendTrack(track(QStringLiteral("P"), 1));
     other.appendTrack(track(QStringLiteral("Q"), NTableWidget::OutsideLibraryId));
     other.appendTrack(track(QStringLiteral("R"), 9, QStringLiteral("/videos/R.MP4")));
     other.appendTrack(track(QStringLiteral("S"), 4));
+    other.startPreListen(other.item(1, NTableWidget::IconColumn), false);
+    QCOMPARE(other.item(1, NTableWidget::IconColumn)->icon().cacheKey(), other.stopIcon().cacheKey());
 
     fillQueue(*queue, QStringLiteral("AB"));
     // An older change in the queue below the drop row must keep its track.
@@ -391,6 +396,7 @@ void TestQueueDrop::rowsOfAnotherPlayerTable()
     QCOMPARE(titles(other), sourceAfter);
     QCOMPARE(queue->trackIdAt(1), -1);
     QVERIFY(queue->item(1, NTableWidget::IconColumn)->background().color() != QColor(Qt::red));
+    QCOMPARE(queue->item(1, NTableWidget::IconColumn)->icon().cacheKey(), other.playIcon().cacheKey());
     QCOMPARE(queue->item(2, NTableWidget::IconColumn)->data(Qt::UserRole).toInt(), NTableWidget::videoMark);
     QVERIFY(!queue->item(2, NTableWidget::IconColumn)->icon().isNull());
     QCOMPARE(storedQueue(), QStringLiteral("1,-1,9,2,26"));
