@@ -131,7 +131,8 @@ bool CollectionTable::loadList(QList<int> ids, int kind, int listId, const QStri
         entries << Record{*track, dirIndexes.value(id)};
     }
 
-    if (listId == 0 || (kind == QueryType::Playlist && listId != shownListId))
+    // Reloaded shorter, the list may have lost the entry it pre-listens.
+    if (listId == 0 || (kind == QueryType::Playlist && listId != shownListId) || preListenRow >= entries.size())
         stopPreListen();
     shownListId = listId;
     if (entries.size() < visibleRowCount()) {
@@ -452,9 +453,9 @@ QList<QSqlRecord> CollectionTable::selectedRecords(const QString &columns, bool 
     return records;
 }
 
-int CollectionTable::querySelectionColumns(QList<QSqlRecord> *records, const QString &columns)
+int CollectionTable::querySelectionColumns(QList<QSqlRecord> *records, const QString &columns, bool keepDuplicates)
 {
-    records->append(selectedRecords(columns, false));
+    records->append(selectedRecords(columns, keepDuplicates));
     return int(records->size());
 }
 
@@ -473,6 +474,11 @@ void CollectionTable::collectSelectedRecords(QList<QSqlRecord> *records)
 // ---- Missing files, dragging and queueing ----------------------------------------------
 
 int CollectionTable::verifyFiles()
+{
+    return checkSelectedEntries(nullptr);
+}
+
+int CollectionTable::checkSelectedEntries(QList<int> *deletedIds)
 {
     struct Listed
     {
@@ -529,6 +535,8 @@ int CollectionTable::verifyFiles()
     // One library track alone stays in the list: the next reading drops it.
     if (listed.size() > 1 || listed.first().id == -1)
         removeEntriesOfPaths(paths);
+    if (deleted && deletedIds)
+        *deletedIds = libraryIds;
     if (deleted) {
         fillVisibleRows(-1);
         if (dbAccess)
@@ -547,17 +555,27 @@ void CollectionTable::removeEntriesOfPaths(const QStringList &paths)
     removeRows(rows);
 }
 
-// The tracks are read after the check, so tracks it deleted are not handed
-// on.
+// The records are collected before the check, since removing entries
+// clears the selection; only the tracks it deleted from the library are
+// left out.
+int CollectionTable::checkCollectedRecords(QList<QSqlRecord> *records)
+{
+    QList<int> deleted;
+    const int existing = checkSelectedEntries(&deleted);
+    records->removeIf(
+        [&deleted](const QSqlRecord &record) { return deleted.contains(record.value(TrackField::Id).toInt()); });
+    return existing;
+}
+
 int CollectionTable::startTrackDrag(const QPoint &pos)
 {
     if (!itemAt(pos))
         return 0;
     QList<QSqlRecord> records;
     collectSelectedRecords(&records);
-    if (verifyFiles() == 0)
+    if (checkCollectedRecords(&records) == 0)
         return 0;
-    return runTrackDrag(selectedRecords(QString(), false));
+    return runTrackDrag(records);
 }
 
 void CollectionTable::queueSelection(QTableWidgetItem *clicked)
@@ -566,8 +584,8 @@ void CollectionTable::queueSelection(QTableWidgetItem *clicked)
     collectSelectedRecords(&records);
     QByteArray payload;
     if (!records.isEmpty()) {
-        verifyFiles();
-        buildTrackPayload(selectedRecords(QString(), false), &payload, nullptr, nullptr);
+        checkCollectedRecords(&records);
+        buildTrackPayload(records, &payload, nullptr, nullptr);
     } else if (clicked && rowShowsResult(clicked->row())) {
         const int row = clicked->row();
         askMissingTrack(item(row, TrackField::Title)->text(), item(row, TrackField::FilePath)->text(),
@@ -592,12 +610,14 @@ QList<QueryTableWidget::MenuEntry> CollectionTable::menuEntries(int answer, cons
     return entries;
 }
 
-void CollectionTable::removeListEntry(int row)
+bool CollectionTable::removeListEntry(int row)
 {
     const int absolute = absoluteRow(row);
-    if (absolute >= 0 && absolute < totalRows)
+    const bool shown = row >= fixedTopRows && absolute < totalRows;
+    if (shown)
         removeRows({absolute});
     unselectAll();
+    return shown;
 }
 
 void CollectionTable::removeSelectedRows()
@@ -613,9 +633,22 @@ void CollectionTable::removeRows(QList<int> rows)
         if (row < entries.size())
             entries.removeAt(row);
     }
+    followRemovedRows(rows);
     selection.clear();
     showChangedList();
     writeBack();
+}
+
+// A drag that began before the removal still moves the entries it took.
+void CollectionTable::followRemovedRows(const QList<int> &removed)
+{
+    QList<int> kept;
+    for (int row : std::as_const(draggedRows)) {
+        if (removed.contains(row))
+            continue;
+        kept << row - int(std::count_if(removed.cbegin(), removed.cend(), [row](int gone) { return gone < row; }));
+    }
+    draggedRows = kept;
 }
 
 void CollectionTable::keyPressEvent(QKeyEvent *event)

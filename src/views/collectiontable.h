@@ -64,7 +64,8 @@ public:
     bool isRowSelected(int row) const override;
     void setRowSelected(int row, bool on) override;
     void selectRowRange(int fromRow, int toRow) override;
-    int querySelectionColumns(QList<QSqlRecord> *records, const QString &columns = QString()) override;
+    int querySelectionColumns(QList<QSqlRecord> *records, const QString &columns = QString(),
+                              bool keepDuplicates = false) override;
     int querySelectionUnsorted(QList<QSqlRecord> *records) override;
     int startTrackDrag(const QPoint &pos) override;
     void queueSelection(QTableWidgetItem *clicked) override;
@@ -105,7 +106,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    void removeListEntry(int row) override;
+    bool removeListEntry(int row) override;
     void removeSelectedRows() override;
     // The widget that started a drag; a drop from another program has none.
     virtual QObject *dragSource(const QDropEvent *event) const;
@@ -115,6 +116,13 @@ private:
     QList<int> selectedRows() const;
     QList<QSqlRecord> selectedRecords(const QString &columns, bool keepDuplicates) const;
     void removeRows(QList<int> rows);
+    void followRemovedRows(const QList<int> &removed);
+    // The check of verifyFiles; the ids of the tracks it deleted from the
+    // library into `deletedIds` (may be null).
+    int checkSelectedEntries(QList<int> *deletedIds);
+    // The check, then `records` without the tracks it deleted; the number
+    // of selected entries whose file exists.
+    int checkCollectedRecords(QList<QSqlRecord> *records);
     void moveRows(int target);
     void insertTracks(const MusicInfoPayload &payload, int target);
     int dropTarget(const QPoint &pos) const;

@@ -10,7 +10,6 @@
 
 #include <QCloseEvent>
 #include <QColor>
-#include <QDate>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -24,15 +23,6 @@ namespace {
 const QString collectionPrefix = QStringLiteral("coll_");
 const QString historyPrefix = QStringLiteral("history_");
 const QString readError = QStringLiteral(" **Error reading DataBase**");
-
-// The day of a history table; an invalid date for a name that holds none.
-QDate historyDay(const QString &tableName)
-{
-    const QStringList parts = tableName.mid(historyPrefix.size()).split(QLatin1Char('_'));
-    if (parts.size() < 3)
-        return QDate();
-    return QDate(2000 + parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
-}
 
 } // namespace
 
@@ -219,7 +209,9 @@ bool CollectionView::reloadList()
 {
     QList<int> ids;
     if (type == QueryType::History && !name.isEmpty()) {
-        if (historyDay(name) != QDate::currentDate())
+        // The player records into the table of the day the evening began,
+        // also after midnight; no other day's history grows.
+        if (!dbAccess || name != dbAccess->historyTable)
             return false;
         const qsizetype before = tableView->trackIds.size();
         loadHistory(name, ids);

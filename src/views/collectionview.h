@@ -18,6 +18,10 @@ class QScrollBar;
 class CollectionView : public QDockWidget
 {
     Q_OBJECT
+    // What the view shows, for the navigator: it finds the views by their
+    // object names and knows nothing else of them.
+    Q_PROPERTY(QString listName READ listName)
+    Q_PROPERTY(int listType READ listType)
 
 public:
     CollectionView(QWidget *parent, QSqlDatabase *db, const QString &objectName);
@@ -32,7 +36,8 @@ public:
 
     void restoreSettings();
     void saveSettings();
-    // Reads the shown list again; a history only when it is today's.
+    // Reads the shown list again; a history only when the player records
+    // into it.
     void refresh();
     void markPlayedRows();
 

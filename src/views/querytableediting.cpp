@@ -656,7 +656,9 @@ int QueryTableWidget::togglePreListen(QTableWidgetItem *cell)
         return -1;
     const int row = cell->row();
     const QString path = item(row, TrackField::FilePath)->text();
-    if (cell->icon().cacheKey() == videoIcon.cacheKey()) {
+    // Any cell of a video row stands for its icon: a double click on the
+    // title starts the video program too.
+    if (item(row, TrackField::Dummy)->icon().cacheKey() == videoIcon.cacheKey()) {
         VideoLauncher::start(path, this);
         return 1;
     }
@@ -697,10 +699,8 @@ int QueryTableWidget::askMissingTrack(const QString &title, const QString &path,
     const int answer = box.exec();
     QSqlQuery query(QSqlDatabase::database());
     if (answer == QMessageBox::Yes) {
-        if (id == -1) {
-            removeListEntry(row);
-            return -4;
-        }
+        if (id == -1)
+            return removeListEntry(row) ? -4 : -1;
         query.prepare(QStringLiteral("DELETE FROM tracks WHERE id=?"));
         query.addBindValue(id);
         if (query.exec())
@@ -718,8 +718,9 @@ int QueryTableWidget::askMissingTrack(const QString &title, const QString &path,
     return -2;
 }
 
-void QueryTableWidget::removeListEntry(int)
+bool QueryTableWidget::removeListEntry(int)
 {
+    return false;
 }
 
 void QueryTableWidget::showPlayIcon(int resultRow)

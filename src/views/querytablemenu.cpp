@@ -267,14 +267,18 @@ void QueryTableWidget::runMenuCommand(int id)
     }
 }
 
-bool QueryTableWidget::selectionOrClickedRow(QList<QSqlRecord> *records)
+bool QueryTableWidget::selectionOrClickedRow(QList<QSqlRecord> *records, int *clickedRow, bool keepDuplicates)
 {
-    if (querySelectionColumns(records) > 0)
+    if (clickedRow)
+        *clickedRow = -1;
+    if (querySelectionColumns(records, QString(), keepDuplicates) > 0)
         return true;
     const QTableWidgetItem *clicked = itemAt(pressPos);
     if (!clicked || !rowShowsResult(clicked->row()))
         return false;
     *records << recordFromRow(clicked->row());
+    if (clickedRow)
+        *clickedRow = clicked->row();
     return true;
 }
 
@@ -288,13 +292,16 @@ void QueryTableWidget::addSelectionToQuickCollection()
 QStringList QueryTableWidget::presentSelectionFiles()
 {
     QList<QSqlRecord> records;
-    if (!selectionOrClickedRow(&records))
+    int clickedRow = -1;
+    if (!selectionOrClickedRow(&records, &clickedRow, true))
         return {};
     QStringList paths;
     for (const QSqlRecord &record : std::as_const(records)) {
         const QString path = record.value(TrackField::FilePath).toString();
+        // A Yes removes a list entry only by its own row: a record of the
+        // selection has none the question could name.
         const int answer = askMissingTrack(record.value(TrackField::Title).toString(), path,
-                                           record.value(TrackField::Id).toInt(), -1);
+                                           record.value(TrackField::Id).toInt(), clickedRow);
         if (answer == -2)
             break;
         if (answer == 1)

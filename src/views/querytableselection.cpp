@@ -106,7 +106,7 @@ QList<std::pair<int, QSqlRecord>> QueryTableWidget::readSelection(const QString 
 }
 
 // Put in row order here, not by the statement.
-int QueryTableWidget::querySelectionColumns(QList<QSqlRecord> *records, const QString &columns)
+int QueryTableWidget::querySelectionColumns(QList<QSqlRecord> *records, const QString &columns, bool)
 {
     QList<std::pair<int, QSqlRecord>> read = readSelection(columns);
     std::stable_sort(read.begin(), read.end(), [](const auto &a, const auto &b) { return a.first < b.first; });

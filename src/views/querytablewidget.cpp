@@ -34,6 +34,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -1176,8 +1177,21 @@ void QueryTableWidget::stopPreListen()
 {
     if (preListenRow == -1)
         return;
-    preListenRow = -1;
+    showIdleIcon(std::exchange(preListenRow, -1));
     emit signal_hideAndStop();
+}
+
+// Only a stop icon goes: an edit or a reload may have put another track
+// into the row since, a video or a missing file.
+void QueryTableWidget::showIdleIcon(int resultRow)
+{
+    QTableWidgetItem *cell = itemAtQueryRow(resultRow, TrackField::Dummy);
+    if (!cell || cell->icon().cacheKey() != stopIcon.cacheKey())
+        return;
+    const QTableWidgetItem *flags = item(cell->row(), TrackField::Flags);
+    const bool video = flags && (flags->data(Qt::UserRole).toInt() & videoBit);
+    const ProgramChange change(this);
+    cell->setIcon(video ? videoIcon : playIcon);
 }
 
 bool QueryTableWidget::isBusy() const

@@ -178,6 +178,9 @@ public:
     int askMissingTrack(const QString &title, const QString &path, int id, int row);
     void showPlayIcon(int resultRow);
     void showStopIcon(int resultRow);
+    // The icon the row shows when it is not pre-listened, in place of a
+    // stop icon.
+    void showIdleIcon(int resultRow);
     // Where the pre-listen window opens for table row `row`, in the
     // coordinates of the main window.
     QPoint popupPosition(int row) const;
@@ -277,8 +280,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Removes the entry of table row `row` from the list this table shows;
-    // a query's result has none to remove.
-    virtual void removeListEntry(int row);
+    // false when that row shows no entry (a query's result has none).
+    virtual bool removeListEntry(int row);
     // The navigator's genre counts after one track moved from `oldGenre` to
     // `newGenre` in the library: the one place that keeps them.
     void recordGenreChange(const QString &oldGenre, const QString &newGenre);
@@ -379,8 +382,10 @@ public:
     QList<int> sortSelectionByRow() const;
     // The selected tracks read from the library in the order of their rows,
     // with `columns` (the 18 columns of a track table when empty); deleted
-    // tracks are left out. Returns the number of records.
-    virtual int querySelectionColumns(QList<QSqlRecord> *records, const QString &columns = QString());
+    // tracks are left out. A list that holds a track in several rows gives
+    // it once for each with `keepDuplicates`. Returns the number of records.
+    virtual int querySelectionColumns(QList<QSqlRecord> *records, const QString &columns = QString(),
+                                      bool keepDuplicates = false);
     int querySelection(QList<QSqlRecord> *records);
     // The selected tracks with the 18 columns, in no particular order.
     virtual int querySelectionUnsorted(QList<QSqlRecord> *records);
@@ -524,15 +529,18 @@ protected:
     QAction *runEntries(QMenu *menu, const QList<MenuEntry> &entries, const QPoint &pos);
     void runMenuCommand(int id);
     // The selection with the 18 columns, else the clicked row's record.
-    bool selectionOrClickedRow(QList<QSqlRecord> *records);
+    // `clickedRow` becomes the table row of that record, -1 when the records
+    // are the selection's.
+    bool selectionOrClickedRow(QList<QSqlRecord> *records, int *clickedRow = nullptr, bool keepDuplicates = false);
     void addSelectionToQuickCollection();
     static QStringList repairedPaths(const QList<QSqlRecord> &records, const QStringList &failed);
     void saveSelectionToPlaylist();
     // "Export Music+Playlist": the files of the selection, or of the clicked
     // row, with a playlist; the number of files handed to the export.
     int exportSelection();
-    // The files of the selection, or of the clicked row, that are there;
-    // missing ones are asked about one by one and Cancel ends the list.
+    // The files of the selection, or of the clicked row, that are there, a
+    // track in several rows once for each; missing ones are asked about one
+    // by one and Cancel ends the list.
     QStringList presentSelectionFiles();
     // The collection table's removal of the selected entries; a query's
     // result has none.

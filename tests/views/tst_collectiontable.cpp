@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
 #include "app/querytype.h"
+#include "browser/dexportmusic.h"
 #include "library/dbaccess.h"
 #include "library/playlistfile.h"
 #include "library/tags/genrecombobox.h"
@@ -12,8 +13,10 @@
 #include "views/collectiontable.h"
 
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -38,6 +41,7 @@ class DropTable : public CollectionTable
 public:
     using CollectionTable::dropEvent;
     using CollectionTable::keyPressEvent;
+    using CollectionTable::exportSelection;
     using CollectionTable::runMenuCommand;
     QObject *source = nullptr;
 
@@ -110,6 +114,19 @@ MusicInfoPayload payloadOf(QWidget *source, const QList<int> &ids)
     return payload;
 }
 
+// "Save to Playlist" of the selection, into `file` (named without suffix).
+void saveSelectionAs(DropTable *table, const QString &file)
+{
+    ModalAnswer answers([&file](QWidget *modal) {
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            ModalAnswer::chooseFile(files, file);
+            static_cast<QDialog *>(files)->accept();
+        }
+        return false;
+    });
+    table->runMenuCommand(QueryTableWidget::SaveToPlaylistCommand);
+}
+
 void select(CollectionTable *table, const QList<int> &rows)
 {
     table->unselectAll();
@@ -142,8 +159,17 @@ private slots:
     void genreEditCountsOnce();
     void menuOffersRemoveFromList();
     void saveToPlaylistWritesTheListAsItStands();
+    void handingOnAfterTheMissingFileQuestion_data();
+    void handingOnAfterTheMissingFileQuestion();
+    void missingEntryQuestionOnAScrolledList_data();
+    void missingEntryQuestionOnAScrolledList();
+    void saveAndExportKeepRepeats_data();
+    void saveAndExportKeepRepeats();
+    void aShorterReloadEndsPreListening();
 
 private:
+    // The playlist with id 5, stored as list.m3u in the test's folder.
+    QString addPlaylistRow() const;
     QString file(const QString &name) const { return library->folder() + QLatin1Char('/') + name + QStringLiteral(".mp3"); }
     // Tracks a..e (ids 1..5) with files, and the collection coll_list of them.
     void addListTracks();
@@ -481,18 +507,188 @@ void TestCollectionTable::saveToPlaylistWritesTheListAsItStands()
     table->source = other.table;
     drop(table, 1, payloadOf(other.table, {7, 6}));
     select(table, {0, 1, 2, 3, 4});
-    ModalAnswer answers([&](QWidget *modal) {
-        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
-            ModalAnswer::chooseFile(files, playlists.path() + QStringLiteral("/Evening"));
-            static_cast<QDialog *>(files)->accept();
-        }
-        return false;
-    });
 
-    table->runMenuCommand(QueryTableWidget::SaveToPlaylistCommand);
+    saveSelectionAs(table, playlists.path() + QStringLiteral("/Evening"));
 
     QCOMPARE(PlaylistFile::entries(playlists.path() + QStringLiteral("/Evening.m3u")),
              QStringList({file("a"), file("y"), file("x"), file("b"), file("c")}));
+}
+
+QString TestCollectionTable::addPlaylistRow() const
+{
+    const QString listFile = library->folder() + QStringLiteral("/list.m3u");
+    TestLibrary::run(QStringLiteral("INSERT INTO playlists (id, filepath) VALUES (5, ?)"), {listFile});
+    return listFile;
+}
+
+void TestCollectionTable::handingOnAfterTheMissingFileQuestion_data()
+{
+    QTest::addColumn<bool>("drag");
+    QTest::addColumn<QList<int>>("ids");
+    QTest::addColumn<QStringList>("removedFiles");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QList<int>>("handedOn");
+    QTest::addColumn<QString>("listAfter");
+    QTest::addColumn<QList<int>>("draggedRows");
+
+    const QList<int> withZ{1, -1, 2, 3};
+    const QList<int> repeatAndGone{1, 2, 3, 1};
+    for (const bool drag : {false, true}) {
+        const QByteArray how = drag ? "drag, " : "queue, ";
+        QTest::newRow(how + "z not in the library, Yes") << drag << withZ << QStringList{} << true
+                                                          << QList<int>{1, 2, 3} << "a b c" << QList<int>{2, 1, 0};
+        QTest::newRow(how + "z not in the library, No") << drag << withZ << QStringList{} << false
+                                                         << QList<int>{1, 2, 3} << "a z b c" << QList<int>{3, 2, 1, 0};
+        QTest::newRow(how + "a repeat and a library track gone, Yes")
+            << drag << repeatAndGone << QStringList{"b"} << true << QList<int>{1, 3, 1} << "a b c a"
+            << QList<int>{3, 2, 1, 0};
+    }
+}
+
+// Every selected entry is collected before the question; what a Yes
+// removed stays behind, the rest is queued or dragged, repeats included.
+void TestCollectionTable::handingOnAfterTheMissingFileQuestion()
+{
+    QFETCH(bool, drag);
+    QFETCH(QList<int>, ids);
+    QFETCH(QStringList, removedFiles);
+    QFETCH(bool, yes);
+    QFETCH(QList<int>, handedOn);
+    QFETCH(QString, listAfter);
+    QFETCH(QList<int>, draggedRows);
+    Host host;
+    DropTable *table = host.table;
+    addPlaylistRow();
+    const QStringList missing{QStringLiteral("/gone/z.mp3")};
+    table->loadList(ids, QueryType::Playlist, 5, QString(), &missing);
+    for (const QString &name : removedFiles)
+        QVERIFY(QFile::remove(file(name)));
+    select(table, {0, 1, 2, 3});
+    QByteArray handed;
+    QueryTableWidget::setDragRunner([&handed](QDrag *running) {
+        handed = running->mimeData()->data(MusicInfoPayload::mimeType);
+        return Qt::MoveAction;
+    });
+    const auto ownRunner = qScopeGuard([] { QueryTableWidget::setDragRunner(nullptr); });
+    QSignalSpy queued(table, &QueryTableWidget::signal_queueTrack);
+
+    {
+        const ModalAnswer answer(yes ? QMessageBox::Yes : QMessageBox::No);
+        if (drag) {
+            QCOMPARE(table->startTrackDrag(rowCentre(table, 0)), int(handedOn.size()));
+        } else {
+            table->queueSelection(nullptr);
+            QCOMPARE(queued.size(), 1);
+            handed = queued.first().first().toByteArray();
+        }
+    }
+
+    QList<int> handedIds;
+    for (const MusicInfoPayload::Entry &entry : MusicInfoPayload::fromBytes(handed).entries)
+        handedIds << entry.track.trackId;
+    QCOMPARE(handedIds, handedOn);
+    QCOMPARE(titles(table), listAfter);
+    QCOMPARE(table->draggedRows, draggedRows);
+}
+
+void TestCollectionTable::missingEntryQuestionOnAScrolledList_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("firstRow");
+    const int save = QueryTableWidget::SaveToPlaylistCommand;
+    const int exporting = QueryTableWidget::ExportMusicCommand;
+    QTest::newRow("save, scrolled down") << save << 10;
+    QTest::newRow("save, at the top") << save << 0;
+    QTest::newRow("export, scrolled down") << exporting << 10;
+    QTest::newRow("export, at the top") << exporting << 0;
+}
+
+// Two entries the library lacks are selected on a page of a long playlist;
+// the question about the clicked one, answered Yes, removes that one only,
+// from the list and from the file.
+void TestCollectionTable::missingEntryQuestionOnAScrolledList()
+{
+    QFETCH(int, command);
+    QFETCH(int, firstRow);
+    Host host;
+    DropTable *table = host.table;
+    const QString listFile = addPlaylistRow();
+    QList<int> ids;
+    QStringList missing;
+    for (int i = 0; i < 30; ++i) {
+        const bool gone = i == firstRow + 2 || i == firstRow + 3;
+        ids << (gone ? -1 : 1);
+        if (gone)
+            missing << QStringLiteral("/gone/song%1.mp3").arg(i, 2, 10, QLatin1Char('0'));
+    }
+    table->loadList(ids, QueryType::Playlist, 5, QString(), &missing);
+    host.table->pagingBar->setValue(firstRow);
+    QCOMPARE(table->item(2, TrackField::FilePath)->text(), missing.first());
+    select(table, {2, 3});
+    table->pressPos = rowCentre(table, 2);
+    DExportMusic::setFolderChooser([](QWidget *, const QString &, const QString &) { return QString(); });
+    const auto ownChooser = qScopeGuard([] { DExportMusic::setFolderChooser(nullptr); });
+
+    {
+        const ModalAnswer answer(QMessageBox::Yes);
+        table->runMenuCommand(command);
+        QVERIFY2(answer.text.contains(QFileInfo(missing.first()).completeBaseName()), qPrintable(answer.text));
+    }
+
+    QCOMPARE(table->totalRows, 29);
+    const QStringList lines = PlaylistFile::entries(listFile);
+    QCOMPARE(lines.size(), 29);
+    QVERIFY(!lines.contains(missing.first()));
+    QVERIFY(lines.contains(missing.last()));
+}
+
+void TestCollectionTable::saveAndExportKeepRepeats_data()
+{
+    QTest::addColumn<bool>("exporting");
+    QTest::newRow("save to playlist") << false;
+    QTest::newRow("export music+playlist") << true;
+}
+
+void TestCollectionTable::saveAndExportKeepRepeats()
+{
+    QFETCH(bool, exporting);
+    const QTemporaryDir target;
+    playlistsDirectory = target.path();
+    const auto noFolder = qScopeGuard([] { playlistsDirectory.clear(); });
+    Host host;
+    DropTable *table = host.table;
+    loadCollection(table, {1, 2, 1, 3, 1});
+    select(table, {0, 1, 2, 3, 4});
+    const QStringList expected{file("a"), file("b"), file("a"), file("c"), file("a")};
+
+    if (exporting) {
+        DExportMusic::setFolderChooser([](QWidget *, const QString &, const QString &) { return QString(); });
+        const auto ownChooser = qScopeGuard([] { DExportMusic::setFolderChooser(nullptr); });
+        QCOMPARE(table->exportSelection(), int(expected.size()));
+        return;
+    }
+    saveSelectionAs(table, target.path() + QStringLiteral("/Repeats"));
+    QCOMPARE(PlaylistFile::entries(target.path() + QStringLiteral("/Repeats.m3u")), expected);
+}
+
+// The entry pre-listened at the end of the list is gone after a reload:
+// pre-listening ends and no row keeps the stop icon.
+void TestCollectionTable::aShorterReloadEndsPreListening()
+{
+    Host host;
+    DropTable *table = host.table;
+    preListenEnabled = true;
+    loadCollection(table, {1, 2, 3, 4, 5});
+    QSignalSpy stopped(table, &QueryTableWidget::signal_hideAndStop);
+    QCOMPARE(table->togglePreListen(table->item(4, TrackField::Dummy)), 1);
+    const qint64 stopIcon = table->item(4, TrackField::Dummy)->icon().cacheKey();
+
+    QVERIFY(table->loadListByName({1, 2}, QueryType::Collection, collectionTable));
+
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(table->preListenRow, -1);
+    for (int row = 0; row < 2; ++row)
+        QVERIFY(table->item(row, TrackField::Dummy)->icon().cacheKey() != stopIcon);
 }
 
 QTEST_MAIN(TestCollectionTable)

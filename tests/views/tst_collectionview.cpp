@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/qnsettings.h"
 #include "app/querytype.h"
+#include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/trackcolumntable.h"
 #include "views/collectiontable.h"
@@ -85,7 +86,8 @@ private slots:
     void titlesAndUnreadableTables();
     void relocationOnlyWhenOpened();
     void restoreAtStart();
-    void todaysHistoryGrowsOnRefresh();
+    void recordedHistoryGrowsOnRefresh_data();
+    void recordedHistoryGrowsOnRefresh();
     void pressBesideTheTableClearsTheSelection();
 
 private:
@@ -381,27 +383,34 @@ void TestCollectionView::restoreAtStart()
     QCOMPARE(view->listId(), 0);
 }
 
-void TestCollectionView::todaysHistoryGrowsOnRefresh()
+void TestCollectionView::recordedHistoryGrowsOnRefresh_data()
 {
-    const QString today = historyTableName(QDate::currentDate());
-    const QString earlier = QStringLiteral("history_20_09_17");
-    for (const QString &table : {today, earlier}) {
-        TestLibrary::run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer primary key, playid integer)")
-                             .arg(quotedTableName(table)));
-        TestLibrary::run(QStringLiteral("DELETE FROM %1").arg(quotedTableName(table)));
-        TestLibrary::run(QStringLiteral("INSERT INTO %1 (playid) VALUES (1), (2)").arg(quotedTableName(table)));
-    }
+    QTest::addColumn<int>("shownDay");      // days before today
+    QTest::addColumn<int>("recordingDay");
+    QTest::addColumn<bool>("grows");
+    QTest::newRow("tonight's") << 0 << 0 << true;
+    QTest::newRow("an evening that began yesterday, after midnight") << 1 << 1 << true;
+    QTest::newRow("an earlier day") << 3 << 0 << false;
+}
+
+// The view follows the table the player records into, not the calendar.
+void TestCollectionView::recordedHistoryGrowsOnRefresh()
+{
+    QFETCH(int, shownDay);
+    QFETCH(int, recordingDay);
+    QFETCH(bool, grows);
+    const QString shown = historyTableName(QDate::currentDate().addDays(-shownDay));
+    TestLibrary::run(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer primary key, playid integer)")
+                         .arg(quotedTableName(shown)));
+    TestLibrary::run(QStringLiteral("DELETE FROM %1").arg(quotedTableName(shown)));
+    TestLibrary::run(QStringLiteral("INSERT INTO %1 (playid) VALUES (1), (2)").arg(quotedTableName(shown)));
+    library->library().historyTable = historyTableName(QDate::currentDate().addDays(-recordingDay));
     auto view = makeView(QStringLiteral("HistoryViewer"));
     view->show();
-    QVERIFY(view->setCollectionList(today, QueryType::History, 0));
-    TestLibrary::run(QStringLiteral("INSERT INTO %1 (playid) VALUES (3)").arg(quotedTableName(today)));
+    QVERIFY(view->setCollectionList(shown, QueryType::History, 0));
+    TestLibrary::run(QStringLiteral("INSERT INTO %1 (playid) VALUES (3)").arg(quotedTableName(shown)));
     view->refresh();
-    QCOMPARE(entryIds(*view), (QList<int>{1, 2, 3}));
-
-    QVERIFY(view->setCollectionList(earlier, QueryType::History, 0));
-    TestLibrary::run(QStringLiteral("INSERT INTO %1 (playid) VALUES (3)").arg(quotedTableName(earlier)));
-    view->refresh();
-    QCOMPARE(entryIds(*view), (QList<int>{1, 2}));
+    QCOMPARE(entryIds(*view), grows ? (QList<int>{1, 2, 3}) : (QList<int>{1, 2}));
 }
 
 void TestCollectionView::pressBesideTheTableClearsTheSelection()

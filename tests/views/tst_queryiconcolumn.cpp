@@ -38,6 +38,8 @@ private slots:
     void missingListEntryRemovesThatEntry();
     void fileBackAfterMarkedMissing();
     void hidingStopsPreListening();
+    void doubleClickOnAVideoTitle();
+    void endingPreListeningShowsThePlayIcon();
 
 private:
     // Tracks 1..count on empty files of the temporary folder.
@@ -72,7 +74,11 @@ public:
     QList<int> removedRows;
 
 protected:
-    void removeListEntry(int row) override { removedRows << row; }
+    bool removeListEntry(int row) override
+    {
+        removedRows << row;
+        return true;
+    }
 };
 
 } // namespace
@@ -304,6 +310,36 @@ void TestQueryIconColumn::hidingStopsPreListening()
     host.window.hide();
     QCOMPARE(stop.size(), 1);
     QCOMPARE(host->preListenRow, -1);
+}
+
+// The title stands for the row's icon: the video program is started, the
+// file never goes to the pre-listen player.
+void TestQueryIconColumn::doubleClickOnAVideoTitle()
+{
+    const QString video = library->folder() + QStringLiteral("/clip.mp4");
+    QVERIFY(QFile(video).open(QIODevice::WriteOnly));
+    addTrack({"id", 1, "title", "Clip", "filepath", video, "playcount", 0, "flags", 2});
+    videoApp = QStringLiteral("/nowhere/videoplayer");
+    QueryTableHost host(10);
+    QVERIFY(host->setQuery(allTracksSql(), 1006, -1));
+    host->setEditable(false);
+    QSignalSpy play(host.table, &QueryTableWidget::signal_showAndPlay);
+    const QPoint title = host->visualItemRect(host->item(0, TrackField::Title)).center();
+    QTest::mouseDClick(host->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(play.size(), 0);
+    QCOMPARE(host->preListenRow, -1);
+    QCOMPARE(host->findChildren<FlashMessageBox *>().size(), 1);
+}
+
+void TestQueryIconColumn::endingPreListeningShowsThePlayIcon()
+{
+    addFileTracks(3);
+    QueryTableHost host(10);
+    QVERIFY(host->setQuery(allTracksSql(), 1006, -1));
+    clickIcon(host.table, 1);
+    QVERIFY(showsIcon(host.table, 1, ":/images/player-stop.png"));
+    host->stopPreListen();
+    QVERIFY(showsIcon(host.table, 1, ":/images/player-play.png"));
 }
 
 QTEST_MAIN(TestQueryIconColumn)
