@@ -2,6 +2,7 @@
 
 #include "ui_musictree.h"
 
+#include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "app/qnsettings.h"
 #include "app/settingskeys.h"
@@ -29,6 +30,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -178,7 +180,9 @@ MusicTree::MusicTree(QWidget *parent)
     connect(ui->treeWidget, &QTreeWidget::itemDoubleClicked, this, &MusicTree::treeItemActivated);
     connect(ui->treeWidget, &TreeWidget::signal_mousePress, this, &MusicTree::treeMousePress);
     connect(ui->treeWidget, &QTreeWidget::itemChanged, this, &MusicTree::treeItemChanged);
-    connect(ui->treeWidget, &TreeWidget::signal_tracksDropped, this, &MusicTree::insertTracksIntoCollection);
+    ui->treeWidget->storeDroppedTracks = [this](const QString &table, const QList<int> &trackIds) {
+        return insertTracksIntoCollection(table, trackIds);
+    };
 }
 
 MusicTree::~MusicTree() = default;
@@ -1210,17 +1214,28 @@ void MusicTree::openPlaylist(const QTreeWidgetItem *entry)
 // it is.
 void MusicTree::openListInView(const QString &name, int kind, int id)
 {
-    if (name == collection2List) {
+    const QString second = QStringLiteral("Collection2");
+    if (viewShowsList(second, name, kind))
         emit openCollectionList(name, kind, id);
-    } else if (name == collection1List) {
+    else if (viewShowsList(QStringLiteral("Collection1"), name, kind))
         emit openUserCollectionList(name, kind, id);
-    } else if (!isPanelVisible(QStringLiteral("Collection2")) || collection2List.isEmpty()) {
-        collection2List = name;
+    else if (!isPanelVisible(second) || viewShowsNoList(second))
         emit openCollectionList(name, kind, id);
-    } else {
-        collection1List = name;
+    else
         emit openUserCollectionList(name, kind, id);
-    }
+}
+
+bool MusicTree::viewShowsList(const QString &viewName, const QString &name, int kind) const
+{
+    const QDockWidget *view = panel(viewName);
+    return view && !name.isEmpty() && view->property("listName").toString() == name
+           && view->property("listType").toInt() == kind;
+}
+
+bool MusicTree::viewShowsNoList(const QString &viewName) const
+{
+    const QDockWidget *view = panel(viewName);
+    return !view || view->property("listName").toString().isEmpty();
 }
 
 void MusicTree::openImportFolder(const QTreeWidgetItem *entry)
@@ -1248,17 +1263,39 @@ bool MusicTree::createCollectionTable(const QString &table)
                                       "diridx integer, title varchar(255))").arg(quotedTableName(table)));
 }
 
-void MusicTree::appendCollectionRows(const QString &table, const QList<CollectionRow> &rows)
+QSqlError MusicTree::appendCollectionRows(const QString &table, const QList<CollectionRow> &rows)
 {
     QSqlQuery insert(databaseConnection);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (filepath, diridx, title) VALUES (?, ?, ?)")
-                       .arg(quotedTableName(table)));
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (filepath, diridx, title) VALUES (?, ?, ?)")
+                            .arg(quotedTableName(table))))
+        return insert.lastError();
     for (const CollectionRow &row : rows) {
         insert.addBindValue(row.filePath);
         insert.addBindValue(row.directoryId);
         insert.addBindValue(row.title);
-        insert.exec();
+        if (!insert.exec())
+            return insert.lastError();
     }
+    return QSqlError();
+}
+
+// All or nothing: a drop of which half was stored would look like the DJ's
+// choice. A full disk or a lock held too long is told.
+bool MusicTree::storeCollectionRows(const QString &table, const QList<CollectionRow> &rows)
+{
+    const bool ownTransaction = databaseConnection.transaction();
+    QSqlError error = appendCollectionRows(table, rows);
+    if (!error.isValid() && ownTransaction && !databaseConnection.commit())
+        error = databaseConnection.lastError();
+    if (!error.isValid())
+        return true;
+    if (ownTransaction)
+        databaseConnection.rollback();
+    const QString text = tr("The tracks could not be added to \"%1\": the library refused them, and the collection "
+                            "stays as it was.\n%2")
+                             .arg(QString(table).remove(collectionPrefix), error.text());
+    (new FlashMessageBox(text, window()))->show();
+    return false;
 }
 
 void MusicTree::insertFixedCollectionItem(const QString &text, const QString &table, Qt::ItemFlags flags)
@@ -1270,12 +1307,6 @@ void MusicTree::insertFixedCollectionItem(const QString &text, const QString &ta
     item->setData(1, Qt::UserRole, table);
     item->setFlags(flags);
     ui->treeWidget->branch(TreeWidget::Collections)->insertChild(1, item);
-}
-
-bool MusicTree::panelShowsTitle(const QString &objectName, const QString &text) const
-{
-    const QDockWidget *dock = panel(objectName);
-    return dock && dock->isVisible() && dock->windowTitle().contains(text);
 }
 
 void MusicTree::setDefectMp3Collection(const QList<CollectionRow> &rows)
@@ -1293,12 +1324,7 @@ void MusicTree::setDefectMp3Collection(const QList<CollectionRow> &rows)
         QSqlQuery(databaseConnection).exec(QStringLiteral("DELETE FROM ") + quotedTableName(defectMp3Table));
     appendCollectionRows(defectMp3Table, rows);
     databaseConnection.commit();
-
-    const QString title = tr("Defect MP3");
-    if (panelShowsTitle(QStringLiteral("Collection2"), title))
-        emit openCollectionList(collection2List, QueryType::Collection, 0);
-    if (panelShowsTitle(QStringLiteral("Collection1"), title))
-        emit openUserCollectionList(collection1List, QueryType::Collection, 0);
+    refreshCollectionViews(defectMp3Table);
 }
 
 // With a bar the page that shows it waits: it repaints, and the player's

@@ -20,6 +20,7 @@ class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QProgressBar;
+class QSqlError;
 class QSqlQuery;
 class QSqlRecord;
 class QTreeWidgetItem;
@@ -142,7 +143,8 @@ public:
     // Collection tables enter statements only quoted.
     // The rows of records whose fields 0, 1 and 2 are filepath, diridx, title.
     static QList<CollectionRow> collectionRowsOf(const QList<QSqlRecord> &records);
-    void addToQuickCollection(const QList<CollectionRow> &rows);
+    // False, after telling the DJ, when the library refused the rows.
+    bool addToQuickCollection(const QList<CollectionRow> &rows);
     // The repaired files leave "Defect MP3"; paths, not a query, since a
     // forward-only query cannot be read again from its first row.
     void removeFromDefectMp3(const QStringList &repairedPaths);
@@ -183,8 +185,6 @@ public:
     bool importsLoaded = false;
     bool historyLoaded = false;
     bool fileSystemLoaded = false;
-    QString collection1List;
-    QString collection2List;
     // The kind of list the view "Collection1" shows, asked by the window menu.
     std::function<int()> collection1ListType;
 
@@ -300,6 +300,11 @@ private:
     void openFolder(const QTreeWidgetItem *entry);
     // Shows a playlist or collection in "Collection2" or "Collection1".
     void openListInView(const QString &name, int kind, int id);
+    // Whether the collection view of this object name shows the list, as
+    // the view itself tells: after a restart it shows its last list again
+    // before the DJ opens anything.
+    bool viewShowsList(const QString &viewName, const QString &name, int kind) const;
+    bool viewShowsNoList(const QString &viewName) const;
     void remember(int kind, const QString &name, const QString &activeIndex);
     void setLockButtonStyle(const QString &unlocked, const QString &locked);
     void setBranchShown(int branch, bool show, bool &loaded, void (MusicTree::*load)());
@@ -307,12 +312,15 @@ private:
     void deleteMissingPlaylistRows(const QStringList &files);
     QDockWidget *panel(const QString &objectName) const;
     bool createCollectionTable(const QString &table);
-    // Inserts the rows, values bound; the caller decides on a transaction.
-    void appendCollectionRows(const QString &table, const QList<CollectionRow> &rows);
+    // Inserts the rows, values bound, up to the first the library refuses;
+    // the caller decides on a transaction. The refusal, invalid when none.
+    QSqlError appendCollectionRows(const QString &table, const QList<CollectionRow> &rows);
+    // Inserts all the rows or none; false, after telling the DJ, when the
+    // library refused them.
+    bool storeCollectionRows(const QString &table, const QList<CollectionRow> &rows);
     // Quick Collection and Defect MP3: made on first use as child 1 of
     // Collections, right after "New Collection".
     void insertFixedCollectionItem(const QString &text, const QString &table, Qt::ItemFlags flags);
-    bool panelShowsTitle(const QString &objectName, const QString &text) const;
     static QString folderQuery(const QString &path);
     QString importFolderQuery(const QTreeWidgetItem *entry) const;
     static std::optional<QHash<int, int>> directoryTrackCounts(const QString &importTable);
@@ -345,6 +353,7 @@ private:
     void renamePlaylist(QTreeWidgetItem *item);
     void renamePlaylistFolder(QTreeWidgetItem *item);
     void putTextBack(QTreeWidgetItem *item, const QString &text);
+    void tellRenameRefused(const QString &name, const QSqlError &error);
 
     // ---- Collections and playlist files -------------------------------------------
     // A collection entry at the end of Collections, not taken for a rename.

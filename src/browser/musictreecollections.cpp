@@ -74,21 +74,25 @@ void MusicTree::appendCollectionItem(const QString &text, const QString &table)
 
 void MusicTree::refreshCollectionViews(const QString &table)
 {
-    if (isPanelVisible(QStringLiteral("Collection2")) && collection2List == table)
-        emit openCollectionList(collection2List, QueryType::Collection, 0);
-    if (isPanelVisible(QStringLiteral("Collection1")) && collection1List == table)
-        emit openUserCollectionList(collection1List, QueryType::Collection, 0);
+    const QString second = QStringLiteral("Collection2");
+    const QString first = QStringLiteral("Collection1");
+    if (isPanelVisible(second) && viewShowsList(second, table, QueryType::Collection))
+        emit openCollectionList(table, QueryType::Collection, 0);
+    if (isPanelVisible(first) && viewShowsList(first, table, QueryType::Collection))
+        emit openUserCollectionList(table, QueryType::Collection, 0);
 }
 
-void MusicTree::addToQuickCollection(const QList<CollectionRow> &rows)
+bool MusicTree::addToQuickCollection(const QList<CollectionRow> &rows)
 {
     if (!collectionExists(quickCollection)) {
         if (!createCollectionTable(quickCollection))
-            return;
+            return false;
         insertFixedCollectionItem(tr("Quick Collection"), quickCollection, fillableCollection);
     }
-    appendCollectionRows(quickCollection, rows);
+    if (!storeCollectionRows(quickCollection, rows))
+        return false;
     refreshCollectionViews(quickCollection);
+    return true;
 }
 
 void MusicTree::removeFromDefectMp3(const QStringList &repairedPaths)
@@ -148,12 +152,8 @@ bool MusicTree::copyCollection(const QString &table)
 
 bool MusicTree::insertIntoCollection(const QString &table, const QList<CollectionRow> &rows)
 {
-    if (!collectionExists(table))
+    if (!collectionExists(table) || !storeCollectionRows(table, rows))
         return false;
-    {
-        const Transaction transaction;
-        appendCollectionRows(table, rows);
-    }
     refreshCollectionViews(table);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "ui_musictree.h"
 
+#include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "app/querytype.h"
 #include "browser/dsavepls.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalBlocker>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace {
@@ -468,16 +470,10 @@ void MusicTree::deleteEntry(QTreeWidgetItem *item, MenuKind kind)
 
 void MusicTree::closeListInViews(const QString &name, int kind)
 {
-    if (name.isEmpty())
-        return;
-    if (collection2List == name) {
-        collection2List.clear();
+    if (viewShowsList(QStringLiteral("Collection2"), name, kind))
         emit openCollectionList(QString(), kind, -1);
-    }
-    if (collection1List == name) {
-        collection1List.clear();
+    if (viewShowsList(QStringLiteral("Collection1"), name, kind))
         emit openUserCollectionList(QString(), kind, -1);
-    }
 }
 
 // The root holds every track: it is never deleted. Any other folder is
@@ -785,15 +781,32 @@ void MusicTree::renamePlaylist(QTreeWidgetItem *item)
         putTextBack(item, oldName);
         return;
     }
+    // The name and the old suffix: the old name may stand in the suffix too
+    // ("m3" in "m3.m3u").
     const QFileInfo info(oldFile);
-    const QString newFile = info.path() + QLatin1Char('/') + info.fileName().replace(oldName, newName);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QString newFile = info.path() + QLatin1Char('/') + newName + suffix;
     const QString storedFile = newFile != oldFile && QFile::rename(oldFile, newFile) ? newFile : oldFile;
     QSqlQuery update(databaseConnection);
     update.prepare(QStringLiteral("UPDATE playlists SET name=?, filepath=? WHERE id=?"));
     update.addBindValue(newName);
     update.addBindValue(storedFile);
     update.addBindValue(id);
-    update.exec();
+    if (update.exec())
+        return;
+    // The row still names the old file: it is found there at the next start.
+    if (storedFile != oldFile)
+        QFile::rename(storedFile, oldFile);
+    putTextBack(item, oldName);
+    tellRenameRefused(oldName, update.lastError());
+}
+
+void MusicTree::tellRenameRefused(const QString &name, const QSqlError &error)
+{
+    const QString text =
+        tr("\"%1\" could not be renamed: the library refused the change, and the old name stays.\n%2")
+            .arg(name, error.text());
+    (new FlashMessageBox(text, window()))->show();
 }
 
 void MusicTree::renamePlaylistFolder(QTreeWidgetItem *item)
@@ -819,7 +832,12 @@ void MusicTree::renamePlaylistFolder(QTreeWidgetItem *item)
     update.addBindValue(oldPath);
     update.addBindValue(oldPath);
     update.addBindValue(oldPath);
-    update.exec();
+    if (!update.exec()) {
+        QDir().rename(newPath, oldPath);
+        putTextBack(item, oldName);
+        tellRenameRefused(oldName, update.lastError());
+        return;
+    }
     const QSignalBlocker blocker(ui->treeWidget);
     item->setData(2, Qt::UserRole, newName);
     updateFolderPaths(item, newPath);
@@ -869,7 +887,7 @@ void MusicTree::insertCutPlaylist(QTreeWidgetItem *folder)
     query.addBindValue(playlist->data(0, Qt::UserRole).toInt());
     const QString file = query.exec() && query.next() ? query.value(0).toString() : QString();
     QString newFile = folder->data(1, Qt::UserRole).toString();
-    if (!TreeWidget::movePlaylistFile(file, newFile))
+    if (!TreeWidget::movePlaylistFile(file, newFile, this))
         return;
     playlist->parent()->removeChild(playlist);
     folder->addChild(playlist);
@@ -893,12 +911,9 @@ void MusicTree::createEmptyPlaylist(QTreeWidgetItem *item)
     if (!playlist)
         return;
     const int id = playlist->data(0, Qt::UserRole).toInt();
-    if (isPanelVisible(QStringLiteral("Collection2")) && collection2List.isEmpty()) {
-        collection2List = name;
+    if (isPanelVisible(QStringLiteral("Collection2")) && viewShowsNoList(QStringLiteral("Collection2")))
         emit openCollectionList(name, QueryType::Playlist, id);
-    } else if (!isPanelVisible(QStringLiteral("Collection1"))) {
-        collection1List = name;
+    else if (!isPanelVisible(QStringLiteral("Collection1")))
         emit openUserCollectionList(name, QueryType::Playlist, id);
-    }
     remember(QueryType::Playlist, name, playlist->text(0));
 }

@@ -1,5 +1,6 @@
 #include "treewidget.h"
 
+#include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
 #include "app/playlistreference.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -306,7 +308,7 @@ int TreeWidget::encodeItemTracks(const QTreeWidgetItem *item, int kind, int, QBy
 // A rename, not a copy and a removal: a copy onto a file that is already
 // there fails while "a copy" exists, and removing the original then cost
 // the only one.
-bool TreeWidget::movePlaylistFile(const QString &file, QString &folder)
+bool TreeWidget::movePlaylistFile(const QString &file, QString &folder, QWidget *parent)
 {
     folder += QFileInfo(file).fileName();
     if (file.isEmpty() || QFileInfo::exists(folder) || !QFile::rename(file, folder))
@@ -315,8 +317,16 @@ bool TreeWidget::movePlaylistFile(const QString &file, QString &folder)
     update.prepare(QStringLiteral("UPDATE playlists SET filepath = ? WHERE filepath = ?"));
     update.addBindValue(folder);
     update.addBindValue(file);
-    update.exec();
-    return true;
+    if (update.exec())
+        return true;
+    // A row left on the old path is deleted at the next start as a playlist
+    // whose file is gone: the file goes back to it.
+    QFile::rename(folder, file);
+    const QString text = tr("The playlist \"%1\" could not be moved: the library refused the change, and the file "
+                            "stays where it was.\n%2")
+                             .arg(QFileInfo(file).completeBaseName(), update.lastError().text());
+    (new FlashMessageBox(text, parent ? parent->window() : nullptr))->show();
+    return false;
 }
 
 // ---- Drag and drop ---------------------------------------------------------------------
@@ -489,8 +499,10 @@ void TreeWidget::dropEvent(QDropEvent *event)
         if (!target) {
             event->acceptProposedAction();
         } else if (takesDrop(target, mime) && MusicTree::collectionExists(target->data(1, Qt::UserRole).toString())) {
-            dropTracks(target, mime->data(MusicInfoPayload::mimeType));
-            event->acceptProposedAction();
+            if (dropTracks(target, mime->data(MusicInfoPayload::mimeType)))
+                event->acceptProposedAction();
+            else
+                event->ignore();
         } else {
             event->ignore();
         }
@@ -505,7 +517,7 @@ bool TreeWidget::dropPlaylist(QTreeWidgetItem *folder, const QString &file)
 {
     QTreeWidgetItem *entry = itemFromIndex(draggedPlaylist);
     QString target = folder->data(1, Qt::UserRole).toString();
-    if (!entry || !movePlaylistFile(file, target))
+    if (!entry || !movePlaylistFile(file, target, this))
         return false;
     entry->parent()->removeChild(entry);
     int row = 0;
@@ -519,12 +531,12 @@ bool TreeWidget::dropPlaylist(QTreeWidgetItem *folder, const QString &file)
 }
 
 // Stop markers and tracks outside the library have no row and are left out.
-void TreeWidget::dropTracks(QTreeWidgetItem *collection, const QByteArray &payload)
+bool TreeWidget::dropTracks(QTreeWidgetItem *collection, const QByteArray &payload)
 {
     QList<int> trackIds;
     for (const MusicInfoPayload::Entry &entry : MusicInfoPayload::fromBytes(payload).entries) {
         if (entry.track.trackId >= 0)
             trackIds << entry.track.trackId;
     }
-    emit signal_tracksDropped(collection->data(1, Qt::UserRole).toString(), trackIds);
+    return storeDroppedTracks && storeDroppedTracks(collection->data(1, Qt::UserRole).toString(), trackIds);
 }

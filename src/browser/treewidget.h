@@ -70,8 +70,14 @@ public:
     // Moves a playlist file into `folder` (ending in '/') and its library
     // row with it; `folder` then holds the new path. False, with nothing
     // moved, when a file of that name is already there (the folder that
-    // holds it included) or the file cannot be moved.
-    static bool movePlaylistFile(const QString &file, QString &folder);
+    // holds it included) or the file cannot be moved; also when the library
+    // refuses the row's new path, which the red box over `parent`'s window
+    // tells.
+    static bool movePlaylistFile(const QString &file, QString &folder, QWidget *parent = nullptr);
+
+    // Stores the tracks (by library id, in payload order) dropped on an
+    // existing collection table; false when the library refused them.
+    std::function<bool(const QString &table, const QList<int> &trackIds)> storeDroppedTracks;
 
     // Runs a drag to its end; the program's runner is QDrag::exec with the
     // copy action, tests hand in their own.
@@ -102,9 +108,6 @@ public:
 
 signals:
     void signal_mousePress(QMouseEvent *event);
-    // Tracks (by library id, in payload order) were dropped on an
-    // existing collection table.
-    void signal_tracksDropped(const QString &table, const QList<int> &trackIds);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -124,7 +127,7 @@ private:
     bool takesDrop(const QTreeWidgetItem *item, const QMimeData *mime) const;
     bool isOwnPlaylistDrag(const QMimeData *mime) const;
     bool dropPlaylist(QTreeWidgetItem *folder, const QString &file);
-    void dropTracks(QTreeWidgetItem *collection, const QByteArray &payload);
+    bool dropTracks(QTreeWidgetItem *collection, const QByteArray &payload);
     QPixmap dragPicture(const QString &text) const;
 
     static DragRunner dragRunner;

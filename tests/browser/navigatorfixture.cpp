@@ -1,13 +1,16 @@
 #include "navigatorfixture.h"
 
+#include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "browser/musictree.h"
+#include "views/collectionview.h"
 #include "library/librarytables.h"
 
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -24,6 +27,7 @@ NavigatorFixture::NavigatorFixture()
 NavigatorFixture::~NavigatorFixture()
 {
     delete tree;
+    qDeleteAll(views);
     playlistsDirectory.clear();
 }
 
@@ -37,6 +41,7 @@ MusicTree *NavigatorFixture::start()
     tree = new MusicTree(&mainWindow);
     mainWindow.addDockWidget(Qt::LeftDockWidgetArea, tree);
     tree->initTree();
+    connectCollectionViews();
     return tree;
 }
 
@@ -45,9 +50,72 @@ MusicTree *NavigatorFixture::restart()
     tree->saveState();
     delete tree;
     tree = nullptr;
+    QStringList viewNames;
+    for (CollectionView *view : std::as_const(views)) {
+        view->saveSettings();
+        viewNames << view->objectName();
+        delete view;
+    }
+    views.clear();
     editEnabled = true;
     historyEnabled = true;
+    for (const QString &name : std::as_const(viewNames)) {
+        auto *view = new CollectionView(&mainWindow, &database, name);
+        mainWindow.addDockWidget(Qt::RightDockWidgetArea, view);
+        view->restoreSettings();
+        views << view;
+    }
     return start();
+}
+
+CollectionView *NavigatorFixture::addCollectionView(const QString &name)
+{
+    database = QSqlDatabase::database();
+    auto *view = new CollectionView(&mainWindow, &database, name);
+    mainWindow.addDockWidget(Qt::RightDockWidgetArea, view);
+    view->restoreSettings();
+    view->show();
+    views << view;
+    connectCollectionViews();
+    return view;
+}
+
+CollectionView *NavigatorFixture::collectionView(const QString &name) const
+{
+    for (CollectionView *view : views) {
+        if (view->objectName() == name)
+            return view;
+    }
+    return nullptr;
+}
+
+void NavigatorFixture::connectCollectionViews()
+{
+    if (!tree)
+        return;
+    for (CollectionView *view : std::as_const(views)) {
+        QObject::disconnect(tree, nullptr, view, nullptr);
+        if (view->objectName() == QLatin1String("Collection2"))
+            QObject::connect(tree, &MusicTree::openCollectionList, view, &CollectionView::setCollectionList);
+        else if (view->objectName() == QLatin1String("Collection1"))
+            QObject::connect(tree, &MusicTree::openUserCollectionList, view, &CollectionView::setCollectionList);
+    }
+}
+
+QString NavigatorFixture::flashTexts()
+{
+    QStringList texts;
+    for (const FlashMessageBox *box : mainWindow.findChildren<FlashMessageBox *>()) {
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            texts << label->text();
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+void NavigatorFixture::setShownList(QDockWidget *dock, const QString &name, int kind)
+{
+    dock->setProperty("listName", name);
+    dock->setProperty("listType", kind);
 }
 
 int NavigatorFixture::addTrack(const QString &file, const QString &genre, int dirIndex)

@@ -2,18 +2,22 @@
 
 #include "testlibrary.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QSqlDatabase>
 #include <QString>
 
 #include <memory>
 
+class CollectionView;
 class MusicTree;
 class QDockWidget;
 class QTreeWidgetItem;
 
 // A navigator in a window of its own, on a library, a settings file and a
 // playlists folder in a temporary folder. `restart` saves the navigator's
-// state and builds a new one on the same files, as the next start does.
+// state and builds a new one on the same files, as the next start does; the
+// collection views of the window are saved and built again with it.
 class NavigatorFixture
 {
 public:
@@ -39,12 +43,25 @@ public:
     static void createCollection(const QString &table, const QStringList &paths);
     // A shown dock of the window by this object name ("Collection2", ...).
     QDockWidget *addPanel(const char *name);
+    // A dock that tells the navigator it shows this list, as a collection
+    // view does.
+    static void setShownList(QDockWidget *dock, const QString &name, int kind);
+    // A collection view "Collection1" or "Collection2", shown; the navigator
+    // opens its lists in it as the main window connects them.
+    CollectionView *addCollectionView(const QString &name);
+    CollectionView *collectionView(const QString &name) const;
+    // The texts of the red boxes shown over the window.
+    QString flashTexts();
     static QStringList childTexts(const QTreeWidgetItem *item);
     // The entry below `parent` whose path, table, id or text is `key`, at any depth.
     static QTreeWidgetItem *findEntry(QTreeWidgetItem *parent, const QString &key);
 
 private:
+    void connectCollectionViews();
+
     std::unique_ptr<TestLibrary> testLibrary;
     QMainWindow mainWindow;
     MusicTree *tree = nullptr;
+    QSqlDatabase database;
+    QList<CollectionView *> views;
 };

@@ -50,6 +50,7 @@ private slots:
     void insertNeedsAnExistingTable();
     void recordsGiveRowsByPosition();
     void existingFilesAreEncodedInListOrder();
+    void aRefusedQuickCollectionIsTold();
 
 private:
     std::unique_ptr<Fixture> fixture;
@@ -90,11 +91,10 @@ void TestCollections::onlyTheViewShowingTheCollectionIsReopened()
 {
     Fixture::createCollection(QStringLiteral("coll_Other"), {});
     MusicTree *navigator = fixture->start();
-    fixture->addPanel("Collection2");
-    fixture->addPanel("Collection1");
+    Fixture::setShownList(fixture->addPanel("Collection2"), QStringLiteral("coll_Quick Collection"),
+                          QueryType::Collection);
+    Fixture::setShownList(fixture->addPanel("Collection1"), QStringLiteral("coll_Other"), QueryType::Collection);
     fixture->window().show();
-    navigator->collection2List = QStringLiteral("coll_Quick Collection");
-    navigator->collection1List = QStringLiteral("coll_Other");
     QSignalSpy second(navigator, &MusicTree::openCollectionList);
     QSignalSpy first(navigator, &MusicTree::openUserCollectionList);
 
@@ -115,9 +115,8 @@ void TestCollections::repairedFilesLeaveDefectMp3()
     Fixture::createCollection(QStringLiteral("coll_Defect MP3"),
                      {QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3"), QStringLiteral("/m/c.mp3")});
     MusicTree *navigator = fixture->start();
-    fixture->addPanel("Collection2");
+    Fixture::setShownList(fixture->addPanel("Collection2"), QStringLiteral("coll_Defect MP3"), QueryType::Collection);
     fixture->window().show();
-    navigator->collection2List = QStringLiteral("coll_Defect MP3");
     QSignalSpy second(navigator, &MusicTree::openCollectionList);
 
     navigator->removeFromDefectMp3({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/c.mp3")});
@@ -226,6 +225,21 @@ void TestCollections::existingFilesAreEncodedInListOrder()
     for (const MusicInfoPayload::Entry &entry : std::as_const(payload.entries))
         order << entry.track.filePath;
     QCOMPARE(order, QStringList({paths[2], paths[0], paths[2]}));
+}
+
+// Stored whole or not at all; the DJ is told why.
+void TestCollections::aRefusedQuickCollectionIsTold()
+{
+    MusicTree *navigator = fixture->start();
+    QVERIFY(navigator->addToQuickCollection({collectionRecord(QStringLiteral("/m/a.mp3"), 0, QStringLiteral("A"))}));
+    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"coll_Quick Collection\" "
+                                    "WHEN NEW.title = 'C' BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
+
+    QVERIFY(!navigator->addToQuickCollection({collectionRecord(QStringLiteral("/m/b.mp3"), 0, QStringLiteral("B")),
+                                              collectionRecord(QStringLiteral("/m/c.mp3"), 0, QStringLiteral("C"))}));
+
+    QCOMPARE(collectionRows(QStringLiteral("coll_Quick Collection")), QStringList(QStringLiteral("/m/a.mp3|0|A")));
+    QVERIFY2(fixture->flashTexts().contains(QStringLiteral("database is locked")), qPrintable(fixture->flashTexts()));
 }
 
 QTEST_MAIN(TestCollections)

@@ -39,9 +39,13 @@ public:
                 calls.append({QLatin1String(name), {title, sql, kind, id}});
             };
         };
-        const auto list = [this](const char *name) {
-            return [this, name](const QString &table, int kind, int id) {
+        // A view that opens a list shows it, and tells the navigator so.
+        const auto list = [this, navigator](const char *name, const char *view = nullptr) {
+            return [this, navigator, name, view](const QString &table, int kind, int id) {
                 calls.append({QLatin1String(name), {table, kind, id}});
+                QDockWidget *dock = view ? navigator->window()->findChild<QDockWidget *>(QLatin1String(view)) : nullptr;
+                if (dock)
+                    Fixture::setShownList(dock, table, kind);
             };
         };
         QObject::connect(navigator, &MusicTree::changeGenreQuery, navigator, query("changeGenreQuery"));
@@ -51,10 +55,12 @@ public:
                          [this](const QString &title, const QString &sql, int kind) {
                              calls.append({QStringLiteral("changeUserQuery"), {title, sql, kind}});
                          });
-        QObject::connect(navigator, &MusicTree::openCollectionList, navigator, list("openCollectionList"));
+        QObject::connect(navigator, &MusicTree::openCollectionList, navigator,
+                         list("openCollectionList", "Collection2"));
         QObject::connect(navigator, &MusicTree::openHistoryCollectionList, navigator,
                          list("openHistoryCollectionList"));
-        QObject::connect(navigator, &MusicTree::openUserCollectionList, navigator, list("openUserCollectionList"));
+        QObject::connect(navigator, &MusicTree::openUserCollectionList, navigator,
+                         list("openUserCollectionList", "Collection1"));
     }
 
     QList<Call> calls;
@@ -334,7 +340,6 @@ void TestNavigatorClicks::listsTakeTurnsInTheCollectionViews()
              (QStringList{"openUserCollectionList", "Early"}));
     QCOMPARE(pressEntry(TreeWidget::Collections, QStringLiteral("coll_Best [2019]")),
              (QStringList{"openUserCollectionList", "coll_Best [2019]"}));
-    QCOMPARE(navigator->collection1List, QStringLiteral("coll_Best [2019]"));
     QCOMPARE(pressEntry(TreeWidget::Playlists, QStringLiteral("Late")),
              (QStringList{"openCollectionList", "Late"}));
     QCOMPARE(pressEntry(TreeWidget::Collections, QStringLiteral("coll_Best [2019]")),
@@ -355,8 +360,6 @@ void TestNavigatorClicks::everyListGoesToCollection2WhileItIsHidden()
     QCOMPARE(views.calls.size(), 3);
     for (const Call &call : std::as_const(views.calls))
         QCOMPARE(call.signal, QStringLiteral("openCollectionList"));
-    QCOMPARE(navigator->collection2List, QStringLiteral("coll_Best [2019]"));
-    QVERIFY(navigator->collection1List.isEmpty());
 }
 
 void TestNavigatorClicks::lockedSpecialEntriesDoNothing()

@@ -7,6 +7,8 @@
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/librarytables.h"
+#include "views/collectiontable.h"
+#include "views/collectionview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,6 +144,8 @@ private slots:
     void aDraggedPlaylistMovesIntoAFolder_data();
     void aDraggedPlaylistMovesIntoAFolder();
     void aForeignPlaylistReferenceIsRefused();
+    void viewsFollowTheirListAcrossARestart();
+    void aRefusedDropIsToldAndNotTaken();
 
 private:
     MusicTree *startShown();
@@ -364,10 +368,8 @@ void TestNavigatorDragDrop::droppedTracksJoinTheCollection()
     const int a = Fixture::addTrack(QStringLiteral("/m/a.mp3"));
     const int b = Fixture::addTrack(QStringLiteral("/m/b.mp3"));
     MusicTree *navigator = startShown();
-    fixture->addPanel("Collection2");
-    fixture->addPanel("Collection1");
-    navigator->collection2List = QStringLiteral("coll_Evening");
-    navigator->collection1List = QStringLiteral("coll_Other");
+    Fixture::setShownList(fixture->addPanel("Collection2"), QStringLiteral("coll_Evening"), QueryType::Collection);
+    Fixture::setShownList(fixture->addPanel("Collection1"), QStringLiteral("coll_Other"), QueryType::Collection);
     QSignalSpy second(navigator, &MusicTree::openCollectionList);
     QSignalSpy first(navigator, &MusicTree::openUserCollectionList);
     TreeWidget *tree = navigator->tree();
@@ -403,6 +405,7 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder_data()
     QTest::newRow("onto a folder holding its name") << "Friday" << untouched << "Monday/Gamma.m3u";
     QTest::newRow("onto a collection") << "coll_Evening" << untouched << "Monday/Gamma.m3u";
     QTest::newRow("while the library is locked") << "Sunday" << untouched << "Monday/Gamma.m3u";
+    QTest::newRow("the library refuses the new path") << "Sunday" << untouched << "Monday/Gamma.m3u";
 }
 
 void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
@@ -418,6 +421,10 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
                          {QFileInfo(QLatin1String(name)).completeBaseName(), root + QLatin1String(name)});
     }
     Fixture::createCollection(QStringLiteral("coll_Evening"), {});
+    const bool refused = QByteArray(QTest::currentDataTag()).contains("refuses");
+    if (refused)
+        TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON playlists "
+                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     MusicTree *navigator = startShown();
     editEnabled = !QByteArray(QTest::currentDataTag()).contains("locked");
     TreeWidget *tree = navigator->tree();
@@ -453,6 +460,13 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
                  .toString(),
              root + file);
     QVERIFY(renames.isEmpty());
+    QCOMPARE(fixture->flashTexts().contains(QStringLiteral("disk full")), refused);
+    // The next start lists the playlist in the folder that holds its file.
+    const QString id = gamma->data(0, Qt::UserRole).toString();
+    navigator = fixture->restart();
+    const QTreeWidgetItem *listed = Fixture::findEntry(navigator->tree()->branch(TreeWidget::Playlists), id);
+    QVERIFY(listed);
+    QCOMPARE(listed->parent()->text(0), file.section(QLatin1Char('/'), 0, 0));
 }
 
 // A reference that no drag of this tree carries could name any file.
@@ -473,6 +487,71 @@ void TestNavigatorDragDrop::aForeignPlaylistReferenceIsRefused()
     QVERIFY(!sendDrag(tree, QEvent::DragMove, &mime, sunday));
     QVERIFY(!sendDrag(tree, QEvent::Drop, &mime, sunday));
     QCOMPARE(fileBytes(file), QByteArray("x"));
+}
+
+// The view reopens its collection at the next start, before the DJ opens
+// anything in the navigator: a drop on the collection's entry shows in it,
+// and deleting the collection empties it.
+void TestNavigatorDragDrop::viewsFollowTheirListAcrossARestart()
+{
+    const QString first = fixture->folder() + QStringLiteral("/m/first.mp3");
+    const QString a = fixture->folder() + QStringLiteral("/m/a.mp3");
+    for (const QString &file : {first, a})
+        Fixture::writeFile(file);
+    Fixture::addTrack(first);
+    const int aId = Fixture::addTrack(a);
+    Fixture::createCollection(QStringLiteral("coll_Evening"), {first});
+    MusicTree *navigator = startShown();
+    CollectionView *view = fixture->addCollectionView(QStringLiteral("Collection2"));
+    const auto evening = [this] {
+        return Fixture::findEntry(fixture->navigator()->tree()->branch(TreeWidget::Collections),
+                                  QStringLiteral("coll_Evening"));
+    };
+    TreeWidget *tree = navigator->tree();
+    tree->scrollToItem(evening());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(40, tree->visualItemRect(evening()).center().y()));
+    QCOMPARE(view->listName(), QStringLiteral("coll_Evening"));
+    QCOMPARE(view->table()->totalRows, 1);
+
+    navigator = fixture->restart();
+    navigator->show();
+    view = fixture->collectionView(QStringLiteral("Collection2"));
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->listName(), QStringLiteral("coll_Evening"));
+    navigator->tree()->branch(TreeWidget::Collections)->setExpanded(true);
+    const auto mime = tracksData({aId});
+    QVERIFY(sendDrag(navigator->tree(), QEvent::DragMove, mime.get(), evening()));
+    QVERIFY(sendDrag(navigator->tree(), QEvent::Drop, mime.get(), evening()));
+    QCOMPARE(collectionPaths(QStringLiteral("coll_Evening")), (QStringList{first, a}));
+    QCOMPARE(view->table()->totalRows, 2);
+
+    navigator->runMenuCode(evening(), MusicTree::DeleteEntry);
+    QVERIFY(!evening());
+    QCOMPARE(view->listName(), QString());
+    QCOMPARE(view->table()->totalRows, 0);
+}
+
+// A refused insert stores none of the dropped tracks, the drop is not taken
+// and the DJ is told why.
+void TestNavigatorDragDrop::aRefusedDropIsToldAndNotTaken()
+{
+    Fixture::createCollection(QStringLiteral("coll_Evening"), {QStringLiteral("/m/first.mp3")});
+    const int a = Fixture::addTrack(QStringLiteral("/m/a.mp3"));
+    const int b = Fixture::addTrack(QStringLiteral("/m/b.mp3"));
+    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"coll_Evening\" "
+                                    "WHEN NEW.filepath = '/m/a.mp3' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    MusicTree *navigator = startShown();
+    QSignalSpy reopened(navigator, &MusicTree::openCollectionList);
+    QTreeWidgetItem *evening =
+        Fixture::findEntry(navigator->tree()->branch(TreeWidget::Collections), QStringLiteral("coll_Evening"));
+    const auto mime = tracksData({b, a});
+
+    QVERIFY(sendDrag(navigator->tree(), QEvent::DragMove, mime.get(), evening));
+    QVERIFY(!sendDrag(navigator->tree(), QEvent::Drop, mime.get(), evening));
+
+    QCOMPARE(collectionPaths(QStringLiteral("coll_Evening")), QStringList{QStringLiteral("/m/first.mp3")});
+    QVERIFY2(fixture->flashTexts().contains(QStringLiteral("disk full")), qPrintable(fixture->flashTexts()));
+    QVERIFY(reopened.isEmpty());
 }
 
 QTEST_MAIN(TestNavigatorDragDrop)

@@ -1,6 +1,7 @@
 #include "navigatorfixture.h"
 
 #include "app/globals.h"
+#include "app/querytype.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
@@ -25,7 +26,7 @@ private slots:
     void emptyImportsAreQueued();
     void historyKeepsTodayAndTheRunningEvening();
     void defectMp3HoldsTheLastSearchOnly();
-    void defectMp3ViewsRefreshByTitle();
+    void defectMp3ViewsRefresh();
 
 private:
     QStringList queuedDrops() const;
@@ -140,20 +141,15 @@ void TestNavigatorMaintenance::defectMp3HoldsTheLastSearchOnly()
     QCOMPARE(collections()->childCount(), before + 1);
 }
 
-// A view is re-opened when its title names the collection, whatever list
-// the navigator remembers for it.
-void TestNavigatorMaintenance::defectMp3ViewsRefreshByTitle()
+// A shown view is re-opened when it shows the collection.
+void TestNavigatorMaintenance::defectMp3ViewsRefresh()
 {
     MusicTree *tree = fixture->start();
-    auto *second = new QDockWidget(QStringLiteral(" Collection: Defect MP3"), &fixture->window());
-    second->setObjectName(QStringLiteral("Collection2"));
-    auto *first = new QDockWidget(QStringLiteral(" Collection: Evening"), &fixture->window());
-    first->setObjectName(QStringLiteral("Collection1"));
-    fixture->window().addDockWidget(Qt::RightDockWidgetArea, second);
-    fixture->window().addDockWidget(Qt::RightDockWidgetArea, first);
+    QDockWidget *second = fixture->addPanel("Collection2");
+    QDockWidget *first = fixture->addPanel("Collection1");
+    NavigatorFixture::setShownList(second, QStringLiteral("coll_Defect MP3"), QueryType::Collection);
+    NavigatorFixture::setShownList(first, QStringLiteral("coll_Evening"), QueryType::Collection);
     fixture->window().show();
-    tree->collection2List = QStringLiteral("coll_Defect MP3");
-    tree->collection1List = QStringLiteral("coll_Evening");
     QSignalSpy toSecond(tree, &MusicTree::openCollectionList);
     QSignalSpy toFirst(tree, &MusicTree::openUserCollectionList);
 
@@ -163,7 +159,7 @@ void TestNavigatorMaintenance::defectMp3ViewsRefreshByTitle()
     QCOMPARE(toFirst.size(), 0);
 
     second->hide();
-    first->setWindowTitle(QStringLiteral(" Collection: Defect MP3"));
+    NavigatorFixture::setShownList(first, QStringLiteral("coll_Defect MP3"), QueryType::Collection);
     tree->setDefectMp3Collection({});
     QCOMPARE(toSecond.size(), 1);
     QCOMPARE(toFirst.size(), 1);

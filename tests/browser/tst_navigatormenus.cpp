@@ -14,6 +14,7 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -134,6 +135,10 @@ private slots:
     void collectionRenames();
     void collectionsDeletedInOneSecondKeepApart();
     void playlistAndFolderRenameTwice();
+    void renamedPlaylistKeepsItsSuffix_data();
+    void renamedPlaylistKeepsItsSuffix();
+    void refusedRenamesKeepTheOldName_data();
+    void refusedRenamesKeepTheOldName();
     void globalReplaceMarksMissingThenReloads();
     void savingAndCopyingRunFromTheirMenus();
 
@@ -386,10 +391,11 @@ void TestNavigatorMenus::failedTableRenameChangesNothing()
     MusicTree *navigator = startOnLibrary();
     TestLibrary::run(QStringLiteral("CREATE VIEW broken AS SELECT * FROM nosuch"));
     QTreeWidgetItem *best = entry(TreeWidget::Collections, "coll_Best [2019]");
-    navigator->collection2List = QStringLiteral("coll_Best [2019]");
+    Fixture::setShownList(fixture->addPanel("Collection2"), QStringLiteral("coll_Best [2019]"), QueryType::Collection);
+    QSignalSpy emptied(navigator, &MusicTree::openCollectionList);
     navigator->runMenuCode(best, MusicTree::DeleteEntry);
     QCOMPARE(entry(TreeWidget::Collections, "coll_Best [2019]"), best);
-    QCOMPARE(navigator->collection2List, QStringLiteral("coll_Best [2019]"));
+    QVERIFY(emptied.isEmpty());
     QVERIFY(column("SELECT deltablename FROM deldelay").isEmpty());
 
     best->setText(0, "Better");
@@ -475,11 +481,13 @@ void TestNavigatorMenus::insertMovesTheCutPlaylist_data()
     QTest::addColumn<QString>("playlist");
     QTest::addColumn<QString>("folder");  // empty: the Playlists root
     QTest::addColumn<bool>("nameTaken");  // the folder holds a file of the playlist's name
+    QTest::addColumn<bool>("refused");    // the library refuses the row's new path
     QTest::addColumn<QString>("file");    // below the playlists folder, afterwards
 
-    QTest::newRow("into a folder") << "Late" << "Sets" << false << "/Sets/Late.m3u";
-    QTest::newRow("out to the root") << "Early" << "" << false << "/Early.m3u";
-    QTest::newRow("name taken: nothing moves") << "Late" << "Sets" << true << "/Late.m3u";
+    QTest::newRow("into a folder") << "Late" << "Sets" << false << false << "/Sets/Late.m3u";
+    QTest::newRow("out to the root") << "Early" << "" << false << false << "/Early.m3u";
+    QTest::newRow("name taken: nothing moves") << "Late" << "Sets" << true << false << "/Late.m3u";
+    QTest::newRow("row refused: nothing moves") << "Late" << "Sets" << false << true << "/Late.m3u";
 }
 
 // The entry goes last into the folder, its file and its row with it; when the
@@ -489,6 +497,7 @@ void TestNavigatorMenus::insertMovesTheCutPlaylist()
     QFETCH(QString, playlist);
     QFETCH(QString, folder);
     QFETCH(bool, nameTaken);
+    QFETCH(bool, refused);
     QFETCH(QString, file);
     const QString other = fixture->playlists() + "/Sets/Other.m3u";
     Fixture::writeFile(other);
@@ -502,13 +511,18 @@ void TestNavigatorMenus::insertMovesTheCutPlaylist()
     navigator->runMenuCode(moved, MusicTree::CutOrInsert);
     QVERIFY(menuEntries(navigator, target).contains("Insert Playlist=24"));
 
+    if (refused)
+        TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON playlists "
+                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     navigator->runMenuCode(target, MusicTree::CutOrInsert);
     const QString path = fixture->playlists() + file;
     QVERIFY(QFileInfo::exists(path));
     QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name=?", {playlist}).toString(), path);
-    QCOMPARE(moved->parent(), nameTaken ? oldParent : target);
-    QCOMPARE(navigator->cutPlaylistItem.isValid(), nameTaken);
-    if (!nameTaken) {
+    const bool stays = nameTaken || refused;
+    QCOMPARE(moved->parent(), stays ? oldParent : target);
+    QCOMPARE(navigator->cutPlaylistItem.isValid(), stays);
+    QCOMPARE(fixture->flashTexts().contains(QStringLiteral("disk full")), refused);
+    if (!stays) {
         QCOMPARE(moved->data(1, Qt::UserRole).toString(), path);
         QCOMPARE(target->child(target->childCount() - 1), moved);
         QVERIFY(target->isExpanded());
@@ -528,7 +542,7 @@ void TestNavigatorMenus::removePlaylistForgetsOnlyTracksWhoseFolderIsThere()
     TestLibrary::run(QStringLiteral("INSERT INTO playlists (name, filepath) VALUES ('Tonight', ?)"), {list});
     MusicTree *navigator = fixture->start();
     QSignalSpy emptied(navigator, &MusicTree::openCollectionList);
-    navigator->collection2List = QStringLiteral("Tonight");
+    Fixture::setShownList(fixture->addPanel("Collection2"), QStringLiteral("Tonight"), QueryType::Playlist);
 
     navigator->runMenuCode(entry(TreeWidget::Playlists, "Tonight"), MusicTree::DeleteEntry);
     QVERIFY(!entry(TreeWidget::Playlists, "Tonight"));
@@ -691,7 +705,7 @@ void TestNavigatorMenus::collectionsDeletedInOneSecondKeepApart()
 {
     MusicTree *navigator = startOnLibrary();
     QSignalSpy emptied(navigator, &MusicTree::openUserCollectionList);
-    navigator->collection1List = QStringLiteral("coll_Second");
+    Fixture::setShownList(fixture->addPanel("Collection1"), QStringLiteral("coll_Second"), QueryType::Collection);
     navigator->runMenuCode(entry(TreeWidget::Collections, "coll_Best [2019]"), MusicTree::DeleteEntry);
     navigator->runMenuCode(entry(TreeWidget::Collections, "coll_Second"), MusicTree::DeleteEntry);
     QVERIFY(!entry(TreeWidget::Collections, "coll_Best [2019]"));
@@ -703,7 +717,7 @@ void TestNavigatorMenus::collectionsDeletedInOneSecondKeepApart()
         QVERIFY(TestLibrary::tableNames().contains(table));
     QVERIFY(!TestLibrary::tableNames().contains("coll_Second"));
     QCOMPARE(emptied.size(), 1);
-    QVERIFY(navigator->collection1List.isEmpty());
+    QCOMPARE(emptied.at(0), (QVariantList{QString(), QueryType::Collection, -1}));
 }
 
 void TestNavigatorMenus::playlistAndFolderRenameTwice()
@@ -732,6 +746,60 @@ void TestNavigatorMenus::playlistAndFolderRenameTwice()
     sets->setText(0, "a/b");
     QCOMPARE(sets->text(0), QStringLiteral("Sets [3]"));
     QVERIFY(QFileInfo::exists(folder + "/Sets [3]/Early.m3u"));
+}
+
+void TestNavigatorMenus::renamedPlaylistKeepsItsSuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"3", "m", "u", "m3"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The name may stand in the suffix: the new file is the new name and the
+// old suffix, found as a playlist at the next start.
+void TestNavigatorMenus::renamedPlaylistKeepsItsSuffix()
+{
+    QFETCH(QString, name);
+    const QString file = fixture->playlists() + "/" + name + ".m3u";
+    Fixture::writeFile(file, "/m/a.mp3\n");
+    TestLibrary::run(QStringLiteral("INSERT INTO playlists (name, filepath) VALUES (?, ?)"), {name, file});
+    fixture->start();
+    entry(TreeWidget::Playlists, name)->setText(0, name + "X");
+    const QString renamed = fixture->playlists() + "/" + name + "X.m3u";
+    QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name=?", {name + "X"}).toString(), renamed);
+    QFile renamedFile(renamed);
+    QVERIFY(renamedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(renamedFile.readAll(), QByteArray("/m/a.mp3\n"));
+    QVERIFY(!QFileInfo::exists(file));
+    fixture->restart();
+    QVERIFY(entry(TreeWidget::Playlists, name + "X"));
+}
+
+void TestNavigatorMenus::refusedRenamesKeepTheOldName_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("kept");  // below the playlists folder
+    QTest::newRow("a playlist") << "Late" << "/Late.m3u";
+    QTest::newRow("a playlist folder") << "Sets" << "/Sets/Early.m3u";
+}
+
+// The file or folder goes back, the entry shows the old name, the DJ is told.
+void TestNavigatorMenus::refusedRenamesKeepTheOldName()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, kept);
+    startOnLibrary();
+    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON playlists "
+                                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    const QStringList rowsBefore = column("SELECT name || '=' || filepath FROM playlists ORDER BY id");
+    QTreeWidgetItem *item = entry(TreeWidget::Playlists, key);
+    item->setText(0, key + " 2");
+    QCOMPARE(item->text(0), key);
+    QVERIFY(QFileInfo::exists(fixture->playlists() + kept));
+    QVERIFY(!QFileInfo::exists(fixture->playlists() + "/" + key + " 2"));
+    QVERIFY(!QFileInfo::exists(fixture->playlists() + "/" + key + " 2.m3u"));
+    QCOMPARE(column("SELECT name || '=' || filepath FROM playlists ORDER BY id"), rowsBefore);
+    QVERIFY2(fixture->flashTexts().contains(QStringLiteral("disk full")), qPrintable(fixture->flashTexts()));
 }
 
 // The dialog rewrites the paths; the navigator then marks what is still

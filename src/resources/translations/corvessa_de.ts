@@ -695,6 +695,18 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <source>Defect MP3</source>
         <translation>Defect MP3</translation>
     </message>
+    <message>
+        <source>The tracks could not be added to &quot;%1&quot;: the library refused them, and the collection stays as it was.
+%2</source>
+        <translation>Die Titel konnten „%1“ nicht hinzugefügt werden: Die Bibliothek hat sie abgelehnt, die Sammlung bleibt, wie sie war.
+%2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be renamed: the library refused the change, and the old name stays.
+%2</source>
+        <translation>„%1“ konnte nicht umbenannt werden: Die Bibliothek hat die Änderung abgelehnt, der alte Name bleibt.
+%2</translation>
+    </message>
 </context>
 <context>
     <name>NFileDialog</name>
@@ -992,6 +1004,12 @@ Bitte prüfen und von Hand bearbeiten!</translation>
     <message>
         <source>Add Music</source>
         <translation>Musik hinzufügen</translation>
+    </message>
+    <message>
+        <source>The playlist &quot;%1&quot; could not be moved: the library refused the change, and the file stays where it was.
+%2</source>
+        <translation>Die Playlist „%1“ konnte nicht verschoben werden: Die Bibliothek hat die Änderung abgelehnt, die Datei bleibt, wo sie war.
+%2</translation>
     </message>
 </context>
 <context>
