@@ -7,7 +7,7 @@
 
 // One texture of a drawn instrument together with the image it came from.
 // The image is kept, so the texture comes back by itself in a new context
-// (first show, a floated dock) the next time it is bound for drawing. GUI
+// (the widget's first frame) the next time it is bound for drawing. GUI
 // thread only.
 class ItemTexture
 {

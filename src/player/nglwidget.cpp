@@ -2,12 +2,22 @@
 
 #include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QPainter>
+#include <QScreen>
 #include <QSurfaceFormat>
+
+#include <GL/glext.h>
+
+#include <cstring>
 
 namespace {
 
 int nextInstanceId = 1;
 int lastViewportOwner = 0;
+
+// What the frame rate is held to when the screen does not say.
+constexpr qreal fallbackRefreshRate = 60;
 
 void uploadPixels(const QImage &image, NGLWidget::BindOptions options)
 {
@@ -36,14 +46,27 @@ void NGLWidget::setDefaultSurfaceFormat()
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(2, 1);
     format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setSwapInterval(1);
     QSurfaceFormat::setDefaultFormat(format);
 }
 
+// Every pixel of a frame is painted: the widgets below need not be.
 NGLWidget::NGLWidget(QWidget *parent)
-    : QOpenGLWidget(parent)
+    : QWidget(parent)
     , id(nextInstanceId++)
 {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    frameDue.setSingleShot(true);
+    frameDue.setTimerType(Qt::PreciseTimer);
+    connect(&frameDue, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+// The frame's buffer belongs to the context: it goes while that is current.
+NGLWidget::~NGLWidget()
+{
+    if (makeContextCurrent()) {
+        framebuffer.reset();
+        glContext->doneCurrent();
+    }
 }
 
 void NGLWidget::setViewportRect(int x, int y, int width, int height)
@@ -59,11 +82,15 @@ QRect NGLWidget::viewportRect() const
     return QRect(viewportX, viewportY, viewportWidth, viewportHeight);
 }
 
-bool NGLWidget::coversWidget() const
+QSize NGLWidget::framePixels() const
 {
     const qreal ratio = devicePixelRatioF();
-    return viewportX == 0 && viewportY == 0 && viewportWidth == qRound(width() * ratio)
-        && viewportHeight == qRound(height() * ratio);
+    return QSize(std::max(qRound(width() * ratio), 1), std::max(qRound(height() * ratio), 1));
+}
+
+bool NGLWidget::coversWidget() const
+{
+    return viewportX == 0 && viewportY == 0 && QSize(viewportWidth, viewportHeight) == framePixels();
 }
 
 void NGLWidget::applyViewport(bool force)
@@ -76,20 +103,31 @@ void NGLWidget::applyViewport(bool force)
 
 quint64 NGLWidget::contextGeneration() const
 {
-    QOpenGLContext *current = isValid() ? context() : nullptr;
-    if (current && current != knownContext) {
-        knownContext = current;
-        ++generation;
-    }
     return generation;
+}
+
+bool NGLWidget::isValid() const
+{
+    return glContext && glContext->isValid();
 }
 
 bool NGLWidget::makeContextCurrent()
 {
-    if (!isValid())
+    return isValid() && glContext->makeCurrent(&surface);
+}
+
+// Tried once: a machine that cannot make a context now will not later.
+bool NGLWidget::makeContext()
+{
+    if (glContext)
+        return isValid();
+    glContext = std::make_unique<QOpenGLContext>();
+    glContext->setFormat(QSurfaceFormat::defaultFormat());
+    if (!glContext->create())
         return false;
-    contextGeneration();
-    makeCurrent();
+    surface.setFormat(glContext->format());
+    surface.create();
+    ++generation;
     return true;
 }
 
@@ -108,4 +146,81 @@ void NGLWidget::deleteTexture(GLuint name)
 {
     if (name != 0 && makeContextCurrent())
         glDeleteTextures(1, &name);
+}
+
+qint64 NGLWidget::frameIntervalNs() const
+{
+    const QScreen *shown = screen();
+    const qreal rate = shown && shown->refreshRate() >= 1 ? shown->refreshRate() : fallbackRefreshRate;
+    return qint64(1e9 / rate);
+}
+
+void NGLWidget::requestFrame()
+{
+    if (frameDue.isActive())
+        return;
+    const qint64 waitNs = sinceFrame.isValid() ? frameIntervalNs() - sinceFrame.nsecsElapsed() : 0;
+    if (waitNs <= 0)
+        update();
+    else
+        frameDue.start(int((waitNs + 999999) / 1000000));
+}
+
+// The subclass sees what a GL widget of Qt's shows it: its first frame
+// initialises, a new size resizes, and every frame starts with the full
+// viewport.
+void NGLWidget::prepareFramebuffer(QSize pixels)
+{
+    if (framebuffer && framebuffer->size() == pixels)
+        return;
+    framebuffer = std::make_unique<QOpenGLFramebufferObject>(pixels);
+    framebuffer->bind();
+    if (!initialized) {
+        initialized = true;
+        initializeGL();
+    }
+    glViewport(0, 0, pixels.width(), pixels.height());
+    resizeGL(width(), height());
+}
+
+// GL rows run bottom up.
+void NGLWidget::readFrame(QSize pixels)
+{
+    const qsizetype rowBytes = qsizetype(pixels.width()) * 4;
+    readBack.resize(rowBytes * pixels.height());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, pixels.width(), pixels.height(), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, readBack.data());
+    if (frame.size() != pixels)
+        frame = QImage(pixels, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(frame.scanLine(pixels.height() - 1 - y), readBack.constData() + y * rowBytes, size_t(rowBytes));
+    frame.setDevicePixelRatio(devicePixelRatioF());
+}
+
+bool NGLWidget::renderFrame()
+{
+    if (!makeContext() || !makeContextCurrent())
+        return false;
+    const QSize pixels = framePixels();
+    prepareFramebuffer(pixels);
+    framebuffer->bind();
+    glViewport(0, 0, pixels.width(), pixels.height());
+    paintGL();
+    readFrame(pixels);
+    sinceFrame.start();
+    return true;
+}
+
+QImage NGLWidget::grabFramebuffer()
+{
+    return renderFrame() ? frame : QImage();
+}
+
+void NGLWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (renderFrame())
+        painter.drawImage(QPoint(0, 0), frame);
+    else
+        painter.fillRect(rect(), palette().window());
 }

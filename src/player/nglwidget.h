@@ -1,24 +1,33 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFlags>
-#include <QOpenGLWidget>
-#include <QPointer>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QTimer>
+#include <QWidget>
 
 #include <GL/gl.h>
 
-class QImage;
+#include <memory>
+
 class QOpenGLContext;
+class QOpenGLFramebufferObject;
 
 // The base of the program's OpenGL widgets (the instrument panel, the
 // scrolling title label). Each instance carries its own number, keeps a
 // viewport rectangle of its own and uploads textures into its own context.
 //
-// A QOpenGLWidget has no context before it is first shown and gets a new one
-// after it moved to another top-level window (a floated dock). The texture
-// helpers then make no GL call and give 0; whoever owns the images keeps them
-// and uploads them again once contextGeneration() says the context is new.
-// GUI thread only.
-class NGLWidget : public QOpenGLWidget
+// The widget draws with OpenGL into a buffer of its own context and shows
+// the finished frame as a plain picture, so a frame repaints this widget and
+// nothing else: a GL widget of Qt's would make the whole window compose
+// through OpenGL at every frame. Frames come no faster than the screen
+// shows them. The context is made at the first frame and stays with the
+// widget when it moves to another window (a floated dock); the texture
+// helpers make no GL call before it and give 0, and whoever owns the images
+// keeps them and uploads them once contextGeneration() says the context is
+// new. GUI thread only.
+class NGLWidget : public QWidget
 {
     Q_OBJECT
 
@@ -39,10 +48,11 @@ public:
     static GenTexturesCall genTexturesCall;
 
     // The instruments draw with GL 1.x fixed-function calls: a compatibility
-    // profile, synchronised to the display. Called once before any GL widget.
+    // profile. Called once before any GL widget.
     static void setDefaultSurfaceFormat();
 
     explicit NGLWidget(QWidget *parent);
+    ~NGLWidget() override;
 
     int instanceId() const { return id; }
 
@@ -50,7 +60,7 @@ public:
     void setViewportRect(int x, int y, int width, int height);
     QRect viewportRect() const;
 
-    // Qt sets the full viewport before every paint, so skipping the call is
+    // The full viewport is set before every paint, so skipping the call is
     // right only when this widget set it last and it covers the widget.
     void applyViewport(bool force);
 
@@ -62,17 +72,48 @@ public:
     // older generation are gone.
     quint64 contextGeneration() const;
 
+    // Whether the context exists (after the first frame).
+    bool isValid() const;
+
+    // Asks for a new frame: at once when the last one is a screen refresh
+    // old, otherwise at the next refresh. Asking again meanwhile costs
+    // nothing.
+    void requestFrame();
+
+    // Draws a frame now and returns it; null without OpenGL.
+    QImage grabFramebuffer();
+
+protected:
+    virtual void initializeGL() {}
+    virtual void resizeGL(int, int) {}
+    virtual void paintGL() {}
+
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     bool makeContextCurrent();
     bool coversWidget() const;
+    QSize framePixels() const;
+    bool makeContext();
+    bool renderFrame();
+    void prepareFramebuffer(QSize pixels);
+    void readFrame(QSize pixels);
+    qint64 frameIntervalNs() const;
 
     const int id;
     int viewportX = 0;
     int viewportY = 0;
     int viewportWidth = 0;
     int viewportHeight = 0;
-    mutable QPointer<QOpenGLContext> knownContext;
-    mutable quint64 generation = 0;
+    std::unique_ptr<QOpenGLContext> glContext;
+    QOffscreenSurface surface;
+    std::unique_ptr<QOpenGLFramebufferObject> framebuffer;
+    bool initialized = false;
+    QImage frame;
+    QByteArray readBack;
+    QElapsedTimer sinceFrame;
+    QTimer frameDue;
+    quint64 generation = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(NGLWidget::BindOptions)

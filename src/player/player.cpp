@@ -1344,8 +1344,11 @@ int Player::totalRemainingSeconds() const
 void Player::updateTimeDisplay(bool withTrack)
 {
     if (!withTrack || !(currentSlot->hasSound() || currentSlot->isVideo)) {
+        // Every tick of a stopped player comes here: a label cleared again
+        // would repaint, and the window around it with it.
         for (QLabel *label : {lbPlayTime, lbRemTime, lbPlayTime2, lbRemTime2})
-            label->clear();
+            if (!label->text().isEmpty())
+                label->clear();
         progressBar->setValue(0);
         visWidget->setProgress(-1, 0, nullptr);
         visWidget->clock.setBlinking(false);
@@ -1378,7 +1381,9 @@ void Player::showRemainingColour()
 // The mini buttons show pictures only.
 void Player::showPlayButton(bool playing)
 {
-    currentPlayButton->setIcon(playing ? pauseIcon : playIcon);
+    const QIcon &icon = playing ? pauseIcon : playIcon;
+    if (currentPlayButton->icon().cacheKey() != icon.cacheKey())
+        currentPlayButton->setIcon(icon);
     pbPlay->setText(playing ? tr("Pause") : tr("Play"));
 }
 

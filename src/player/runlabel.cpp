@@ -92,7 +92,7 @@ void RunLabel::renderStrip(const QRect &strip)
     image.fill(Qt::transparent);
     renderer.render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     stripTexture.set(image, this, NGLWidget::DefaultBindOption);
-    update();
+    requestFrame();
 }
 
 void RunLabel::setVisible(bool visible)
@@ -149,7 +149,7 @@ void RunLabel::timerEvent(QTimerEvent *event)
         killTimer(timerId);
         timerId = 0;
     }
-    update();
+    requestFrame();
 }
 
 void RunLabel::mousePressEvent(QMouseEvent *event)

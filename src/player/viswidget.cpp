@@ -58,9 +58,8 @@ QImage resourceImage(const QString &name, QSize size)
 
 } // namespace
 
-// Without OpenGL the panel does not join its parent at all: a GL widget in a
-// window makes the window compose through GL. It then lives as long as the
-// parent would have kept it.
+// Without OpenGL the panel does not join its parent at all: it could show
+// nothing there. It then lives as long as the parent would have kept it.
 VisWidget::VisWidget(QWidget *parent)
     : NGLWidget(canDraw() ? parent : nullptr)
     , meterGradient(defaultMeterGradient)
@@ -237,7 +236,7 @@ void VisWidget::rebuildInstruments()
     if (!miniMode)
         waveBar.relayout(waveBarWidth, waveBarHeight);
     setupInstruments();
-    update();
+    requestFrame();
 }
 
 // ---- What the player calls -----------------------------------------------------
@@ -465,7 +464,7 @@ void VisWidget::setCoverImage(QPixmap *pixmap, QSize size)
     }
     trackCover.visible = shown;
     trackCover.startFade(shown);
-    update();
+    requestFrame();
 }
 
 // Decoded straight at the size shown: a picture of 5000 × 5000 pixels costs
@@ -485,13 +484,13 @@ void VisWidget::showCoverOf(const QString &path)
 void VisWidget::setBackcolor(const QColor &colour)
 {
     backgroundColour = colour;
-    update();
+    requestFrame();
 }
 
 void VisWidget::setWbLineColor(const QColor &colour)
 {
     waveBar.lineColor = colour;
-    update();
+    requestFrame();
 }
 
 // The gradients and the play head take effect at once: a sheet applied to a
@@ -500,34 +499,34 @@ void VisWidget::setPeekMeterBkgnd(const QString &text)
 {
     meterGradient = text;
     applyMeterGradient();
-    update();
+    requestFrame();
 }
 
 void VisWidget::setWbbkgnd(const QString &text)
 {
     waveBar.backgroundSpec = text;
     waveBar.setBackgroundGradient(text, this);
-    update();
+    requestFrame();
 }
 
 void VisWidget::setHotSpotTexture(const QString &text)
 {
     waveBar.setHotSpot(text, this);
-    update();
+    requestFrame();
 }
 
 void VisWidget::setVolGlowColor(const QColor &colour)
 {
     glowColour = colour;
     volumeKnob.setGlowColor(colour);
-    update();
+    requestFrame();
 }
 
 void VisWidget::setFanColor(const QColor &colour)
 {
     fanColour = colour;
     clock.setFanColor(colour);
-    update();
+    requestFrame();
 }
 
 QColor VisWidget::borderColor() const
@@ -539,7 +538,7 @@ void VisWidget::setBorderColor(const QColor &colour)
 {
     itemBorderColor = colour;
     pendingBorderColor = colour;
-    update();
+    requestFrame();
 }
 
 QString VisWidget::defaultAlbumImage() const
@@ -552,7 +551,7 @@ void VisWidget::setDefaultAlbumImage(const QString &path)
     defaultCover.loadImage(path, this, coverSize());
     defaultCover.setPos(0.02f, 0.98f);
     defaultCover.setPixelPos(coverX, -1);
-    update();
+    requestFrame();
 }
 
 // A sheet with a border colour sets the frames; the next reload without one
@@ -563,7 +562,7 @@ void VisWidget::styleSheetLoaded()
     applyMeterGradient();
     itemBorderColor = pendingBorderColor.isValid() ? pendingBorderColor : QColor(160, 160, 160);
     pendingBorderColor = QColor(160, 160, 160);
-    update();
+    requestFrame();
 }
 
 // ---- Events --------------------------------------------------------------------
@@ -644,7 +643,7 @@ void VisWidget::updateIfLookChanged()
     if (look == shownLook && !newPoints)
         return;
     shownLook = look;
-    update();
+    requestFrame();
 }
 
 QPointF VisWidget::panelFraction(const QPointF &position) const
@@ -684,8 +683,8 @@ void VisWidget::resizeEvent(QResizeEvent *event)
     layoutInstruments();
 }
 
-// Runs again with every new context (a floated dock): the items keep their
-// images and points, and the one timer keeps running.
+// Runs with the first frame; the items keep their images and points, and
+// the one timer keeps running.
 void VisWidget::initializeGL()
 {
     glShadeModel(GL_SMOOTH);

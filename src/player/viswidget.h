@@ -33,12 +33,13 @@ struct WaveScanResult;
 //
 // One 10 ms timer runs from construction for the whole life of the panel:
 // it steps every item and, every eleventh time, reads the level meter. A
-// step asks for a new frame only when the items moved visibly: a settled
-// panel costs next to nothing while the music plays. The
-// knob and the wave bar step in the mini interface too and without any GL
-// context (a hidden panel): the volume reaches the player only through the
-// knob's steps. Textures come from images the items keep, so the panel draws
-// again after it got a new context (first show, a floated dock).
+// step asks for a new frame only when the items moved visibly, and frames
+// come no faster than the screen's refresh: a settled panel costs next to
+// nothing while the music plays, a moving one redraws itself and nothing
+// else of the window. The knob and the wave bar step in the mini interface
+// too and without any GL context (a hidden panel): the volume reaches the
+// player only through the knob's steps. Textures come from images the items
+// keep, so the panel draws them once it has its context (the first frame).
 //
 // GUI thread only, apart from the wave bar's points (see WaveBarItem).
 class VisWidget : public NGLWidget
@@ -125,9 +126,8 @@ public:
     void setPanelVisible(bool on);
 
     // Without a working OpenGL (no driver, a headless platform) the panel is
-    // never shown and stays out of its parent: a GL widget there would take
-    // the window down with it. It keeps stepping, so the knob still sets the
-    // volume.
+    // never shown and stays out of its parent: it could draw nothing there.
+    // It keeps stepping, so the knob still sets the volume.
     void setVisible(bool visible) override;
     static bool canDraw();
 

@@ -269,8 +269,8 @@ private slots:
         QVERIFY2(red.red() > 200 && red.green() < 60 && red.blue() < 60, qPrintable(red.name()));
     }
 
-    // A floated dock moves the widget into another window, which gives it a
-    // new context: the picture comes back from the image the item kept.
+    // A floated dock moves the widget into another window: it keeps its
+    // context and its textures, and draws the picture there at once.
     void pictureIsDrawnAgainAfterAReparent()
     {
         PictItem item;
@@ -287,7 +287,7 @@ private slots:
         canvas->show();
         QVERIFY(showCanvas(&floating));
         QCOMPARE(rgb(canvas->render(), 100, 100), QColor(Qt::red));
-        QVERIFY(canvas->contextGeneration() != generation);
+        QCOMPARE(canvas->contextGeneration(), generation);
         canvas->setParent(window);
         canvas->show();
     }

@@ -1,4 +1,5 @@
 #include "audiofixtures.h"
+#include "eventcounter.h"
 #include "testlibrary.h"
 #include "tonewav.h"
 
@@ -46,6 +47,7 @@ private slots:
     void interfaceSwitchWhilePlaying();
     void interfaceSwitchDuringABlend();
     void languageChangeKeepsTheStates();
+    void stoppedPlayerRepaintsNothing();
     void progressBarSeeksOnlyInTheMiniInterface();
     void historyHeaderLeads_data();
     void historyHeaderLeads();
@@ -301,6 +303,31 @@ void TestPlayerDock::languageChangeKeepsTheStates()
     QCOMPARE(widget<QPushButton>("pbPlay")->text(), QStringLiteral("Pause"));
     QCOMPARE(widget<QPushButton>("pbCompressor_2")->toolTip(), QStringLiteral("Disable Compressor"));
     QCOMPARE(widget<QPushButton>("pbStop")->text(), QStringLiteral("Stop"));
+}
+
+// Every tick of a stopped player clears the times and shows the play icon
+// again: the screen must not hear of it, the glows and the window behind the
+// buttons would be painted with them.
+void TestPlayerDock::stoppedPlayerRepaintsNothing()
+{
+    makePlayer();
+    player->show();
+    QVERIFY(QTest::qWaitForWindowExposed(player));
+    queueAndPlay(addTrack(0));
+    player->timetick();
+    widget<QPushButton>("pbStop")->click();
+    player->timetick();
+    QTest::qWait(100);
+    EventCounter paints(QEvent::Paint);
+    for (const char *name : {"pbPlay", "lbPlayTime", "lbRemTime", "playControlFrame"})
+        player->findChild<QWidget *>(QLatin1String(name))->installEventFilter(&paints);
+    for (int tick = 0; tick < 10; ++tick) {
+        player->timetick();
+        QTest::qWait(20);
+    }
+    QCOMPARE(paints.count, 0);
+    QVERIFY(widget<QLabel>("lbPlayTime")->text().isEmpty());
+    QCOMPARE(player->currentPlayButton->icon().cacheKey(), player->playIcon.cacheKey());
 }
 
 void TestPlayerDock::progressBarSeeksOnlyInTheMiniInterface()

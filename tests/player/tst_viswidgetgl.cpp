@@ -3,10 +3,14 @@
 #include "player/viswidget.h"
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QSet>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -143,8 +147,8 @@ private slots:
         QVERIFY(!coverIsRed());
     }
 
-    // A floated dock gives the panel a new context: it draws its textures
-    // again, and it still has its one timer.
+    // A floated dock moves the panel into another window: it goes on drawing
+    // its textures there, and it still has its one timer.
     void floatAndDockBack()
     {
         QPixmap cover(60, 40);
@@ -200,6 +204,50 @@ private slots:
         QVERIFY(paintsWithin(100) >= 1);
         panel->removeEventFilter(&watch);
         panel->waveBar.clearWave();
+    }
+
+    // The panel shows its frames as pictures of its own: the window stays a
+    // plain raster window (no OpenGL composition of every widget at every
+    // frame), and a frame repaints the panel, not the widgets around it.
+    void framesRepaintOnlyThePanel()
+    {
+        QCOMPARE(window->windowHandle()->surfaceType(), QSurface::RasterSurface);
+        PaintWatch panelPaints;
+        PaintWatch around;
+        panel->installEventFilter(&panelPaints);
+        for (QWidget *other : {window->centralWidget(), dock->widget(), static_cast<QWidget *>(dock)})
+            other->installEventFilter(&around);
+        for (int step = 0; step < 20; ++step) {
+            panel->setLevels(step % 2, 1 - step % 2);
+            QTest::qWait(30);
+        }
+        panel->removeEventFilter(&panelPaints);
+        for (QWidget *other : {window->centralWidget(), dock->widget(), static_cast<QWidget *>(dock)})
+            other->removeEventFilter(&around);
+        QVERIFY(panelPaints.paints >= 5);
+        QCOMPARE(around.paints, 0);
+        panel->setLevels(0, 0);
+    }
+
+    // However often a frame is asked for, frames come no faster than the
+    // screen's refresh.
+    void framesAreHeldToTheRefreshRate()
+    {
+        const qreal rate = panel->screen()->refreshRate() >= 1 ? panel->screen()->refreshRate() : 60;
+        QTimer asker;
+        connect(&asker, &QTimer::timeout, panel, &NGLWidget::requestFrame);
+        asker.start(1);
+        QTest::qWait(100);
+        PaintWatch watch;
+        panel->installEventFilter(&watch);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QTest::qWait(1000);
+        panel->removeEventFilter(&watch);
+        asker.stop();
+        const double allowed = rate * double(elapsed.elapsed()) / 1000 + 2;
+        QVERIFY2(watch.paints <= allowed, qPrintable(QStringLiteral("%1 frames").arg(watch.paints)));
+        QVERIFY2(watch.paints >= 10, qPrintable(QStringLiteral("%1 frames").arg(watch.paints)));
     }
 
     // The play head from an image of the resources, or a gradient.
