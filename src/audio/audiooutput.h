@@ -23,4 +23,8 @@ public:
 
     // Wakes a waiting mixer; everything after it is discarded.
     virtual void close() = 0;
+
+    // The device has gone (unplugged, its sound server stopped or its sink
+    // removed): its writes fail and go on failing. Mixer thread only.
+    virtual bool hasFailed() const { return false; }
 };

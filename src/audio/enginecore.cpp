@@ -182,6 +182,8 @@ void EngineCore::runMixer()
         for (int i = 0; i < 2 * frames; ++i)
             mix[size_t(i)] = std::clamp(mix[size_t(i)], -1.0f, 1.0f);
         output->write(mix.data(), frames);
+        if (output->hasFailed())
+            deviceLost = true;
         if (!ended.empty()) {
             {
                 const std::lock_guard lock(eventMutex);

@@ -42,6 +42,7 @@ public:
 
     int sampleRate() const;
     std::shared_ptr<PeakMeter> meter() const;
+    bool hasLostDevice() const { return deviceLost; }
 
     bool addVoice(const std::shared_ptr<Voice> &voice);
     // The voice is no longer rendered when this returns.
@@ -87,6 +88,7 @@ private:
     std::deque<std::shared_ptr<Voice>> events;
 
     std::atomic<bool> quitting{false};
+    std::atomic<bool> deviceLost{false};
     std::thread mixerThread;
     std::thread decoderThread;
     std::thread eventThread;

@@ -4,12 +4,21 @@
 
 #include <portaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace {
 
 constexpr double preferredRate = 44100.0;
+// The device's buffer. A sound card's own suggestion is tens of
+// milliseconds, which a busy machine overruns (a library scan, a search):
+// the mixer thread is late once and the dancers hear a gap. A DJ presses Play
+// seldom and cares little whether the sound starts 0.2 s later.
+constexpr double leastBufferSeconds = 0.2;
+// A write fails now and then for a moment (the sound server busy); a device
+// that has gone fails every write from then on.
+constexpr int failedWritesOfAGoneDevice = 3;
 
 PaStreamParameters stereoFloat(int device)
 {
@@ -17,7 +26,7 @@ PaStreamParameters stereoFloat(int device)
     parameters.device = device;
     parameters.channelCount = 2;
     parameters.sampleFormat = paFloat32;
-    parameters.suggestedLatency = Pa_GetDeviceInfo(device)->defaultHighOutputLatency;
+    parameters.suggestedLatency = std::max(Pa_GetDeviceInfo(device)->defaultHighOutputLatency, leastBufferSeconds);
     return parameters;
 }
 
@@ -86,8 +95,17 @@ void PortAudioOutput::write(const float *stereo, int frames)
     // An underflow is a glitch already heard; the stream goes on. A device
     // that has gone (unplugged) fails at once: the mixer then keeps time by
     // the clock instead of spinning.
-    if (result != paNoError && result != paOutputUnderflowed)
-        std::this_thread::sleep_for(std::chrono::microseconds(qint64(frames) * 1000000 / rate));
+    if (result == paNoError || result == paOutputUnderflowed) {
+        failedWrites = 0;
+        return;
+    }
+    ++failedWrites;
+    std::this_thread::sleep_for(std::chrono::microseconds(qint64(frames) * 1000000 / rate));
+}
+
+bool PortAudioOutput::hasFailed() const
+{
+    return failedWrites >= failedWritesOfAGoneDevice;
 }
 
 bool PortAudioOutput::isRealTime() const

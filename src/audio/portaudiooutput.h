@@ -25,6 +25,7 @@ public:
     void write(const float *stereo, int frames) override;
     bool isRealTime() const override;
     void close() override;
+    bool hasFailed() const override;
 
 private:
     PortAudioOutput(std::unique_ptr<PortAudioSession> session, PaStream *stream, int rate);
@@ -33,4 +34,5 @@ private:
     PaStream *stream;
     const int rate;
     std::atomic<bool> closed{false};
+    int failedWrites = 0;       // in a row; mixer thread only
 };

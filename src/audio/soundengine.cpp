@@ -100,3 +100,8 @@ SoundPtr SoundEngine::start(std::unique_ptr<Decoder> decoder, bool looped, bool 
         return nullptr;
     return std::make_shared<Sound>(core, voice);
 }
+
+bool SoundEngine::hasLostDevice() const
+{
+    return core->hasLostDevice();
+}

@@ -63,6 +63,11 @@ public:
     // Stops every sound of this engine. No stop events.
     void stopAll();
 
+    // The output device has gone (unplugged, its sink removed): the engine
+    // plays into nothing from then on and stays so. Make a new engine once
+    // the device is back.
+    bool hasLostDevice() const;
+
     // The output level after mixing and volume.
     std::shared_ptr<PeakMeter> peakMeter() const;
 

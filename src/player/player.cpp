@@ -788,15 +788,39 @@ void Player::dropEngine()
     engineDescription.clear();
 }
 
+// The device that went away may be back (or plugged in late): then Play
+// plays without a word.
 bool Player::checkAudioDevice()
 {
-    if (engine)
+    if (engine || setAudioDevice(deviceDescription))
         return true;
     QMessageBox::warning(window(), tr("Player"),
                          tr("The audio interface is not set up correctly\nPlease check your configuration"));
     OptionsOpener::open(window(), OptionsOpener::audioPage, true);
     // A device plugged in again meanwhile counts too.
     return engine || setAudioDevice(deviceDescription);
+}
+
+// The device went away under the evening (unplugged, its sink removed). The
+// engine would play on into nothing and run the queue down unheard: it is
+// closed, the play line and the queue stay, and the DJ is told. Play goes on
+// from where the track stood once the device is back or another is chosen.
+void Player::loseDevice()
+{
+    const QString gone = engineDescription;
+    const SoundPtr sound = currentSlot->sound();
+    resumePath = sound ? currentSlot->path : QString();
+    resumeAtMs = sound ? sound->position() : -1;
+    endBlend();
+    dropEngine();
+    updateTimeDisplay(false);
+    showPlayButton(false);
+    if (!twPlay->isEmpty())
+        setState(STATE_ERROR);
+    (new FlashMessageBox(tr("The sound device \"%1\" has gone.\nPress Play once it is back, or choose another device.")
+                             .arg(gone),
+                         window()))
+        ->show();
 }
 
 void Player::on_pbSettings_clicked()
@@ -884,6 +908,9 @@ bool Player::startPlaying()
     if ((calcSkip & 1) && currentSlot->skipStartMs < 0)
         waitForLeadIn();
     setStartPosition(sound);
+    if (resumeAtMs > 0 && resumePath == currentSlot->path)
+        sound->setPosition(resumeAtMs);
+    resumeAtMs = -1;
     updateTimeDisplay(true);
     if (playTimer->isActive())
         playTimer->start();
@@ -1168,6 +1195,8 @@ void Player::timetick()
         return;
     inTick = true;
     ++timerTicks;
+    if (engine && engine->hasLostDevice())
+        loseDevice();
     if (timerTicks % 10 == 0 && !twQueued->isEmpty())
         preloadNext();
     if (timerTicks % 10 == 0)

@@ -156,6 +156,10 @@ public:
     int currentLengthSeconds = 0;
     // Files that did not open, one after the other.
     int failedStarts = 0;
+    // Where the track in the play line stood when its device went away: the
+    // next start of that file goes on from there.
+    QString resumePath;
+    qint64 resumeAtMs = -1;
     // The knob's value 0..1 as last reported.
     float knobValue = 1.0f;
     // The blend began at this tick.
@@ -384,6 +388,7 @@ private:
     void showRemainingColour();
     QWidget *mainWindow() const;
     void dropEngine();
+    void loseDevice();
     void applyVolume(const SoundPtr &sound, double volume) const;
     void takeLineGain();
     void storeTrackGain(int dB);

@@ -206,6 +206,7 @@ Recording SinkRecorder::stop()
 // ---- PulseSinks --------------------------------------------------------------------------
 
 PulseSinks::PulseSinks(const QStringList &sinkNames)
+    : sinks(sinkNames)
 {
     running = start(sinkNames);
     if (!running)
@@ -408,6 +409,14 @@ bool PulseSinks::loadSink(const QString &sinkName)
         return false;
     sinkModules.insert(sinkName, index->trimmed().toInt());
     return true;
+}
+
+bool PulseSinks::restoreSinks()
+{
+    bool restored = true;
+    for (const QString &name : sinks)
+        restored = (sinkModules.contains(name) || loadSink(name)) && restored;
+    return restored;
 }
 
 QString PulseSinks::toneMp3(const QString &name, int ms, int hz) const

@@ -20,6 +20,10 @@
 //     heard.seconds(sounds[0]), heard.frequency(sounds[0]), heard.level(sounds[0], 440)
 //     sinks.unloadSink("hall"); sinks.loadSink("hall");      // a device that goes and comes back
 //
+// A sink taken away while another is there: the sound server moves the
+// streams that played on it to the other one, and they play on. Take the
+// other sinks away first to end the stream, as an unplugged card's is.
+//
 // The daemon, its HOME, XDG_RUNTIME_DIR and ALSA configuration live in a
 // temporary folder of their own, so tests run in parallel. The environment
 // the fixture changed is given back when it ends; it stops the daemon it
@@ -121,6 +125,8 @@ public:
     // same name. False when pactl fails.
     bool unloadSink(const QString &sinkName);
     bool loadSink(const QString &sinkName);
+    // Loads again every sink of the constructor that is not there.
+    bool restoreSinks();
 
     // pactl with the daemon's environment; its standard output, or nothing
     // when it fails or takes over 10 s.
@@ -142,6 +148,7 @@ private:
     bool running = false;
     QString failureText;
     qint64 daemonPid = 0;
+    QStringList sinks;
     QMap<QString, int> sinkModules;
     QMap<QByteArray, std::optional<QByteArray>> savedEnvironment;
 };

@@ -325,6 +325,12 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
         <translation>%1 kann nicht abgespielt werden</translation>
     </message>
     <message>
+        <source>The sound device &quot;%1&quot; has gone.
+Press Play once it is back, or choose another device.</source>
+        <translation>Das Audiogerät „%1“ ist nicht mehr da.
+Drücken Sie Abspielen, sobald es wieder da ist, oder wählen Sie ein anderes Gerät.</translation>
+    </message>
+    <message>
         <source>&lt;p&gt;Undo last Add/Del action&lt;/p&gt;</source>
         <translation>&lt;p&gt;Letztes Hinzufügen/Löschen rückgängig machen&lt;/p&gt;</translation>
     </message>

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "pulsesinks.h"
+#include "testlibrary.h"
+
+#include <QString>
+
+#include <memory>
+
+class Player;
+
+// The player panel on a PulseAudio sink of a PulseSinks fixture, with a
+// library of its own, as the tests of the real output path use it.
+class SinkPlayer
+{
+public:
+    // A player on the device of that description, its volume knob already
+    // standing at the stored volume (after a start the knob rises to it, and
+    // the sound with it). Null player when the library does not open.
+    explicit SinkPlayer(const QString &device, int pauseTicks = 0);
+    ~SinkPlayer();
+
+    Player *operator->() const { return player; }
+    Player *get() const { return player; }
+
+    void queue(const QString &path) const;
+    // Play as the DJ starts it, on the player's own 100 ms tick; true once
+    // the line and the queue are empty, then the sink's latency has drained.
+    bool playQueueToItsEnd(int timeoutMs) const;
+    // The texts of the red boxes shown so far.
+    QStringList flashTexts() const;
+
+private:
+    std::unique_ptr<TestLibrary> library;
+    Player *player = nullptr;
+};
