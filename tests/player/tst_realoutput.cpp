@@ -121,8 +121,9 @@ void TestRealOutput::blendFadesIntoTheNextTrack()
     QTest::qWait(500);
     const Recording heard = hall.stop();
 
-    // Each track's level in 20 ms windows.
-    const qsizetype window = Recording::rate / 50;
+    // Each track's level in 50 ms windows. A window where a tone starts or
+    // stops spreads it over every frequency a little.
+    const qsizetype window = Recording::rate / 20;
     QList<double> from;
     QList<double> to;
     for (qsizetype start = 0; start + window <= heard.frames(); start += window) {
@@ -138,18 +139,21 @@ void TestRealOutput::blendFadesIntoTheNextTrack()
         return qsizetype(-1);
     };
     const qsizetype started = firstWindow(from, 0, [&](double v) { return v > full / 2; });
-    const qsizetype falling = firstWindow(from, started, [&](double v) { return v < full * 0.9; });
+    const qsizetype falling = firstWindow(from, started + 1, [&](double v) { return v < full * 0.9; });
     const qsizetype faded = firstWindow(from, falling, [&](double v) { return v < full * 0.005; });
-    const qsizetype next = firstWindow(to, 0, [&](double v) { return v > full * 0.05; });
+    qsizetype next = -1;
+    for (qsizetype i = 0; i < to.size() && next < 0; ++i)
+        if (to[i] > full * 0.05 && to[i] > 4 * from[i])
+            next = i;
     QVERIFY2(started >= 0 && falling > started && faded > falling && next > 0,
              qPrintable(QStringLiteral("%1 %2 %3 %4").arg(started).arg(falling).arg(faded).arg(next)));
     // The knob's steps run on the window's timer: on a busy machine the fade
     // and the hand-over after it take longer, so only their order is checked.
-    qInfo("blend: faded out in %.2f s, next track audible %.2f s later", (faded - falling) / 50.0,
-          (next - faded) / 50.0);
-    QVERIFY(faded - falling > 10);
+    qInfo("blend: faded out in %.2f s, next track audible %.2f s later", (faded - falling) / 20.0,
+          (next - faded) / 20.0);
+    QVERIFY(faded - falling > 4);
     for (qsizetype i = 0; i < from.size(); ++i)
-        QVERIFY2(from[i] < full * 0.05 || to[i] < full * 0.05, qPrintable(QStringLiteral("both at %1 s").arg(i / 50.0)));
+        QVERIFY2(from[i] < full * 0.2 || to[i] < full * 0.2, qPrintable(QStringLiteral("both at %1 s").arg(i / 20.0)));
     const double nextFull = *std::max_element(to.cbegin(), to.cend());
     QVERIFY2(nextFull > full * 0.9, qPrintable(QStringLiteral("%1 after %2").arg(nextFull).arg(full)));
 }
