@@ -22,9 +22,17 @@ DialKnob::DialKnob()
     itemValue = 1;
 }
 
+// The DJ's new volume, from the slider, the keys or the settings: a blend
+// comes back to it, as to an angle the mouse turned to.
 void DialKnob::setValue(float value)
 {
-    goalAngle = value * (angleRange + angleOffset) - angleOffset;
+    goalAngle = angleOfValue(value);
+    angleToRestore = goalAngle;
+}
+
+double DialKnob::angleOfValue(float value) const
+{
+    return value * (angleRange + angleOffset) - angleOffset;
 }
 
 void DialKnob::setGlowColor(const QColor &colour)
@@ -47,7 +55,7 @@ void DialKnob::setFadeActive(bool on)
     if (on) {
         if (angleToRestore == -1)
             angleToRestore = currentAngle;
-        setValue(0);
+        goalAngle = angleOfValue(0);
     } else if (angleToRestore != -1) {
         riseSpeed = 0.03f;
         goalAngle = angleToRestore;

@@ -23,7 +23,8 @@ class DialKnob : public PictItem
 public:
     DialKnob();
 
-    // Sets where the knob turns to (0 … 1; not clamped here).
+    // Sets where the knob turns to (0 … 1; not clamped here), which is also
+    // where a blend brings it back to.
     void setValue(float value);
     void setGlowColor(const QColor &colour);
 
@@ -31,7 +32,9 @@ public:
     void setKnobImage(const QImage &image, NGLWidget *widget, QSize size);
 
     // A blend starts (the knob sinks to its lowest angle, the angle to come
-    // back to saved unless one is) or ends (the knob rises back to it).
+    // back to saved unless one is) or ends (the knob rises back to it). The
+    // angle to come back to is the volume the DJ set last, by the mouse or
+    // by setValue, so each blend gives back the volume from just before it.
     void setFadeActive(bool on);
 
     // p in unit coordinates from the panel's top-left corner. A press on the
@@ -62,6 +65,7 @@ signals:
     void signal_dialValueChanged(float value);
 
 private:
+    double angleOfValue(float value) const;
     void takeAngleFrom(QPointF p);
     void stepAngle();
     void reportValue();

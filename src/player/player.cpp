@@ -206,6 +206,7 @@ void Player::connectForm()
         connect(box, &QSpinBox::valueChanged, this, &Player::sBGainValueChanged);
     connect(&twQueued->undoHandler, &UndoHandler::s_undoAvailable, this, &Player::undoAvailable);
     connect(twQueued, &NTableWidget::signal_prescanNextTrack, this, &Player::prescanNextTrack);
+    connect(twPlay, &NTableWidget::signal_prescanNextTrack, this, &Player::prescanCurrentTrack);
     connect(visWidget, &VisWidget::s_setMarker1, this, &Player::setMarker1);
     connect(visWidget, &VisWidget::s_setMarker2, this, &Player::setMarker2);
     connect(visWidget, &VisWidget::s_waveloaded, this, &Player::waveLoaded);
@@ -726,21 +727,35 @@ void Player::queueTrack(const QByteArray &payload)
     emit twQueued->signal_queueChanged();
 }
 
-// The track waits in the line, not started; its sound opens at Play. The
-// slot forgets the track before: its lead-in and tail are not this one's.
 void Player::putIntoEmptyLine(const TrackItem &track)
 {
-    currentSlot->reset();
-    publishPlayingFiles();
     twPlay->appendTrack(track);
-    currentSlot->path = track.filePath;
-    currentSlot->isVideo = pathContainsMp4(track.filePath);
-    currentSlot->id = track.trackId;
+    takeLineTrackIntoSlot();
+}
+
+// A track that reached the line by a drop. The queue's hand-over, which
+// takes a row through putNextTrack, has made the slot the track's already.
+void Player::prescanCurrentTrack()
+{
+    if (!twPlay->isEmpty())
+        takeLineTrackIntoSlot();
+}
+
+// The track waits in the line, not started; its sound opens at Play. The
+// slot forgets the track before it (its lead-in, tail, gains, id and
+// waveform are not this one's) and the new one is scanned at once, so Play
+// starts it where its own sound begins and a gain edit reaches its own row.
+void Player::takeLineTrackIntoSlot()
+{
+    currentSlot->reset();
+    currentSlot->path = twPlay->filePathAt(0);
+    currentSlot->isVideo = pathContainsMp4(currentSlot->path);
+    currentSlot->id = twPlay->trackIdAt(0);
+    publishPlayingFiles();
     scanStarted = false;
     takeLineGain();
     prescanSlot();
 }
-
 
 bool Player::isTrackQueued(int trackId) const
 {
@@ -915,6 +930,7 @@ bool Player::startPlaying()
     if (playTimer->isActive())
         playTimer->start();
     playedTicks = 0;
+    currentSlot->soundStarted = true;
     resumeSound(sound);
     return true;
 }
@@ -1180,11 +1196,16 @@ void Player::takeFinishedLine()
 
 // ---- The tick -------------------------------------------------------------------------
 
+// The white pause lamp is lit only while the pause counts down: Play, Stop
+// and Next end the pause too.
 void Player::setState(int newState)
 {
-    if (state.load() != newState)
+    const int oldState = state.load();
+    if (oldState != newState)
         twPlay->setState(newState);
     state.store(newState);
+    if (oldState == STATE_WAITING && newState != STATE_WAITING)
+        setMarker2(0);
 }
 
 // A modal box opened inside a tick spins the event loop; the tick must not
@@ -1209,10 +1230,8 @@ void Player::timetick()
         updateTimeDisplay(false);
         break;
     case STATE_WAITING:
-        if (--waitTicksLeft < 1) {
-            setMarker2(0);
+        if (--waitTicksLeft < 1)
             setState(continuous ? STATE_STARTNEXTTRACK : STATE_STOPPED);
-        }
         break;
     case STATE_STARTNEXTTRACK:
         playedTicks = 0;
@@ -1268,6 +1287,7 @@ void Player::timetick()
         if (faded) {
             currentSlot->dropSound();
             publishPlayingFiles();
+            clearWaveAndCover();
             UpdateTagThread::wake();
             setState(STATE_STARTNEXTWOWAIT);
         } else {
@@ -1630,11 +1650,16 @@ void Player::on_pbBlend_clicked(bool on)
 
 void Player::resetVisualisation()
 {
-    visWidget->waveBar.clearWave();
-    visWidget->setCoverImage(nullptr, QSize(100, 100));
+    clearWaveAndCover();
     setGainBoxQuietly(0);
     applyCompressor();
     currentGainBox->setEnabled(false);
+}
+
+void Player::clearWaveAndCover()
+{
+    visWidget->waveBar.clearWave();
+    visWidget->setCoverImage(nullptr, QSize(100, 100));
 }
 
 // ---- Transport ------------------------------------------------------------------------
@@ -1646,8 +1671,16 @@ void Player::startLineOrNext()
         putNextTrack(0);
     updateAGCControls();
     if (!startPlaying())
-        setState(twPlay->isEmpty() ? STATE_EMPTY : STATE_ERROR);
+        showFailedStart();
     twQueued->saveQueue();
+}
+
+// Nothing started: the error state stays until Play, Next or Stop, or a new
+// track in the line.
+void Player::showFailedStart()
+{
+    setState(twPlay->isEmpty() ? STATE_EMPTY : STATE_ERROR);
+    updateTimeDisplay(false);
 }
 
 void Player::on_pbPlay_clicked()
@@ -1659,7 +1692,10 @@ void Player::on_pbPlay_clicked()
         return;
     }
     const SoundPtr sound = currentSlot->sound();
-    if (!sound) {
+    // A sound that waits to be started (in the pause between tracks, or
+    // stopped before it ever played) gets the whole start (compressor, gain,
+    // panel, length), as a track whose sound is not open yet.
+    if (!sound || !currentSlot->soundStarted) {
         startLineOrNext();
         return;
     }
@@ -1707,6 +1743,7 @@ void Player::on_pbNext_clicked()
 {
     if (currentSlot->isVideo) {
         stopVideo();
+        clearWaveAndCover();
         setState(STATE_STARTNEXTWOWAIT);
         return;
     }
@@ -1725,6 +1762,7 @@ void Player::on_pbNext_clicked()
     if (loaded) {
         currentSlot->dropSound();
         publishPlayingFiles();
+        clearWaveAndCover();
         UpdateTagThread::wake();
     }
     setState(STATE_STARTNEXTWOWAIT);

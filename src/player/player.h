@@ -320,6 +320,8 @@ public slots:
     // their genres anew.
     void updateColorSettings(QColor *background, QColor *alternate, QColor *text);
     void prescanNextTrack();
+    // The play line's track changed by a drop: the current slot becomes its.
+    void prescanCurrentTrack();
     void on_pbUseKeys_clicked(bool checked);
     void restoreBkgndColor();
     // The right-click menus of the queue, the history and the play line; pos
@@ -416,8 +418,11 @@ private:
     // Play with nothing loaded: the line's track, or the next queued one
     // when the line is empty or holds the stop marker.
     void startLineOrNext();
+    void showFailedStart();
+    void clearWaveAndCover();
     void startQueuedFile();
     void putIntoEmptyLine(const TrackItem &track);
+    void takeLineTrackIntoSlot();
     void revealSkipColumn();
     bool isVideoRunning() const;
     void pauseOrResumeVideo();

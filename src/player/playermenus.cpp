@@ -184,14 +184,19 @@ void Player::runTableCommand(NTableWidget *table, int command, QPoint pos)
 }
 
 // Without a sound output nothing leaves the queue: the DJ is told, as by Play.
+// The chosen track only: one that does not open is named and the player
+// stops in its error state, as after any failed start.
 void Player::playNow(int row)
 {
     if (!checkAudioDevice())
         return;
-    visWidget->setCoverImage(nullptr, QSize(100, 100));
-    visWidget->waveBar.clearWave();
-    if (putNextTrack(row))
-        startPlaying();
+    clearWaveAndCover();
+    failedStarts = 0;
+    const bool opened = putNextTrack(row);
+    if (!opened && !twPlay->filePathAt(0).isEmpty())
+        nameUnplayable(twPlay->filePathAt(0));
+    if (!opened || !startPlaying())
+        showFailedStart();
 }
 
 void Player::showProperties(const NTableWidget *table, const QTableWidgetItem *clicked, QPoint pos)

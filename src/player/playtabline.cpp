@@ -1,5 +1,6 @@
 #include "playtabline.h"
 
+#include "microplayer.h"
 #include "playstate.h"
 
 #include <QHeaderView>
@@ -39,6 +40,9 @@ void PlayTabLine::init()
     colouring = false;
     maxEntries = 1;
     ensureRow();
+    // The line's own icon pre-listens its track as a queue row's does.
+    if (microplayer *preListen = microplayer::programPlayer())
+        preListen->serveList(this);
 }
 
 void PlayTabLine::ensureRow()
@@ -102,17 +106,15 @@ void PlayTabLine::setStopMarker(int)
 // A row dropped onto a line that still holds a track (stopped, its sound
 // still loaded) replaces it: the player hears of the old track leaving before
 // the new cells go in, so it drops the old sound instead of playing it under
-// the new title.
+// the new title. Into an empty line or not, the player hears of the arrival.
 void PlayTabLine::insertRowItems(int, QList<QTableWidgetItem *> items)
 {
     if (items.isEmpty())
         return;
-    const bool replacing = !isEmpty();
-    if (replacing)
+    if (!isEmpty())
         emit signal_playitemremoved();
     putItems(items);
-    if (replacing)
-        emit signal_playitemadded();
+    emit signal_playitemadded();
 }
 
 void PlayTabLine::setLineItems(const QList<QTableWidgetItem *> &items)

@@ -9,6 +9,7 @@ void PlayTrack::reset()
     dropSound();
     // Another track's waveform must not feed the level bars.
     setWaveform(nullptr);
+    scannedPath.clear();
     lengthMs = 0;
     skipStartMs = -1;
     skipEndMs = -1;
@@ -33,6 +34,7 @@ void PlayTrack::setSound(SoundPtr newSound)
         std::lock_guard guard(lock);
         old = std::exchange(heldSound, std::move(newSound));
     }
+    soundStarted = false;
     if (old)
         old->stop();
 }
@@ -65,8 +67,10 @@ void PlayTrack::takeScan(const WaveScanResult &scan, bool withGain)
         skipStartMs = scan.skipStartMs;
     const bool complete = scan.ok && !scan.stopped;
     skipEndMs = complete ? scan.skipEndMs : -1;
-    if (scan.waveform)
+    if (scan.waveform) {
         setWaveform(scan.waveform);
+        scannedPath = path;
+    }
     if (!complete)
         return;
     rms = scan.rms;

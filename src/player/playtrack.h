@@ -41,6 +41,9 @@ public:
     // tail unknown too, so the file is scanned again. The scan's loudness
     // gain replaces the slot's only when `withGain` (automatic gain is on).
     void takeScan(const WaveScanResult &scan, bool withGain);
+    // The slot's file was scanned to its end: its waveform and silences are
+    // that file's, not those of a track the slot held before.
+    bool isScannedThrough() const { return skipEndMs != -1 && waveform() && scannedPath == path; }
 
     // A video's come from the video player; GUI thread.
     qint64 length() const;
@@ -61,6 +64,9 @@ public:
     qint16 peak = 0;        // the scan's largest block peak
     bool scanOk = true;
     bool isVideo = false;
+    // The sound was started: Play after a pause or Stop resumes it. A new
+    // sound waits for its whole start. GUI thread.
+    bool soundStarted = false;
     QString message;
     // The link that plays the slot's video.
     QPointer<VlcAdapter> videoLink;
@@ -70,4 +76,6 @@ private:
     SoundPtr heldSound;
     std::shared_ptr<const Waveform> publishedWave;
     qint64 lengthMs = 0;
+    // The file the waveform was scanned from.
+    QString scannedPath;
 };

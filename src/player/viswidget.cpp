@@ -310,7 +310,7 @@ void VisWidget::loadTrack(const QString &path, PlayTrack *track, bool withGain)
 bool VisWidget::loadWaveBuffer(const PlayTrack *track)
 {
     const std::shared_ptr<const PlayTrack::Waveform> wave = track->waveform();
-    if (track->skipEndMs == -1 || !wave)
+    if (!track->isScannedThrough() || !wave)
         return false;
     emit s_setMarker2(1);
     drawWaveform(*wave, wave->size(), 0);

@@ -188,10 +188,11 @@ private slots:
         settle();
         QCOMPARE(knob->angle(), start);
 
+        // The volume set between two blends is the one the second gives back.
         knob->setValue(0.2f);
         settle();
         knob->setFadeActive(true);
-        QCOMPARE(knob->savedAngle(), start);
+        QCOMPARE(knob->savedAngle(), 35 + 0.2f * 300);
     }
 
     // The blend options hold their defaults from the program's start (and

@@ -288,15 +288,20 @@ void TestLoudness::startWithCompressorWithoutAgc_data()
     QTest::newRow("Play") << QStringLiteral("play");
     QTest::newRow("after the track before") << QStringLiteral("hand-over");
     QTest::newRow("Next") << QStringLiteral("next");
+    // The track waits opened in the line while the pause counts down; Play
+    // starts it as a start from Stop would, and the white pause lamp goes out.
+    QTest::newRow("Play in the pause between tracks") << QStringLiteral("pause");
 }
 
 // The compressor on and the scan's gain not used: the track starts at 0 dB
-// and its cell shows 0; the library receives the gain the track had (its
-// cell's), never the 0, however the track started.
+// and its cell shows 0, its compressor on; the library receives the gain the
+// track had (its cell's), never the 0, however the track started.
 void TestLoudness::startWithCompressorWithoutAgc()
 {
     QFETCH(QString, start);
     compressorOn(false, true);
+    if (start == QLatin1String("pause"))
+        appSettings->setValue(QStringLiteral("Player1/itpause"), 25);
     makePlayer();
     const int first = addTrack(-2);
     const int second = addTrack(0);
@@ -310,8 +315,17 @@ void TestLoudness::startWithCompressorWithoutAgc()
     } else if (start == QLatin1String("next")) {
         player->on_pbNext_clicked();
         player->timetick();
+    } else if (start == QLatin1String("pause")) {
+        playToEnd();
+        player->timetick();
+        QCOMPARE(player->playbackState(), int(STATE_WAITING));
+        QCOMPARE(widget<QLabel>("lb_marker2")->styleSheet(), QStringLiteral("background-color: rgb(255, 255, 255)"));
+        player->timetick();
+        player->on_pbPlay_clicked();
+        QCOMPARE(widget<QLabel>("lb_marker2")->styleSheet(), QStringLiteral("background-color: rgb(0,0,0)"));
     }
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QVERIFY(player->currentSlot->sound()->effects()->isCompressorEnabled());
     QCOMPARE(player->currentSlot->id, second);
     QCOMPARE(player->twPlay->item(0, NTableWidget::GainColumn)->text(), QStringLiteral("0"));
     QCOMPARE(player->currentSlot->gainDb, 0);

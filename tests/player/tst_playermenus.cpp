@@ -3,6 +3,7 @@
 #include "testlibrary.h"
 #include "tonewav.h"
 
+#include "app/flashmessagebox.h"
 #include "app/globals.h"
 #include "app/musicinfopayload.h"
 #include "audio/nulloutput.h"
@@ -48,6 +49,7 @@ private slots:
     void playNowWithoutSoundOutputKeepsTheQueue();
     void undoAfterPlayNow_data();
     void undoAfterPlayNow();
+    void playNowOfAFileThatDoesNotOpen();
     void trackNotInTheLibrary_data();
     void trackNotInTheLibrary();
     void collectSaveExportAndRemove();
@@ -364,6 +366,23 @@ void TestPlayerMenus::undoAfterPlayNow()
         titles << player->twQueued->item(queued, NTableWidget::TitleColumn)->text();
     QCOMPARE(titles.join(QLatin1Char(',')), after);
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(), stored);
+}
+
+// The chosen track does not open: the track that played has stopped, the
+// file is named once, and the player waits in its error state with the
+// track in the line, as after any failed start.
+void TestPlayerMenus::playNowOfAFileThatDoesNotOpen()
+{
+    const QString broken = files.filePath(QStringLiteral("12.wav"));
+    QVERIFY(QFile::remove(broken));
+    player->on_pbPlay_clicked();
+    QVERIFY(player->isPlaying());
+    rightClick(player->twQueued, 1, QStringLiteral("Play now"));
+    QVERIFY(!player->isPlaying());
+    QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    QCOMPARE(player->twPlay->filePathAt(0), broken);
+    QCOMPARE(player->twQueued->rowCount(), 3);
+    QCOMPARE(player->findChildren<FlashMessageBox *>().size(), 1);
 }
 
 // ---- Properties and Show in Filesystem -----------------------------------------------

@@ -296,13 +296,13 @@ void TestPlayTabLine::rowDroppedOntoAnOccupiedLine()
     QCOMPARE(line->pathText(), QStringLiteral("/music/Milonga.mp3"));
     QCOMPARE(line->rowCount(), 1);
 
-    // Into an empty line nothing was there to leave.
+    // Into an empty line nothing was there to leave; the track arrives.
     seen.clear();
     line->removeRow(0);
     seen.clear();
     queue.appendTrack(poema);
     line->insertRowItems(0, queue.takeRow(0));
-    QCOMPARE(seen, QStringList());
+    QCOMPARE(seen, QStringList({"added Poema"}));
     QString title;
     QVERIFY(line->titleText(title));
     QCOMPARE(title, QStringLiteral("Poema"));

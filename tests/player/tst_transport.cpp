@@ -19,7 +19,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QKeyEvent>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -50,6 +53,10 @@ private slots:
     void videoNeverStartedExpectsNoEnd_data();
     void videoNeverStartedExpectsNoEnd();
     void nextDuringTheFadeRemovesTheFirstQueueRow();
+    void blendGivesBackTheVolumeSetBeforeIt_data();
+    void blendGivesBackTheVolumeSetBeforeIt();
+    void trackLeavingByNextOrBlendClearsThePanel_data();
+    void trackLeavingByNextOrBlendClearsThePanel();
     void pausedSoundEndedByTheEngineDoesNotFinish();
     void stopMarkerHaltsAndPlaySkipsIt();
     void seek_data();
@@ -74,6 +81,8 @@ private:
     void setUp(const QString &setup);
     QString queueTitle(int row) const;
     QPushButton *button(const char *name) const;
+    void blendToTheNextTrack();
+    void settleKnob();
 
     QTemporaryDir files;
     std::unique_ptr<TestLibrary> library;
@@ -414,6 +423,100 @@ void TestTransport::nextDuringTheFadeRemovesTheFirstQueueRow()
     player->undo_clicked();
     QCOMPARE(player->twQueued->rowCount(), 2);
     QCOMPARE(queueTitle(0), QStringLiteral("two"));
+}
+
+void TestTransport::settleKnob()
+{
+    for (int i = 0; i < 3000; ++i)
+        player->volumeKnob->animate();
+}
+
+// The knob steps as the panel's timer would, until the faded track has
+// left and the next one plays with the knob back up.
+void TestTransport::blendToTheNextTrack()
+{
+    player->blendNext = true;
+    player->on_pbNext_clicked();
+    player->timetick();
+    for (int i = 0; i < 3000 && player->playbackState() == STATE_WAITBLENDEDOFF; ++i) {
+        player->volumeKnob->animate();
+        player->timetick();
+    }
+    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
+    player->timetick();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    settleKnob();
+}
+
+void TestTransport::blendGivesBackTheVolumeSetBeforeIt_data()
+{
+    QTest::addColumn<bool>("keys");
+    QTest::newRow("the mini slider") << false;
+    QTest::newRow("three volume-down keys") << true;
+}
+
+// Each blend gives back the volume from just before it: one set between two
+// blends is where the second brings the knob back to, not the first's.
+void TestTransport::blendGivesBackTheVolumeSetBeforeIt()
+{
+    QFETCH(bool, keys);
+    appSettings->setValue(QStringLiteral("Player1/volume"), 1.0);
+    makePlayer();
+    settleKnob();
+    setUp(QStringLiteral("playing"));
+    blendToTheNextTrack();
+    QCOMPARE(player->volumeKnob->reportedValue(), 1.0f);
+
+    auto *slider = player->findChild<QSlider *>(QStringLiteral("volumeSlider"));
+    if (keys) {
+        player->keysEnabled = true;
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_VolumeDown, Qt::NoModifier);
+            QVERIFY(player->handleKeyEvent(&down));
+        }
+        QCOMPARE(slider->value(), 39);
+    } else {
+        slider->setValue(49);
+    }
+    settleKnob();
+    const float chosen = float(slider->value()) / float(slider->maximum());
+    QCOMPARE_LE(std::abs(player->volumeKnob->reportedValue() - chosen), 0.001f);
+
+    blendToTheNextTrack();
+    QCOMPARE_LE(std::abs(player->volumeKnob->reportedValue() - chosen), 0.001f);
+    QCOMPARE_LE(std::abs(player->currentSlot->volume - chosen), 0.001);
+}
+
+void TestTransport::trackLeavingByNextOrBlendClearsThePanel_data()
+{
+    QTest::addColumn<bool>("blend");
+    QTest::newRow("Next") << false;
+    QTest::newRow("blend") << true;
+}
+
+// The last track leaves by Next or by a blend: neither its waveform nor its
+// cover stays on the panel.
+void TestTransport::trackLeavingByNextOrBlendClearsThePanel()
+{
+    QFETCH(bool, blend);
+    makePlayer();
+    player->queueTrack(payloadOf({track(wave(QStringLiteral("last.wav")))}));
+    QTRY_VERIFY(player->currentSlot->skipEndMs != -1);
+    player->on_pbPlay_clicked();
+    QVERIFY(!player->visWidget->waveBar.isFlat());
+    QPixmap cover(100, 100);
+    cover.fill(Qt::red);
+    player->visWidget->setCoverImage(&cover, QSize(100, 100));
+    QVERIFY(player->visWidget->trackCover.visible);
+    player->blendNext = blend;
+    player->on_pbNext_clicked();
+    for (int i = 0; i < 3000 && player->playbackState() != STATE_EMPTY; ++i) {
+        player->volumeKnob->animate();
+        player->timetick();
+    }
+    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+    QVERIFY(player->visWidget->waveBar.isFlat());
+    QVERIFY(!player->visWidget->trackCover.visible);
 }
 
 void TestTransport::pausedSoundEndedByTheEngineDoesNotFinish()
