@@ -523,7 +523,7 @@ void TestPlayback::abandonedBlendGivesTheKnobBack()
     player->on_pbPlay_clicked();
     for (int i = 0; i < 200; ++i)
         player->volumeKnob->animate();
-    const float before = player->volumeKnob->angle();
+    const float before = player->volumeKnob->targetAngle();
     player->on_pbNext_clicked();
     tick();
     QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));

@@ -277,8 +277,8 @@ void TestPlayerKeys::keysDuringABlend_data()
 
 // A key while the track fades out for the next: afterwards the evening plays
 // on (a stopped or paused track by Play) at the knob's level from before
-// the blend, and a blend that goes on ends by its fade, not by the 30 s
-// limit.
+// the blend, or the level a volume key set, and a blend that goes on ends by
+// its fade, not by the 30 s limit.
 void TestPlayerKeys::keysDuringABlend()
 {
     QFETCH(int, key);
@@ -291,13 +291,16 @@ void TestPlayerKeys::keysDuringABlend()
     player->blendNext = true;
     player->on_pbPlay_clicked();
     animateKnob(200);
-    const float before = player->volumeKnob->angle();
+    float before = player->volumeKnob->targetAngle();
     player->on_pbNext_clicked();
     ticks(1);
     QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
     animateKnob(20);
 
     typeElsewhere(key);
+    // A volume key sets the volume the blend gives back.
+    if (key == Qt::Key_VolumeUp || key == Qt::Key_VolumeDown)
+        before = player->volumeKnob->savedAngle();
     QCOMPARE(player->playbackState(), state);
     if (state != STATE_WAITBLENDEDOFF)
         player->on_pbPlay_clicked();
