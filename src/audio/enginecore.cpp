@@ -159,11 +159,15 @@ void EngineCore::stopVoicesOf(quint64 sourceId)
             voice->stop();
 }
 
+// A sound scheduled to start after another is mixed after all the others,
+// so one that ends in this block starts the next within the same block.
 void EngineCore::runMixer()
 {
     std::vector<float> mix(2 * blockFrames);
     std::vector<std::shared_ptr<Voice>> ended;
+    std::vector<Voice *> waiting;
     const bool waitForDecoder = !output->isRealTime();
+    qint64 clock = 0;
     while (!quitting) {
         const int frames = output->waitForSpace(blockFrames);
         if (frames <= 0)
@@ -172,12 +176,23 @@ void EngineCore::runMixer()
         bool decodingWanted = false;
         {
             const std::lock_guard lock(mutex);
-            for (const std::shared_ptr<Voice> &voice : voices) {
-                if (voice->mixInto(mix.data(), frames, waitForDecoder))
+            const auto mixVoice = [&](const std::shared_ptr<Voice> &voice) {
+                const Voice::Mixed mixed = voice->mixInto(mix.data(), frames, clock, waitForDecoder);
+                if (mixed == Voice::Mixed::Ended)
                     ended.push_back(voice);
+                return mixed;
+            };
+            for (const std::shared_ptr<Voice> &voice : voices) {
+                if (mixVoice(voice) == Voice::Mixed::Waiting)
+                    waiting.push_back(voice.get());
                 decodingWanted = decodingWanted || voice->needsDecoding();
             }
+            for (const std::shared_ptr<Voice> &voice : voices)
+                if (std::find(waiting.begin(), waiting.end(), voice.get()) != waiting.end())
+                    mixVoice(voice);
+            waiting.clear();
         }
+        clock += frames;
         peakMeter->record(mix.data(), frames);
         for (int i = 0; i < 2 * frames; ++i)
             mix[size_t(i)] = std::clamp(mix[size_t(i)], -1.0f, 1.0f);

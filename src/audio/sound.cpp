@@ -4,6 +4,9 @@
 #include "audio/enginecore.h"
 #include "audio/voice.h"
 
+#include <algorithm>
+#include <cmath>
+
 Sound::Sound(std::shared_ptr<EngineCore> core, std::shared_ptr<Voice> voice)
     : core(std::move(core)),
       voice(std::move(voice)),
@@ -80,6 +83,34 @@ void Sound::setPosition(qint64 ms)
 qint64 Sound::length() const
 {
     return voice->lengthMs();
+}
+
+void Sound::setEndPosition(qint64 ms)
+{
+    voice->setEndPositionMs(ms);
+}
+
+qint64 Sound::endPosition() const
+{
+    return voice->endPositionMs();
+}
+
+void Sound::startAfter(const SoundPtr &previous, qint64 gapMs)
+{
+    const bool sameEngine = previous && previous->core == core;
+    const qint64 gapFrames = std::llround(double(std::max<qint64>(0, gapMs)) * core->sampleRate() / 1000.0);
+    voice->startAfter(sameEngine ? previous->voice : nullptr, gapFrames);
+    core->wakeDecoder();
+}
+
+bool Sound::isStartPending() const
+{
+    return voice->isStartPending();
+}
+
+bool Sound::hasPlayedToItsEnd() const
+{
+    return voice->endedAtClock() >= 0;
 }
 
 EffectControl *Sound::effects() const

@@ -7,7 +7,10 @@
 
 class EffectControl;
 class EngineCore;
+class Sound;
 class Voice;
+
+using SoundPtr = std::shared_ptr<Sound>;
 
 // A sound of a SoundEngine: a file opened paused, or a PCM source played.
 // Held through SoundPtr; dropping the last reference stops and frees it, and
@@ -26,7 +29,7 @@ public:
     Sound(const Sound &) = delete;
     Sound &operator=(const Sound &) = delete;
 
-    // Immediate: the position freezes while paused.
+    // Immediate: the position freezes while paused. Cancels a scheduled start.
     void setPaused(bool paused);
     bool isPaused() const;
 
@@ -54,10 +57,32 @@ public:
 
     // Milliseconds of the file's own time, counted from what the mixer has
     // played. A new position reads back at once. After the natural end the
-    // position equals the length; a looped sound's position goes round.
+    // position equals the length (or the end position, below); a looped
+    // sound's position goes round.
     qint64 position() const;
     void setPosition(qint64 ms);
     qint64 length() const;
+
+    // Ends the sound at this position (ms of its own time) as if its file
+    // ended there: it finishes, its position reads this value and its stop
+    // event comes. Negative: the file's own end. Changing it while the sound
+    // plays takes effect at once; a position already passed ends it at once.
+    void setEndPosition(qint64 ms);
+    qint64 endPosition() const;
+
+    // Leaves the sound paused until `previous` (of the same engine) has
+    // played to its end, then starts it `gapMs` later, to the frame, on the
+    // engine's own clock: the silence between the two is exactly the gap,
+    // whatever the caller's timers do. A previous sound that ended already
+    // counts from its end; a start whose moment has passed comes at once. A
+    // previous sound stopped or released before its end never starts this
+    // one. setPaused and stop cancel the schedule; a null previous (or one
+    // of another engine) starts the sound now. A sound that plays already
+    // goes on as it is.
+    void startAfter(const SoundPtr &previous, qint64 gapMs);
+    bool isStartPending() const;
+    // It played to its end (or its end position), not stopped before.
+    bool hasPlayedToItsEnd() const;
 
     // Null for a sound opened without effects, and once the engine is gone.
     EffectControl *effects() const;
@@ -74,5 +99,3 @@ private:
     const std::shared_ptr<Voice> voice;
     const std::unique_ptr<EffectControl> effectControl;
 };
-
-using SoundPtr = std::shared_ptr<Sound>;

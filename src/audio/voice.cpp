@@ -45,8 +45,10 @@ Voice::Voice(std::unique_ptr<Decoder> decoderToUse, const Setup &setup)
 void Voice::setPaused(bool pause)
 {
     const std::lock_guard lock(mutex);
-    if (state != State::Detached)
-        paused = pause;
+    if (state == State::Detached)
+        return;
+    paused = pause;
+    cancelScheduledStart();
 }
 
 bool Voice::isPaused() const
@@ -62,6 +64,7 @@ void Voice::stop()
         state = State::Stopped;
         active = false;
     }
+    cancelScheduledStart();
 }
 
 bool Voice::isFinished() const
@@ -136,6 +139,68 @@ void Voice::setPositionMs(qint64 ms)
 qint64 Voice::lengthMs() const
 {
     return qint64(std::llround(double(lengthFrames) * 1000.0 / sourceRate));
+}
+
+void Voice::setEndPositionMs(qint64 ms)
+{
+    const std::lock_guard lock(mutex);
+    if (state != State::Playing)
+        return;
+    endFrame = ms < 0 ? -1
+                      : std::clamp<qint64>(qint64(std::llround(double(ms) * sourceRate / 1000.0)), 0, lengthFrames);
+}
+
+qint64 Voice::endPositionMs() const
+{
+    const std::lock_guard lock(mutex);
+    return endFrame < 0 ? -1 : qint64(std::llround(double(endFrame) * 1000.0 / sourceRate));
+}
+
+void Voice::startAfter(std::shared_ptr<Voice> previous, qint64 gapFrames)
+{
+    const std::lock_guard lock(mutex);
+    if (state != State::Playing || !paused || previous.get() == this)
+        return;
+    startPending = previous != nullptr;
+    paused = startPending;
+    startsAfter = std::move(previous);
+    startGapFrames = std::max<qint64>(0, gapFrames);
+}
+
+bool Voice::isStartPending() const
+{
+    const std::lock_guard lock(mutex);
+    return startPending;
+}
+
+void Voice::cancelScheduledStart()
+{
+    startPending = false;
+    startsAfter.reset();
+}
+
+qint64 Voice::endedAtClock() const
+{
+    return endClock;
+}
+
+// -1 while the sound it follows has not ended.
+qint64 Voice::scheduledStartClock() const
+{
+    const qint64 previousEnd = startsAfter ? startsAfter->endedAtClock() : -1;
+    return previousEnd < 0 ? -1 : previousEnd + startGapFrames;
+}
+
+// Output frames until the end position; with a speed other than 1 the
+// last frame may reach a fraction beyond it.
+int Voice::framesBeforeEnd(int frames, double step) const
+{
+    if (endFrame < 0 || looped)
+        return frames;
+    const double left = double(endFrame) - positionFrames;
+    if (left <= 0.0)
+        return 0;
+    return int(std::min<double>(frames, std::ceil(left / step - 1e-9)));
 }
 
 bool Voice::hasEffects() const
@@ -240,33 +305,52 @@ int Voice::pullSource(float *stereo, int frames, std::chrono::milliseconds wait)
     return resampler.read(stereo, frames, 1.0 / step);
 }
 
-bool Voice::mixInto(float *mix, int frames, bool waitForDecoder)
+Voice::Mixed Voice::mixInto(float *mix, int frames, qint64 clock, bool waitForDecoder)
 {
     const std::lock_guard lock(mutex);
-    if (state != State::Playing || paused)
-        return false;
-    if (scratch.size() < 2 * size_t(frames))
-        scratch.resize(2 * size_t(frames));
+    if (state != State::Playing)
+        return Mixed::Nothing;
+    int offset = 0;
+    if (paused) {
+        if (!startPending)
+            return Mixed::Nothing;
+        const qint64 startClock = scheduledStartClock();
+        if (startClock < 0)
+            return Mixed::Waiting;
+        if (startClock >= clock + frames)
+            return Mixed::Nothing;
+        offset = int(std::max<qint64>(0, startClock - clock));
+        paused = false;
+        cancelScheduledStart();
+    }
+    const int wanted = frames - offset;
+    if (scratch.size() < 2 * size_t(wanted))
+        scratch.resize(2 * size_t(wanted));
     const double step = sourceFramesPerOutputFrame();
-    const int made = pullSource(scratch.data(), frames, waitForDecoder ? decoderPatience : std::chrono::milliseconds(0));
+    const int allowed = framesBeforeEnd(wanted, step);
+    const int made = allowed > 0 ? pullSource(scratch.data(), allowed,
+                                              waitForDecoder ? decoderPatience : std::chrono::milliseconds(0))
+                                 : 0;
     if (compressing)
         compressor.process(scratch.data(), made);
-    addWithGains(mix, scratch.data(), made);
+    addWithGains(mix + 2 * size_t(offset), scratch.data(), made);
     positionFrames += made * step;
     positionFrames = looped ? std::fmod(positionFrames, double(lengthFrames))
                             : std::min(positionFrames, double(lengthFrames));
-    if (made < frames && fifo.isDrained()) {
+    const bool atEndPosition = endFrame >= 0 && !looped && made == allowed && positionFrames >= double(endFrame);
+    if (atEndPosition || (made < wanted && fifo.isDrained())) {
+        endClock = clock + offset + made;
         finish();
-        return !looped;
+        return looped ? Mixed::Played : Mixed::Ended;
     }
-    return false;
+    return Mixed::Played;
 }
 
 void Voice::finish()
 {
     state = State::Finished;
     active = false;
-    positionFrames = double(lengthFrames);
+    positionFrames = double(endFrame >= 0 ? std::min(endFrame, lengthFrames) : lengthFrames);
 }
 
 // The balance law: the far side is attenuated, the near side stays whole.

@@ -47,6 +47,14 @@ public:
     qint64 positionMs() const;
     void setPositionMs(qint64 ms);
     qint64 lengthMs() const;
+    // Where the sound ends as if its file ended there; negative: the file's end.
+    void setEndPositionMs(qint64 ms);
+    qint64 endPositionMs() const;
+    // Stays paused until `previous` has played to its end, then starts
+    // `gapFrames` output frames after that end. setPaused and stop cancel it;
+    // a voice that plays already goes on as it is.
+    void startAfter(std::shared_ptr<Voice> previous, qint64 gapFrames);
+    bool isStartPending() const;
     bool hasEffects() const;
     bool enableCompressor(const CompressorSettings &settings);
     void disableCompressor();
@@ -67,9 +75,14 @@ public:
     void detach();
     bool isDetached() const;
 
-    // Mixer thread: adds this voice's next frames into `mix`. True exactly
-    // once, when a sound that does not loop has played to its end.
-    bool mixInto(float *mix, int frames, bool waitForDecoder);
+    enum class Mixed { Nothing, Played, Waiting, Ended };
+    // Mixer thread: adds this voice's next frames into `mix`, whose first
+    // frame is frame `clock` of the output. Waiting: a scheduled start whose
+    // moment is not known yet. Ended exactly once, when a sound that does not
+    // loop has played to its end (or to its end position).
+    Mixed mixInto(float *mix, int frames, qint64 clock, bool waitForDecoder);
+    // The output frame after the last one it played; -1 until it ended.
+    qint64 endedAtClock() const;
 
     // Decoder thread: decodes one chunk ahead when there is room. True when
     // it did some work.
@@ -81,6 +94,9 @@ private:
     enum class State { Playing, Stopped, Finished, Detached };
 
     double sourceFramesPerOutputFrame() const;
+    qint64 scheduledStartClock() const;
+    int framesBeforeEnd(int frames, double step) const;
+    void cancelScheduledStart();
     int pullSource(float *stereo, int frames, std::chrono::milliseconds patience);
     int readFromFifo(float *stereo, int frames);
     void aimGains();
@@ -105,6 +121,10 @@ private:
     float panValue = 0.0f;
     float speedValue = 1.0f;
     double positionFrames = 0.0;
+    qint64 endFrame = -1;
+    bool startPending = false;
+    std::shared_ptr<Voice> startsAfter;
+    qint64 startGapFrames = 0;
     bool resampling = false;
     bool compressing = false;
     Compressor compressor;
@@ -125,6 +145,7 @@ private:
     std::vector<float> nativeChunk;
     std::vector<float> stereoChunk;
 
+    std::atomic<qint64> endClock{-1};
     std::atomic<bool> retired{false};
     std::atomic<bool> active{true};
     mutable std::recursive_mutex receiverMutex;

@@ -251,6 +251,12 @@ void Player::init()
     connect(twPlay, &PlayTabLine::signal_playitemadded, this, &Player::playItemAdded);
     connect(twQueued->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Player::hScrolled);
     connect(twQueued, &QTableWidget::currentItemChanged, twQueued, &NTableWidget::itemChanged);
+    // A stop marker or another track at the queue's head takes back the
+    // start the engine was given.
+    for (const auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(twQueued->model(), change, this, &Player::scheduleNextStart, Qt::QueuedConnection);
+    connect(twQueued->model(), &QAbstractItemModel::rowsMoved, this, &Player::scheduleNextStart,
+            Qt::QueuedConnection);
     connect(twDone, &HistoryTable::signal_columnVisibilityChanged, this, &Player::setColVisibility);
     connect(twDone->horizontalHeader(), &QHeaderView::sectionResized, this, &Player::onTabHeaderResized);
     connect(twDone->horizontalHeader(), &QHeaderView::sectionMoved, this, &Player::onTabHeaderSectionMoved);
@@ -793,6 +799,7 @@ bool Player::setAudioDevice(const QString &description)
 // the engine ends with its open.
 void Player::dropEngine()
 {
+    handOverFrom.reset();
     forgetPreload();
     if (preloadThread)
         preloadThread->wait();
@@ -879,7 +886,7 @@ SoundPtr Player::openSound(const QString &path)
     return sound;
 }
 
-bool Player::startPlaying()
+bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
 {
     SoundPtr sound;
     while (true) {
@@ -922,16 +929,20 @@ bool Player::startPlaying()
     currentLengthSeconds = int(currentSlot->length() / 1000);
     if ((calcSkip & 1) && currentSlot->skipStartMs < 0)
         waitForLeadIn();
-    setStartPosition(sound);
-    if (resumeAtMs > 0 && resumePath == currentSlot->path)
-        sound->setPosition(resumeAtMs);
+    // One the engine started already plays on from where it is.
+    if (sound->isPaused()) {
+        setStartPosition(sound);
+        if (resumeAtMs > 0 && resumePath == currentSlot->path)
+            sound->setPosition(resumeAtMs);
+    }
     resumeAtMs = -1;
+    endAtTail(sound);
     updateTimeDisplay(true);
     if (playTimer->isActive())
         playTimer->start();
     playedTicks = 0;
     currentSlot->soundStarted = true;
-    resumeSound(sound);
+    resumeSound(sound, after, pauseMs);
     return true;
 }
 
@@ -940,11 +951,16 @@ bool Player::startPlaying()
 // A gain in the play line's cell is the track's gain; 0 leaves the slot's.
 void Player::takeLineGain()
 {
-    int lineDb = 0;
-    const float lineFactor = twPlay->gainFactor(&lineDb);
-    if (lineDb != 0) {
-        currentSlot->gainDb = lineDb;
-        currentSlot->gainFactor = lineFactor;
+    takeRowGain(currentSlot, twPlay, 0);
+}
+
+void Player::takeRowGain(PlayTrack *slot, const NTableWidget *table, int row)
+{
+    const QTableWidgetItem *cell = table->item(row, NTableWidget::GainColumn);
+    const int dB = cell ? cell->text().toInt() : 0;
+    if (dB != 0) {
+        slot->gainDb = dB;
+        slot->gainFactor = std::pow(10.0f, float(dB) / 20.0f);
     }
 }
 
@@ -953,33 +969,105 @@ void Player::loadIntoPanel()
     visWidget->loadTrack(currentSlot->path, currentSlot, agcOn);
 }
 
-void Player::applyVolume(const SoundPtr &sound, double volume) const
+void Player::applyVolume(const SoundPtr &sound, double volume, const PlayTrack *slot) const
 {
     const bool compressorCarriesGain = compressorOn && sound->effects();
-    sound->setVolume(float(compressorCarriesGain ? volume : volume * currentSlot->gainFactor));
+    const double gainFactor = (slot ? slot : currentSlot)->gainFactor;
+    sound->setVolume(float(compressorCarriesGain ? volume : volume * gainFactor));
 }
 
 // A seek empties the sound's decoded buffer: one to where the sound already
 // stands would start it with a gap of silence until the decoder refills it.
 void Player::setStartPosition(const SoundPtr &sound) const
 {
-    const qint64 cell = qint64(twPlay->startSecondsAt(0)) * 1000;
-    const qint64 later = std::max<qint64>(cell, currentSlot->skipStartMs);
-    const bool skipLeadIn = (calcSkip & 1) && currentSlot->skipStartMs >= 1;
-    const qint64 start = skipLeadIn || cell >= 1 ? later : 0;
+    const qint64 start = startPositionOf(currentSlot, twPlay->startSecondsAt(0));
     if (sound->position() != start)
         sound->setPosition(start);
 }
 
+qint64 Player::startPositionOf(const PlayTrack *slot, int cellSeconds) const
+{
+    const qint64 cell = qint64(cellSeconds) * 1000;
+    const qint64 later = std::max<qint64>(cell, slot->skipStartMs);
+    const bool skipLeadIn = (calcSkip & 1) && slot->skipStartMs >= 1;
+    return skipLeadIn || cell >= 1 ? later : 0;
+}
+
+// The tick would see the tail up to 100 ms late, and the pause after it
+// would be that much longer.
+void Player::endAtTail(const SoundPtr &sound) const
+{
+    const qint64 end = (calcSkip & 2) && currentSlot->skipEndMs > 0 ? currentSlot->skipEndMs : -1;
+    if (sound->endPosition() != end)
+        sound->setEndPosition(end);
+}
+
 // The receiver and the state come first: a sound that ends at once (a start
 // at its very end, a cut file) must still finish the track.
-void Player::resumeSound(const SoundPtr &sound)
+void Player::resumeSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs)
 {
     sound->setPan(float(balance));
     installStopReceiver(sound);
     setState(STATE_PLAYING);
     showPlayButton(true);
-    sound->setPaused(false);
+    sound->startAfter(after, pauseMs);
+}
+
+// The pause the DJ sets is the silence the dancers hear only when the next
+// track starts on the engine's own clock: the tick sees an end up to 100 ms
+// late. While a track plays, the preloaded next one is made ready (gain,
+// compressor, volume, balance, start) and waits on it in the engine; during
+// the pause the track in the line waits on the one that ended. Single mode,
+// a blend, a stop marker or another track at the queue's head, Pause and
+// Stop take the schedule back.
+void Player::scheduleNextStart()
+{
+    const int now = state.load();
+    const SoundPtr playing = currentSlot->sound();
+    if (const SoundPtr next = spareSlot->sound()) {
+        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing
+                                      && spareSlot->path == twQueued->filePathAt(0);
+        if (waitsOnThisTrack)
+            armStart(spareSlot, next, twQueued, playing, qint64(waitTicks()) * 100);
+        else
+            cancelScheduledStart(next);
+    }
+    if (now == STATE_WAITING && playing) {
+        // A track opened at the hand-over is armed once its scan knows where
+        // its sound begins; until then the start at the pause's end waits
+        // for it.
+        if ((calcSkip & 1) && currentSlot->skipStartMs < 0)
+            currentSlot->skipStartMs = visWidget->leadInSemaphore.leadInOf(currentSlot->path);
+        const bool startKnown = !(calcSkip & 1) || currentSlot->skipStartMs >= 0;
+        if (continuous && handOverFrom && startKnown)
+            armStart(currentSlot, playing, twPlay, handOverFrom, handOverPauseMs);
+        else if (!continuous)
+            cancelScheduledStart(playing);
+    }
+}
+
+// The start's own settings, made before the engine starts the sound; the
+// start itself sets them again, unchanged. A sound that plays is left alone.
+void Player::armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget *table, const SoundPtr &after,
+                      qint64 pauseMs)
+{
+    if (!sound->isPaused())
+        return;
+    takeRowGain(slot, table, 0);
+    if (compressorOn)
+        compress(sound, float(slot->gainDb) + baseGain);
+    applyVolume(sound, slot->volume, slot);
+    sound->setPan(float(balance));
+    const qint64 start = startPositionOf(slot, table->startSecondsAt(0));
+    if (sound->position() != start)
+        sound->setPosition(start);
+    sound->startAfter(after, pauseMs);
+}
+
+void Player::cancelScheduledStart(const SoundPtr &sound)
+{
+    if (sound->isStartPending())
+        sound->setPaused(true);
 }
 
 void Player::installStopReceiver(const SoundPtr &sound)
@@ -1230,7 +1318,9 @@ void Player::timetick()
         updateTimeDisplay(false);
         break;
     case STATE_WAITING:
-        if (--waitTicksLeft < 1)
+        // The engine may have started the next track a little before the
+        // count ran out.
+        if (--waitTicksLeft < 1 || (currentSlot->hasSound() && !currentSlot->sound()->isPaused()))
             setState(continuous ? STATE_STARTNEXTTRACK : STATE_STOPPED);
         break;
     case STATE_STARTNEXTTRACK:
@@ -1255,9 +1345,9 @@ void Player::timetick()
         // the end's own tick would, and the next track does not wait a tick
         // longer.
         const bool ended = !sound || sound->isFinished();
-        const bool atTail = sound && (calcSkip & 2) && currentSlot->skipEndMs > 0
-                            && sound->position() >= currentSlot->skipEndMs;
-        if (ended || atTail) {
+        if (sound && !ended)
+            endAtTail(sound);
+        if (ended) {
             // The end's report may still be on its way: it must not finish
             // the next track.
             if (sound)
@@ -1298,11 +1388,14 @@ void Player::timetick()
     default:
         break;
     }
+    scheduleNextStart();
     inTick = false;
 }
 
 void Player::handOver(bool withPause)
 {
+    const SoundPtr ended = currentSlot->sound();
+    handOverFrom = withPause && ended && ended->hasPlayedToItsEnd() ? ended : nullptr;
     currentSlot->dropSound();
     publishPlayingFiles();
     UpdateTagThread::wake();
@@ -1313,6 +1406,7 @@ void Player::handOver(bool withPause)
     updateTimeDisplay(false);
     if (!withPause || continuous) {
         waitTicksLeft = withPause ? waitTicks() : 0;
+        handOverPauseMs = qint64(waitTicksLeft) * 100;
         // A file that did not open stays in the line: the start skips it.
         putNextTrack(0);
         if (twPlay->filePathAt(0).isEmpty()) {
@@ -1320,6 +1414,7 @@ void Player::handOver(bool withPause)
         } else if (waitTicksLeft != 0) {
             setState(STATE_WAITING);
             setMarker2(4);
+            scheduleNextStart();
         } else {
             startNextAtOnce(!withPause);
         }
@@ -1351,7 +1446,7 @@ void Player::startNextAtOnce(bool gainFirst)
     waitForLeadIn();
     if (gainFirst)
         updateAGCControls();
-    if (startPlaying()) {
+    if (startPlaying(std::exchange(handOverFrom, nullptr), handOverPauseMs)) {
         updateTimeDisplay(true);
         if (!gainFirst)
             updateAGCControls();
@@ -1549,16 +1644,20 @@ void Player::applyCompressor()
         return;
     compressorGain = float(currentSlot->gainDb) + baseGain;
     setGainBoxQuietly(currentSlot->gainDb);
-    effects->enableCompressor(compressorGain, compressorAttack, compressorRelease, compressorThreshold,
-                              compressorRatio, compressorPredelay);
+    compress(sound, compressorGain);
 }
 
 void Player::applyCompressorTo(const SoundPtr &sound) const
 {
-    EffectControl *effects = sound ? sound->effects() : nullptr;
-    if (compressorOn && effects)
-        effects->enableCompressor(baseGain, compressorAttack, compressorRelease, compressorThreshold,
-                                  compressorRatio, compressorPredelay);
+    if (compressorOn && sound)
+        compress(sound, baseGain);
+}
+
+void Player::compress(const SoundPtr &sound, float gainDb) const
+{
+    if (EffectControl *effects = sound->effects())
+        effects->enableCompressor(gainDb, compressorAttack, compressorRelease, compressorThreshold, compressorRatio,
+                                  compressorPredelay);
 }
 
 void Player::on_pbCompressor_clicked(bool on)
@@ -1621,12 +1720,14 @@ void Player::on_pbPlus_clicked()
 {
     pauseTicks = std::min(pauseTicks + pauseStepTicks, longestPauseTicks);
     showPause();
+    scheduleNextStart();
 }
 
 void Player::on_pbMinus_clicked()
 {
     pauseTicks = std::max(pauseTicks - pauseStepTicks, 0);
     showPause();
+    scheduleNextStart();
 }
 
 // Rounded, not cut: 2.3 s is 23 ticks although 2.3 × 10 is a hair below 23.
@@ -1634,6 +1735,7 @@ void Player::on_dsbWait_valueChanged(double seconds)
 {
     pauseTicks = std::clamp(int(std::lround(seconds * 10)), 0, longestPauseTicks);
     showPause();
+    scheduleNextStart();
 }
 
 void Player::showPause()
@@ -1772,6 +1874,7 @@ void Player::on_pbCont_clicked()
 {
     continuous = !currentContButton->isChecked();
     showContinuous();
+    scheduleNextStart();
 }
 
 void Player::showContinuous()

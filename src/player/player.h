@@ -118,8 +118,9 @@ public:
 
     // Opens a file paused into the current slot; null when it cannot.
     SoundPtr openSound(const QString &path);
-    // Starts the play line's track, passing over files that do not open.
-    bool startPlaying();
+    // Starts the play line's track, passing over files that do not open;
+    // with `after`, the pause after that sound's end on the engine's clock.
+    bool startPlaying(const SoundPtr &after = {}, qint64 pauseMs = 0);
     // Takes a queue row into the play line (the old line row leaves first).
     bool putNextTrack(int row = 0);
     void preloadNext();
@@ -391,14 +392,27 @@ private:
     QWidget *mainWindow() const;
     void dropEngine();
     void loseDevice();
-    void applyVolume(const SoundPtr &sound, double volume) const;
+    // With the gain of `slot` (the current one when null).
+    void applyVolume(const SoundPtr &sound, double volume, const PlayTrack *slot = nullptr) const;
+    void compress(const SoundPtr &sound, float gainDb) const;
     void takeLineGain();
+    // A gain in the table row's cell is the track's gain; 0 leaves the slot's.
+    static void takeRowGain(PlayTrack *slot, const NTableWidget *table, int row);
     void storeTrackGain(int dB);
     void setGainBoxQuietly(int dB);
     void updateCompressorButtons();
     void showPause();
     void setStartPosition(const SoundPtr &sound) const;
-    void resumeSound(const SoundPtr &sound);
+    qint64 startPositionOf(const PlayTrack *slot, int cellSeconds) const;
+    // The engine ends the sound where its silent tail begins.
+    void endAtTail(const SoundPtr &sound) const;
+    void resumeSound(const SoundPtr &sound, const SoundPtr &after = {}, qint64 pauseMs = 0);
+    // The engine starts the next track by itself, the pause after the end of
+    // the one before (see the definition); the tick only shows it.
+    void scheduleNextStart();
+    void armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget *table, const SoundPtr &after,
+                  qint64 pauseMs);
+    static void cancelScheduledStart(const SoundPtr &sound);
     void installStopReceiver(const SoundPtr &sound);
     void pauseSound(const SoundPtr &sound);
     void endBlend();
@@ -433,6 +447,10 @@ private:
     QPointer<VlcAdapter> videoLink;
     PlayTrack playSlots[2];
     std::atomic<int> state{STATE_EMPTY};
+    // The track that ended at the last hand-over with a pause, and that
+    // pause: the next track starts that long after its end.
+    SoundPtr handOverFrom;
+    qint64 handOverPauseMs = 0;
     PreloadThread *preloadThread = nullptr;
     quint64 preloadRequest = 0;
     QString preloadPath;

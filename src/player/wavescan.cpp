@@ -180,10 +180,44 @@ quint64 WaveScan::leadOutMeanSquare(const BlockStats &block, int values, int fil
     return leadInMeanSquare(block, values);
 }
 
-// A WAV gives up one block more than its silent tail, as its stored scans did.
-qint64 WaveScan::tailFramesTakenOff(qint64 silentFrames, int framesPerBlock) const
+// The block's frames in whole milliseconds of the track, each compared
+// against the same threshold as the blocks: the scan tells where the music
+// begins and ends to the millisecond.
+std::vector<WaveScan::Millisecond> WaveScan::millisecondsOf(qint64 blockStart, int frames, int sampleRate)
 {
-    return kind == Kind::Wav ? silentFrames + framesPerBlock : silentFrames;
+    std::vector<Millisecond> windows;
+    const auto firstFrameOf = [sampleRate](qint64 ms) { return (ms * sampleRate + 999) / 1000; };
+    for (qint64 ms = blockStart * 1000 / sampleRate;; ++ms) {
+        const qint64 first = std::max(firstFrameOf(ms), blockStart);
+        const qint64 end = std::min(firstFrameOf(ms + 1), blockStart + frames);
+        if (first >= blockStart + frames)
+            break;
+        if (end > first)
+            windows.push_back({int(ms), int(first - blockStart), int(end - first)});
+    }
+    return windows;
+}
+
+int WaveScan::soundStartMs(const qint16 *values, qint64 blockStart, int frames, int sampleRate) const
+{
+    const std::vector<Millisecond> windows = millisecondsOf(blockStart, frames, sampleRate);
+    for (const Millisecond &window : windows) {
+        const BlockStats stats = blockPeaksAndEnergy(values + 2 * window.offset, size_t(2 * window.frames));
+        if (leadInMeanSquare(stats, 2 * window.frames) > threshold)
+            return window.ms;
+    }
+    return windows.empty() ? 0 : windows.front().ms;
+}
+
+int WaveScan::soundEndMs(const qint16 *values, qint64 blockStart, int frames, int sampleRate, int fileChannels) const
+{
+    const std::vector<Millisecond> windows = millisecondsOf(blockStart, frames, sampleRate);
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+        const BlockStats stats = blockPeaksAndEnergy(values + 2 * window->offset, size_t(2 * window->frames));
+        if (leadOutMeanSquare(stats, 2 * window->frames, fileChannels) > threshold)
+            return window->ms + 1;
+    }
+    return windows.empty() ? 0 : windows.back().ms + 1;
 }
 
 WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKnown, const BlockReport &onBlock)
@@ -197,20 +231,24 @@ WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKn
     };
     BlockSource source(kind, path);
     const int channels = source.channels;
-    const int framesPerBlock = source.sampleRate / blocksPerSecond;
+    const int rate = source.sampleRate;
+    const int framesPerBlock = rate / blocksPerSecond;
     if (channels <= 0 || framesPerBlock <= 0 || source.lengthFrames < framesPerBlock)
         return fail();
-    result.lengthMs = int(source.lengthFrames * 1000 / source.sampleRate);
+    result.lengthMs = int(source.lengthFrames * 1000 / rate);
+    const auto msBefore = [rate](qint64 frame) { return int(frame * 1000 / rate); };
 
     auto wave = std::make_shared<std::vector<qint16>>();
     const qint64 expectedBlocks = (source.lengthFrames + framesPerBlock - 1) / framesPerBlock;
     wave->reserve(size_t(std::min(expectedBlocks, reservedBlocksLimit)) * 2);
     // Sized from the stream: a hi-res or multichannel block fits as well.
     std::vector<qint16> block(size_t(framesPerBlock) * 2);
+    // The last block with sound, kept for where exactly its sound ends.
+    std::vector<qint16> lastSounding(block.size());
+    int lastSoundingFrames = 0;
+    qint64 lastSoundingStart = -1;
+    qint64 blockStart = 0;
     int lead = 0;
-    // The silent tail in frames: a short last block counts its own length,
-    // not a whole block's, or the stop at the tail cuts the last note.
-    qint64 trailFrames = 0;
     quint64 total = 0;
     quint64 valuesScanned = 0;
     for (;;) {
@@ -226,22 +264,28 @@ WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKn
             return fail();
         if (values == 0)
             break;
+        const int frames = values / 2;
         const BlockStats stats = blockPeaksAndEnergy(block.data(), size_t(values));
         if (result.skipStartMs < 0) {
             if (leadInMeanSquare(stats, values) > threshold) {
-                result.skipStartMs = lead * blockMs;
+                result.skipStartMs = soundStartMs(block.data(), blockStart, frames, rate);
                 if (onLeadInKnown)
                     onLeadInKnown(result.skipStartMs);
             } else {
                 ++lead;
             }
         }
-        trailFrames = leadOutMeanSquare(stats, values, channels) > threshold ? 0 : trailFrames + values / 2;
         total += stats.energy;
         valuesScanned += quint64(values);
         wave->push_back(stats.peakEven);
         wave->push_back(stats.peakOdd);
         result.peak = std::max({result.peak, stats.peakEven, stats.peakOdd});
+        if (leadOutMeanSquare(stats, values, channels) > threshold) {
+            std::swap(block, lastSounding);
+            lastSoundingFrames = frames;
+            lastSoundingStart = blockStart;
+        }
+        blockStart += frames;
         if (onBlock)
             onBlock(*wave, size_t(expectedBlocks) * 2);
     }
@@ -249,15 +293,17 @@ WaveScanResult WaveScan::prescanTrack(const std::function<void(int)> &onLeadInKn
         return fail();
     // What was read, not what the header promised: a file cut short ends
     // where its audio ends.
-    result.lengthMs = int(qint64(valuesScanned / 2) * 1000 / source.sampleRate);
+    result.lengthMs = msBefore(blockStart);
     result.blocks = int(wave->size() / 2);
     if (result.skipStartMs < 0) {
         result.skipStartMs = std::min(lead * blockMs, result.lengthMs);
         if (onLeadInKnown)
             onLeadInKnown(result.skipStartMs);
     }
-    const qint64 soundingFrames = qint64(valuesScanned / 2) - tailFramesTakenOff(trailFrames, framesPerBlock);
-    result.skipEndMs = int(std::max<qint64>(0, soundingFrames * 1000 / source.sampleRate));
+    result.skipEndMs = lastSoundingStart < 0
+                           ? 0
+                           : std::min(result.lengthMs, soundEndMs(lastSounding.data(), lastSoundingStart,
+                                                                  lastSoundingFrames, rate, channels));
     result.rms = float(std::sqrt(double(total) / double(valuesScanned)));
     result.gainDb = gainForRms(result.rms);
     result.waveform = std::move(wave);

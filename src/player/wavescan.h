@@ -29,8 +29,10 @@ Q_DECLARE_METATYPE(WaveScanResult)
 // Reads a track once, block by block of 100 ms, for its waveform, the
 // silence at its start and end, its loudness and its peak. A block whose
 // mean square does not exceed the threshold is silence; how the mean square
-// is formed and how much the tail takes off differ by file kind, as every
-// stored evening was scanned. Runs on any one thread.
+// is formed differs by file kind, as every stored evening was scanned. In
+// the first and the last block with sound, 1 ms windows against the same
+// threshold tell to the millisecond where the sound begins and ends, so the
+// pause the DJ sets is the silence heard. Runs on any one thread.
 class WaveScan
 {
 public:
@@ -67,7 +69,18 @@ public:
 private:
     quint64 leadInMeanSquare(const BlockStats &block, int values) const;
     quint64 leadOutMeanSquare(const BlockStats &block, int values, int fileChannels) const;
-    qint64 tailFramesTakenOff(qint64 silentFrames, int framesPerBlock) const;
+    struct Millisecond
+    {
+        int ms = 0;         // of the track
+        int offset = 0;     // its first frame in the block
+        int frames = 0;
+    };
+    static std::vector<Millisecond> millisecondsOf(qint64 blockStart, int frames, int sampleRate);
+    // Of a block's frames (16-bit pairs from frame `blockStart` of the
+    // track): the millisecond its sound begins in, and the one after the
+    // millisecond it ends in.
+    int soundStartMs(const qint16 *values, qint64 blockStart, int frames, int sampleRate) const;
+    int soundEndMs(const qint16 *values, qint64 blockStart, int frames, int sampleRate, int fileChannels) const;
     bool stopRequested() const;
 
     QString path;

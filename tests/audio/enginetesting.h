@@ -104,6 +104,24 @@ inline double audibleMs(const std::vector<float> &samples, int rate)
     return double(end) * 1000.0 / rate;
 }
 
+// Frames of a channel that are not silent, from `from` on (first) or up to
+// `to` (last); -1 when there is none.
+inline qint64 firstSoundingFrame(const std::vector<float> &samples, size_t from = 0)
+{
+    for (size_t i = from; i < samples.size(); ++i)
+        if (samples[i] != 0.0f)
+            return qint64(i);
+    return -1;
+}
+
+inline qint64 lastSoundingFrame(const std::vector<float> &samples, size_t to)
+{
+    for (size_t i = std::min(to, samples.size()); i > 0; --i)
+        if (samples[i - 1] != 0.0f)
+            return qint64(i - 1);
+    return -1;
+}
+
 // 16-bit interleaved PCM of a sine on every channel.
 inline std::vector<qint16> sinePcm(double hz, double amplitude, int frames, int channels = 2, int rate = 44100)
 {

@@ -1,5 +1,6 @@
 #include "audiofixtures.h"
 #include "enginetesting.h"
+#include "tonewav.h"
 
 #include "audio/effectcontrol.h"
 #include "audio/peakmeter.h"
@@ -67,6 +68,31 @@ private:
                               + le32(4) + le32(quint32(samples.size() / 4)) + "data" + le32(quint32(samples.size()))
                               + samples;
         return QByteArray("RIFF") + le32(quint32(body.size())) + body;
+    }
+
+    // Two 440 Hz tones without silence around them, A of 600 ms and B of
+    // 400 ms; a tone's first sample is 0, its second and its last are not.
+    struct TonePair
+    {
+        SoundPtr a;
+        SoundPtr b;
+    };
+    TonePair openTonePair(SteppedEngine &stepped)
+    {
+        const QString a = writeToneWav(scratch.filePath(QStringLiteral("a.wav")), 600);
+        const QString b = writeToneWav(scratch.filePath(QStringLiteral("b.wav")), 400);
+        return {stepped.engine->openSound(a, true), stepped.engine->openSound(b, true)};
+    }
+
+    // The silence from A's end frame to B's first frame is exactly the
+    // stretch of zeros between them: A sounds right before it, B right after.
+    static void verifySilence(const std::vector<float> &left, qint64 aEndFrame, qint64 bStartFrame)
+    {
+        QVERIFY2(left[size_t(aEndFrame - 1)] != 0.0f, "A did not play to its end");
+        const qint64 lastOfA = Signal::lastSoundingFrame(left, size_t(bStartFrame + 1));
+        const qint64 firstOfB = Signal::firstSoundingFrame(left, size_t(aEndFrame));
+        QCOMPARE(lastOfA, aEndFrame - 1);
+        QCOMPARE(firstOfB, bStartFrame + 1);
     }
 
     static void fixtureRows()
@@ -315,6 +341,129 @@ private slots:
         QCOMPARE(Signal::peak(stepped.play(3000)), 0.0);
         QTest::qWait(100);
         QCOMPARE(stops.calls.load(), 0);
+    }
+
+    // An end position ends the sound as its file's end would, to the frame,
+    // with one stop event; moved before the position, it ends it at once.
+    void endPositionEndsTheSound()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const TonePair pair = openTonePair(stepped);
+        QVERIFY(pair.a && pair.b);
+        StopCounter stops;
+        pair.a->setStopReceiver(stops.receiver());
+        pair.a->setEndPosition(333);
+        QCOMPARE(pair.a->endPosition(), 333);
+        pair.a->setPaused(false);
+        const std::vector<float> left = Signal::channel(stepped.play(600), 0);
+        QCOMPARE(Signal::lastSoundingFrame(left, left.size()), SteppedEngine::frames(333) - 1);
+        QVERIFY(pair.a->isFinished());
+        QCOMPARE(pair.a->position(), 333);
+        QTRY_COMPARE(stops.calls.load(), 1);
+
+        pair.b->setPaused(false);
+        stepped.play(200);
+        pair.b->setEndPosition(100);
+        stepped.play(30);
+        QVERIFY(pair.b->isFinished());
+        QCOMPARE(pair.b->position(), 100);
+    }
+
+    // The hand-over between two tracks, on the engine's own clock: A ends at
+    // its end position (or its file's end) and B starts exactly the gap
+    // later, to the frame, even when both fall inside one mixer block.
+    void startAfterLeavesTheGapToTheFrame_data()
+    {
+        QTest::addColumn<int>("aEndMs");
+        QTest::addColumn<int>("gapMs");
+        QTest::newRow("gapless at an end position") << 450 << 0;
+        QTest::newRow("7 ms, inside a block") << 333 << 7;
+        QTest::newRow("half a second") << 450 << 500;
+        QTest::newRow("2.5 s after the file's end") << -1 << 2500;
+    }
+    void startAfterLeavesTheGapToTheFrame()
+    {
+        QFETCH(int, aEndMs);
+        QFETCH(int, gapMs);
+        SteppedEngine stepped = SteppedEngine::make();
+        const TonePair pair = openTonePair(stepped);
+        QVERIFY(pair.a && pair.b);
+        StopCounter stops;
+        pair.a->setStopReceiver(stops.receiver());
+        pair.a->setEndPosition(aEndMs);
+        pair.b->startAfter(pair.a, gapMs);
+        QVERIFY(pair.b->isStartPending());
+        QVERIFY(pair.b->isPaused());
+        pair.a->setPaused(false);
+
+        const std::vector<float> left = Signal::channel(stepped.play(600 + gapMs + 300), 0);
+        const qint64 aEndFrame = SteppedEngine::frames(aEndMs < 0 ? 600 : aEndMs);
+        verifySilence(left, aEndFrame, aEndFrame + SteppedEngine::frames(gapMs));
+        QCOMPARE(pair.a->position(), aEndMs < 0 ? 600 : aEndMs);
+        QVERIFY(pair.a->isFinished());
+        QTRY_COMPARE(stops.calls.load(), 1);
+        QVERIFY(!pair.b->isStartPending());
+        QVERIFY(!pair.b->isPaused());
+    }
+
+    // A start asked for after A ended counts from A's end; one whose moment
+    // has passed comes at once. A pause of A moves its end, and B with it.
+    void startAfterCountsFromTheEndThatWas()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const TonePair pair = openTonePair(stepped);
+        const SoundPtr late = stepped.engine->openSound(scratch.filePath(QStringLiteral("b.wav")), true);
+        QVERIFY(pair.a && pair.b && late);
+        pair.a->setPaused(false);
+        stepped.play(200);
+        pair.a->setPaused(true);
+        stepped.play(100);
+        pair.a->setPaused(false);
+        std::vector<float> left = Signal::channel(stepped.play(700), 0);
+        QVERIFY(pair.a->isFinished());
+        QCOMPARE(Signal::lastSoundingFrame(left, left.size()), SteppedEngine::frames(400) - 1);
+
+        // A ended 300 ms ago: 900 ms after its end is 600 ms from now.
+        pair.b->startAfter(pair.a, 900);
+        late->setVolume(0.0f);
+        late->startAfter(pair.a, 100);
+        QCOMPARE(Signal::peak(stepped.play(100)), 0.0);
+        QCOMPARE(late->position(), 100);
+        left = Signal::channel(stepped.play(700), 0);
+        QCOMPARE(Signal::firstSoundingFrame(left), SteppedEngine::frames(500) + 1);
+    }
+
+    // Only an end that was played starts the next sound; pausing or stopping
+    // the waiting sound takes the schedule back.
+    void startAfterIsCancelled_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("previous stopped") << QStringLiteral("stop previous");
+        QTest::newRow("previous released") << QStringLiteral("release previous");
+        QTest::newRow("paused") << QStringLiteral("pause");
+        QTest::newRow("stopped") << QStringLiteral("stop");
+    }
+    void startAfterIsCancelled()
+    {
+        QFETCH(QString, how);
+        SteppedEngine stepped = SteppedEngine::make();
+        TonePair pair = openTonePair(stepped);
+        QVERIFY(pair.a && pair.b);
+        pair.b->startAfter(pair.a, 0);
+        pair.a->setPaused(false);
+        stepped.play(100);
+        if (how == QLatin1String("stop previous"))
+            pair.a->stop();
+        else if (how == QLatin1String("release previous"))
+            pair.a.reset();
+        else if (how == QLatin1String("pause"))
+            pair.b->setPaused(true);
+        else
+            pair.b->stop();
+        stepped.play(1000);
+        QCOMPARE(pair.b->position(), 0);
+        QVERIFY(pair.b->isPaused());
+        QCOMPARE(pair.b->isStartPending(), how.contains(QLatin1String("previous")));
     }
 
     void twoEnginesAtOnce()

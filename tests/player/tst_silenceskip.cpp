@@ -55,10 +55,10 @@ private:
     NullOutput *output = nullptr;
 };
 
-// 1.5 s of silence, 3 s of tone, 2 s of silence: the sound begins at 1500;
-// the tail's 20 silent blocks and the one more a WAV gives up end it at 4400.
+// 1.5 s of silence, 3 s of tone, 2 s of silence: the sound begins at 1500
+// and ends at 4500, to the millisecond.
 constexpr int leadInMs = 1500;
-constexpr int tailStartMs = 4400;
+constexpr int tailStartMs = 4500;
 
 void TestSilenceSkip::initTestCase()
 {
@@ -247,7 +247,7 @@ void TestSilenceSkip::panelScanReportsToItsOwnTrack()
     second.path = shortTrack;
     panel.loadTrack(longTrack, &first);
     panel.loadTrack(shortTrack, &second);
-    QTRY_COMPARE(second.skipEndMs, 1300);
+    QTRY_COMPARE(second.skipEndMs, 1400);
     QCOMPARE(second.skipStartMs, 400);
     QVERIFY(second.waveform() && second.waveform()->size() == 28);
     QCOMPARE(first.skipEndMs, -1);

@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(loads.at(1).first, 2);
         QVERIFY(second.ok && !second.stopped);
         QCOMPARE(second.skipStartMs, 0);
-        QCOMPARE(second.skipEndMs, 1900);
+        QCOMPARE(second.skipEndMs, 2000);
         QTRY_VERIFY(!leadIns.isEmpty() && leadIns.last().first == 2);
         QCOMPARE(leadIns.last().second, 0);
 
@@ -132,8 +132,7 @@ private slots:
         QVERIFY2(result.ok && !result.stopped, qPrintable(result.message));
         QCOMPARE(result.lengthMs, 3000);
         QCOMPARE(result.skipStartMs, 500);
-        // The five silent tail blocks and the one more a WAV gives up.
-        QCOMPARE(result.skipEndMs, 2400);
+        QCOMPARE(result.skipEndMs, 2500);
         QCOMPARE(result.blocks, 30);
         QVERIFY(gate.isFree());
     }
@@ -156,7 +155,7 @@ private slots:
         QVERIFY(QFile::remove(doomed));
         QTRY_COMPARE(loads.count(), 1);
         QVERIFY2(loads.first().ok && !loads.first().stopped, qPrintable(loads.first().message));
-        QCOMPARE(loads.first().skipEndMs, 59900);
+        QCOMPARE(loads.first().skipEndMs, 60000);
     }
 };
 

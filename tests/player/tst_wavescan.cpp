@@ -26,8 +26,7 @@ private:
     static constexpr quint64 threshold = 1300;
     // 1.05 s silence, 2 s of a half-scale sine, 1.5 s silence.
     static constexpr int shapeLengthMs = 4550;
-    // The tone ends inside block 30: its silent tail begins after it.
-    static constexpr int shapeTailStartMs = 3100;
+    static constexpr int shapeToneEndMs = 3050;
 
     QTemporaryDir scratch;
 
@@ -218,31 +217,31 @@ private slots:
         QVERIFY(writeBytes(QStringLiteral("notes.txt"), QByteArray("la la la")));
     }
 
-    // Where the sound begins and ends, block count, peak and gain of one
-    // shape in every kind of file. The WAV tail takes 100 ms more off.
+    // Where the sound begins and ends (to the millisecond inside its first
+    // and last block; the lossy codecs smear an edge by a few ms), block
+    // count, peak and gain of one shape in every kind of file.
     void scansEveryKind_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("skipEnd");
+        QTest::addColumn<int>("edgeToleranceMs");
         QTest::addColumn<int>("peakTolerance");
 
-        const int tailStart = shapeTailStartMs;
-        QTest::newRow("wav") << QStringLiteral("shape.wav") << tailStart - 100 << 1;
-        QTest::newRow("wav 24-bit extensible") << QStringLiteral("shape24.wav") << tailStart - 100 << 1;
-        QTest::newRow("flac") << QStringLiteral("shape.flac") << tailStart << 1;
-        QTest::newRow("fla") << QStringLiteral("shape.fla") << tailStart << 1;
-        QTest::newRow("non-ascii name, suffix in capitals") << QStringLiteral("Dúo ñandú – 夜.FLAC") << tailStart << 1;
-        QTest::newRow("flac 96 kHz 24-bit") << QStringLiteral("hires.flac") << tailStart << 1;
-        QTest::newRow("flac mono") << QStringLiteral("mono.flac") << tailStart << 1;
-        QTest::newRow("wav 6 channels") << QStringLiteral("six.wav") << tailStart - 100 << 1;
-        QTest::newRow("mp3") << QStringLiteral("shape.mp3") << tailStart << 1200;
-        QTest::newRow("ogg") << QStringLiteral("shape.ogg") << tailStart << 1200;
+        QTest::newRow("wav") << QStringLiteral("shape.wav") << 1 << 1;
+        QTest::newRow("wav 24-bit extensible") << QStringLiteral("shape24.wav") << 1 << 1;
+        QTest::newRow("flac") << QStringLiteral("shape.flac") << 1 << 1;
+        QTest::newRow("fla") << QStringLiteral("shape.fla") << 1 << 1;
+        QTest::newRow("non-ascii name, suffix in capitals") << QStringLiteral("Dúo ñandú – 夜.FLAC") << 1 << 1;
+        QTest::newRow("flac 96 kHz 24-bit") << QStringLiteral("hires.flac") << 1 << 1;
+        QTest::newRow("flac mono") << QStringLiteral("mono.flac") << 1 << 1;
+        QTest::newRow("wav 6 channels") << QStringLiteral("six.wav") << 1 << 1;
+        QTest::newRow("mp3") << QStringLiteral("shape.mp3") << 5 << 1200;
+        QTest::newRow("ogg") << QStringLiteral("shape.ogg") << 5 << 1200;
     }
 
     void scansEveryKind()
     {
         QFETCH(QString, name);
-        QFETCH(int, skipEnd);
+        QFETCH(int, edgeToleranceMs);
         QFETCH(int, peakTolerance);
 
         int leadInReported = -1;
@@ -250,9 +249,10 @@ private slots:
         QVERIFY2(result.ok, qPrintable(result.message));
         QVERIFY(!result.stopped);
         QCOMPARE(result.lengthMs, shapeLengthMs);
-        QCOMPARE(result.skipStartMs, 1000);
-        QCOMPARE(leadInReported, 1000);
-        QCOMPARE(result.skipEndMs, skipEnd);
+        const QString edges = QStringLiteral("%1 … %2").arg(result.skipStartMs).arg(result.skipEndMs);
+        QVERIFY2(std::abs(result.skipStartMs - (shapeToneEndMs - 2000)) <= edgeToleranceMs, qPrintable(edges));
+        QCOMPARE(leadInReported, result.skipStartMs);
+        QVERIFY2(std::abs(result.skipEndMs - shapeToneEndMs) <= edgeToleranceMs, qPrintable(edges));
         QCOMPARE(result.blocks, 46);
         QVERIFY(result.waveform);
         QCOMPARE(int(result.waveform->size()), 2 * 46);
@@ -270,28 +270,28 @@ private slots:
     }
 
     // The tone ends at 3,000 ms, on a block boundary, and 1,520 ms of
-    // silence follow: 15 whole blocks and a last one of 20 ms. The tail is
-    // that long, not 1,600 ms, so a stop at the tail keeps the last note.
+    // silence follow: 15 whole blocks and a last one of 20 ms. The tail
+    // begins where the tone ends, so a stop at the tail keeps the last note.
     void shortLastBlock_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("skipEnd");
+        QTest::addColumn<int>("toleranceMs");
 
-        QTest::newRow("flac") << QStringLiteral("lastnote.flac") << 3000;
-        QTest::newRow("ogg") << QStringLiteral("lastnote.ogg") << 3000;
-        QTest::newRow("wav, one block more") << QStringLiteral("lastnote.wav") << 2900;
+        QTest::newRow("flac") << QStringLiteral("lastnote.flac") << 0;
+        QTest::newRow("ogg") << QStringLiteral("lastnote.ogg") << 5;
+        QTest::newRow("wav") << QStringLiteral("lastnote.wav") << 0;
     }
 
     void shortLastBlock()
     {
         QFETCH(QString, name);
-        QFETCH(int, skipEnd);
+        QFETCH(int, toleranceMs);
 
         const WaveScanResult result = scan(name);
         QVERIFY2(result.ok, qPrintable(result.message));
         QCOMPARE(result.lengthMs, 4520);
         QCOMPARE(result.blocks, 46);
-        QCOMPARE(result.skipEndMs, skipEnd);
+        QVERIFY2(std::abs(result.skipEndMs - 3000) <= toleranceMs, qPrintable(QString::number(result.skipEndMs)));
     }
 
     void silentAndLoudTracks_data()
@@ -356,7 +356,7 @@ private slots:
             return;
         }
         QVERIFY(result.lengthMs > 1000 && result.lengthMs < shapeLengthMs);
-        QCOMPARE(result.skipStartMs, 1000);
+        QCOMPARE(result.skipStartMs, 1050);
         QVERIFY(result.skipEndMs > result.skipStartMs && result.skipEndMs <= result.lengthMs);
         QCOMPARE(int(result.waveform->size()), 2 * result.blocks);
     }
@@ -369,7 +369,7 @@ private slots:
             WaveScan(file(QStringLiteral("shape.flac")), threshold, &stop).prescanTrack([&](int) { stop = true; });
         QVERIFY(result.ok);
         QVERIFY(result.stopped);
-        QCOMPARE(result.skipStartMs, 1000);
+        QCOMPARE(result.skipStartMs, 1050);
         QCOMPARE(result.skipEndMs, -1);
         QVERIFY(result.message.isEmpty());
     }
