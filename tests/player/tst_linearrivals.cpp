@@ -58,11 +58,11 @@ private:
 };
 
 // A: 3 s of silence, 1.9 s of a quiet tone, 1.1 s of silence; its sound
-// begins at 3,000 and, a WAV giving up one block more, ends at 4,800.
-// B: 8 s of a loud tone; its sound begins at 0 and ends at 7,900.
+// begins at 3,000 and ends at 4,900, to the millisecond.
+// B: 8 s of a loud tone; its sound begins at 0 and ends at 8,000.
 constexpr int leadInOfA = 3000;
-constexpr int tailOfA = 4800;
-constexpr int tailOfB = 7900;
+constexpr int tailOfA = 4900;
+constexpr int tailOfB = 8000;
 // The automatic gains the scan finds for the two.
 constexpr int gainOfA = 17;
 constexpr int gainOfB = -11;
