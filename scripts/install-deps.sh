@@ -9,7 +9,7 @@ packages=(
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libtag1-dev libflac++-dev libmpg123-dev libogg-dev libvorbis-dev libsndfile1-dev
   libsamplerate0-dev portaudio19-dev libgl-dev libxcb1-dev libxcb-xtest0-dev
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core openbox
   sox libsox-fmt-mp3 lame flac vorbis-tools id3v2
   pulseaudio pulseaudio-utils libasound2-plugins
   clang libclang-rt-14-dev

@@ -70,16 +70,30 @@ QByteArray CortinaButton::dragPayload()
 void CortinaButton::mousePressEvent(QMouseEvent *event)
 {
     pressPoint = event->position().toPoint();
+    dragArmed = event->button() == Qt::LeftButton;
     QPushButtonShadow::mousePressEvent(event);
 }
 
+void CortinaButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    dragArmed = false;
+    QPushButtonShadow::mouseReleaseEvent(event);
+}
+
+// A pointer passing over the button, or a move left over from a drag that
+// ended, starts nothing: the next click must queue, not drop.
 void CortinaButton::mouseMoveEvent(QMouseEvent *event)
 {
+    if (!dragArmed || !(event->buttons() & Qt::LeftButton)) {
+        QPushButtonShadow::mouseMoveEvent(event);
+        return;
+    }
     const QPoint delta = event->position().toPoint() - pressPoint;
     const int distance = int(std::sqrt(float(delta.x() * delta.x() + delta.y() * delta.y())));
     if (distance > dragThreshold) {
-        startDrag();
+        dragArmed = false;
         pressPoint = QPoint(0, 0);
+        startDrag();
     }
 }
 

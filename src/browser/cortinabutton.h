@@ -42,6 +42,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -50,4 +51,8 @@ protected:
 private:
     void startDrag();
     QPixmap dragPicture() const;
+
+    // Set by a left press on the button, cleared by its release or the drag
+    // it started.
+    bool dragArmed = false;
 };
