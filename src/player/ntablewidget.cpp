@@ -336,6 +336,10 @@ qint64 (*NTableWidget::playClock)() = &QDateTime::currentMSecsSinceEpoch;
 void NTableWidget::saveQueue()
 {
     QStringList ids;
+    if (storedHead && !storedHead->isEmpty()) {
+        if (const QTableWidgetItem *cell = storedHead->item(0, IdColumn))
+            ids.append(cell->text());
+    }
     for (int row = 0; row < rowCount(); ++row) {
         if (const QTableWidgetItem *cell = item(row, IdColumn))
             ids.append(cell->text());
@@ -1912,6 +1916,7 @@ void NTableWidget::takeRecords(NTableWidget *source, QList<DropRecord> &records,
 // From a list, the navigator or the cortinas: an id of -1 is a stop marker.
 int NTableWidget::insertOutsideRecords(const QList<DropRecord> &records, int dropRow)
 {
+    const bool wasEmpty = isEmpty();
     beginUndoGroup();
     {
         const BulkEdit bulk(this);
@@ -1925,6 +1930,7 @@ int NTableWidget::insertOutsideRecords(const QList<DropRecord> &records, int dro
         addUndoEntry(UndoItem::OutsideDrop, dropRow, int(records.size()));
     else
         endUndoGroup();
+    announceArrivals(wasEmpty);
     emit signal_queueChanged();
     return int(records.size());
 }
@@ -1938,12 +1944,14 @@ void NTableWidget::dropPlaylist(QDropEvent *event, int dropRow)
     }
     QList<int> ids;
     readPlaylistIds(PlaylistReference::fromBytes(event->mimeData()->data(PlaylistReference::mimeType)), ids);
+    const bool wasEmpty = isEmpty();
     beginUndoGroup();
     const int inserted = insertTracksById(ids, dropRow);
     if (inserted > 1)
         addUndoEntry(UndoItem::OutsideDrop, dropRow, inserted);
     else
         endUndoGroup();
+    announceArrivals(wasEmpty);
     emit signal_queueChanged();
     event->acceptProposedAction();
 }
@@ -1974,6 +1982,7 @@ int NTableWidget::insertDroppedUrls(const QMimeData *mime, int row)
     QList<QUrl> urls = mime->urls();
     if (maxEntries != -1)
         urls = urls.mid(0, maxEntries);
+    const bool wasEmpty = isEmpty();
     beginUndoGroup();
     int inserted = 0;
     {
@@ -1998,7 +2007,14 @@ int NTableWidget::insertDroppedUrls(const QMimeData *mime, int row)
         addUndoEntry(UndoItem::OutsideDrop, row, inserted);
     else
         endUndoGroup();
+    announceArrivals(wasEmpty);
     return inserted;
+}
+
+void NTableWidget::announceArrivals(bool wasEmpty)
+{
+    if (wasEmpty && !isEmpty())
+        emit signal_filledFromOutside();
 }
 
 void NTableWidget::insertFileRow(const QString &path, int row)

@@ -60,7 +60,8 @@ public:
     virtual QList<QTableWidgetItem *> takeRow(int row);
     virtual void renumberRows();
     // The queue kept over a restart: the id cells, joined by ",", as row 0
-    // of the library's "currqueue".
+    // of the library's "currqueue"; the track of the stored head (the play
+    // line, not played to its end) goes first.
     virtual void saveQueue();
     // Fills the table from the stored queue; a track gone from the library is
     // left out. A track whose file is missing (a drive not yet mounted) stays,
@@ -204,6 +205,9 @@ public:
     bool colouring = true;
     bool fillToHeight = false;
     int maxEntries = -1;
+    // The table whose row is stored before this one's rows; a restart brings
+    // it back as the first queued track.
+    const NTableWidget *storedHead = nullptr;
     int *pauseTenths = nullptr;
     UndoHandler undoHandler;
     int numberingMode = 1;
@@ -261,6 +265,9 @@ signals:
     void signal_queueChanged();
     void signal_playTabChanged();
     void signal_prescanNextTrack();
+    // Tracks from outside the player's tables (a list, the navigator, the
+    // cortinas, files) went into the table while it was empty.
+    void signal_filledFromOutside();
     // A playlist file was written from rows of this table.
     void signal_playlistSaved(const QString &name, const QString &file, const QString &folder);
 
@@ -306,6 +313,7 @@ protected:
 private:
     int insertResultRows(QSqlQuery &query, int row, bool keepMissing = false);
     void setFileMissing(int row, bool missing);
+    void announceArrivals(bool wasEmpty);
     // Returns the first row the drop changed.
     int dropTracks(QDropEvent *event, int dropRow);
     void dropPlaylist(QDropEvent *event, int dropRow);

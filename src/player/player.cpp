@@ -207,6 +207,7 @@ void Player::connectForm()
     connect(&twQueued->undoHandler, &UndoHandler::s_undoAvailable, this, &Player::undoAvailable);
     connect(twQueued, &NTableWidget::signal_prescanNextTrack, this, &Player::prescanNextTrack);
     connect(twPlay, &NTableWidget::signal_prescanNextTrack, this, &Player::prescanCurrentTrack);
+    connect(twQueued, &NTableWidget::signal_filledFromOutside, this, &Player::lineUpFirstQueued);
     connect(visWidget, &VisWidget::s_setMarker1, this, &Player::setMarker1);
     connect(visWidget, &VisWidget::s_setMarker2, this, &Player::setMarker2);
     connect(visWidget, &VisWidget::s_waveloaded, this, &Player::waveLoaded);
@@ -265,6 +266,7 @@ void Player::init()
     pbCompressor->setBlurRadius(7);
     pbCompressor_2->setBlurRadius(5);
 
+    twPlay->setStoredQueue(twQueued);
     // Undo recording starts once the stored queue has loaded.
     twQueued->loadQueue();
     setMiniInterface(miniInterface);
@@ -731,6 +733,24 @@ void Player::queueTrack(const QByteArray &payload)
     if (tracks.entries.last().track.startOffset > 0)
         revealSkipColumn();
     emit twQueued->signal_queueChanged();
+}
+
+// Tracks dropped into an empty player: the first waits in the line for Play,
+// as with tracks queued there; a stop marker stays in the queue.
+void Player::lineUpFirstQueued()
+{
+    if (!twPlay->isEmpty() || currentSlot->hasSound() || twQueued->isEmpty())
+        return;
+    TrackItem first;
+    twQueued->trackItemAt(0, first);
+    if (first.filePath.isEmpty())
+        return;
+    twQueued->stopPreListenAtRow(0);
+    qDeleteAll(twQueued->takeRow(0));
+    twQueued->shiftUndoRows();
+    twQueued->renumberRows();
+    putIntoEmptyLine(first);
+    twQueued->saveQueue();
 }
 
 void Player::putIntoEmptyLine(const TrackItem &track)
@@ -1258,6 +1278,9 @@ void Player::playItemRemoved()
     }
     showPlayButton(false);
     updateTimeDisplay(false);
+    // The line's track is stored with the queue: one taken off is not
+    // brought back by a restart.
+    twQueued->saveQueue();
 }
 
 // The row that played leaves the line; a played one goes to the history and

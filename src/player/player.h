@@ -273,6 +273,7 @@ public slots:
     void timetick();
     void playItemAdded();
     void playItemRemoved();
+    void lineUpFirstQueued();
     void dial_valueChanged(float value);
     void on_volumeSlider_valueChanged(int value);
     void on_hsBalance_valueChanged(int value);

@@ -185,6 +185,14 @@ void PlayTabLine::renumberRows()
 
 void PlayTabLine::saveQueue()
 {
+    if (storedQueue)
+        storedQueue->saveQueue();
+}
+
+void PlayTabLine::setStoredQueue(NTableWidget *queue)
+{
+    storedQueue = queue;
+    queue->storedHead = this;
 }
 
 int PlayTabLine::dropRowAt(QPoint) const

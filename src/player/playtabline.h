@@ -27,7 +27,9 @@ public:
     void removeRow(int row) override;
     QList<QTableWidgetItem *> takeRow(int row) override;
     void renumberRows() override;
+    // The line is stored as the head of its queue: it stores that queue.
     void saveQueue() override;
+    void setStoredQueue(NTableWidget *queue);
     int dropRowAt(QPoint pos) const override;
 
     // Follows the player's state: fixed while it plays, interactive when
@@ -69,6 +71,7 @@ private:
     void putItems(const QList<QTableWidgetItem *> &items);
     void ensureRow();
 
+    NTableWidget *storedQueue = nullptr;
     // Set while the track plays; only ever compared, never read through.
     const QTableWidgetItem *playingItem = nullptr;
 };

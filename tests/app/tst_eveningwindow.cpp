@@ -123,6 +123,10 @@ private slots:
     void init();
     void cleanup();
     void cortinaClicksQueueAndPassingPointerDragsNothing();
+    void lineTrackComesBackAfterRestart_data();
+    void lineTrackComesBackAfterRestart();
+    void firstDroppedTrackGoesIntoTheEmptyLine_data();
+    void firstDroppedTrackGoesIntoTheEmptyLine();
 
 private:
     // The window manager, as on the DJ's desktop: it maximises the window.
@@ -203,6 +207,111 @@ void TestEveningWindow::cortinaClicksQueueAndPassingPointerDragsNothing()
     QTest::mouseMove(first, QPoint(20, 8));
     QTRY_COMPARE(drags.started, 1);
     QTest::mouseRelease(first, Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+}
+
+void TestEveningWindow::lineTrackComesBackAfterRestart_data()
+{
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("playing at the quit") << true;
+    QTest::newRow("stopped in the line") << false;
+}
+
+// The DJ quits with a track in the line that has not played to its end: the
+// next start has it at the head of the queue, before the rest.
+void TestEveningWindow::lineTrackComesBackAfterRestart()
+{
+    QFETCH(bool, playing);
+    Corvessa *window = fixture->window();
+    const QList<int> ids{addTrack(*music, "Uno", 20000), addTrack(*music, "Dos"), addTrack(*music, "Tres")};
+    Player *player = window->player;
+    player->queueTrack(payloadOf(ids));
+    QCOMPARE(player->twPlay->trackIdAt(0), ids[0]);
+    if (playing) {
+        player->on_pbPlay_clicked();
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    }
+    {
+        const ModalAnswer yes(QMessageBox::Yes);
+        QVERIFY(window->close());
+    }
+    fixture->stop();
+
+    QVERIFY(fixture->start());
+    QCOMPARE(queuedIds(fixture->window()->player), ids);
+
+    // Taken off the line, it stays off.
+    player = fixture->window()->player;
+    player->putNextTrack(0);
+    QCOMPARE(player->twPlay->trackIdAt(0), ids[0]);
+    player->twPlay->selectRow(0);
+    player->twPlay->deleteSelectedItems(player->twPlay);
+    fixture->stop();
+    QVERIFY(fixture->start());
+    QCOMPARE(queuedIds(fixture->window()->player), ids.mid(1));
+}
+
+void TestEveningWindow::firstDroppedTrackGoesIntoTheEmptyLine_data()
+{
+    QTest::addColumn<bool>("files");
+    QTest::newRow("rows of the archive") << false;
+    QTest::newRow("files of a file manager") << true;
+}
+
+// Three tracks dropped on the queue of an empty player: the first waits in
+// the line for Play, two are queued, and one undo takes those two back.
+void TestEveningWindow::firstDroppedTrackGoesIntoTheEmptyLine()
+{
+    QFETCH(bool, files);
+    Corvessa *window = fixture->window();
+    // In the same order by id and by title, whichever the archive sorts by.
+    const QList<int> ids{addTrack(*music, "Alba"), addTrack(*music, "Brisa"), addTrack(*music, "Cielo")};
+    QList<QString> paths;
+    for (const int id : ids) {
+        QSqlRecord record;
+        QVERIFY(TrackRecord::readById(id, record));
+        paths.append(TrackRecord::toTrack(record).filePath);
+    }
+    Player *player = window->player;
+    NTableWidget *queue = player->twQueued;
+    const auto dropOnQueue = [queue](const QMimeData *mime) {
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(queue->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(queue->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    if (files) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1]), QUrl::fromLocalFile(paths[2])});
+        QVERIFY(dropOnQueue(&mime));
+    } else {
+        QueryTableWidget *archive = window->archiveView->table();
+        window->archiveView->refresh();
+        for (int row = 0; row < 3; ++row)
+            archive->setRowSelected(row, true);
+        QueryTableWidget::setDragRunner([&dropOnQueue](QDrag *drag) {
+            return dropOnQueue(drag->mimeData()) ? Qt::MoveAction : Qt::IgnoreAction;
+        });
+        const int dragged = archive->startTrackDrag(archive->visualItemRect(archive->item(0, 2)).center());
+        QueryTableWidget::setDragRunner({});
+        QCOMPARE(dragged, 3);
+    }
+    QCOMPARE(player->twPlay->filePathAt(0), paths[0]);
+    QCOMPARE(queue->rowCount(), 2);
+    QCOMPARE(queue->filePathAt(0), paths[1]);
+    QCOMPARE(queue->filePathAt(1), paths[2]);
+    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QVERIFY(!player->isPlaying());
+
+    queue->Undo();
+    QCOMPARE(queue->rowCount(), 0);
+    QCOMPARE(player->twPlay->filePathAt(0), paths[0]);
+
+    // Play starts the line's track.
+    player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), paths[0]);
 }
 
 QTEST_MAIN(TestEveningWindow)
