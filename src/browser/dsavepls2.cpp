@@ -2,12 +2,16 @@
 
 #include "dsavepls.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 DSavePls2::DSavePls2(QWidget *parent, bool folderMode)
     : QFileDialog(parent), folderMode(folderMode)
 {
     setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    // A folder that does not exist yet would open the dialog in the current
+    // directory, the program's, on the first evening.
+    QDir().mkpath(DSavePls::playlistsFolder());
     setDirectory(DSavePls::playlistsFolder());
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);

@@ -490,9 +490,12 @@ void MusicTree::deleteFolderAsked(QTreeWidgetItem *item)
     if (QMessageBox::question(this, tr("Delete from Database"), question, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    deleteFolderFromDatabase(item);
+    if (!deleteFolderFromDatabase(item))
+        return;
     reloadFileSystem();
     showFolder(parentPath, -1);
+    // Every list drops the tracks at once: its count, its rows, its paging.
+    emit signal_updateAllViews();
 }
 
 void MusicTree::remapImport(const QTreeWidgetItem *item)

@@ -29,6 +29,8 @@ public:
     const QString &queryName() const { return name; }
     const QString &querySql() const { return sql; }
     int queryType() const { return type; }
+    // The caption, in the dock's own title bar as well.
+    void setTitle(const QString &title);
 
     // "<object name>/geometry"; false (and the dock hidden) when nothing could be restored.
     bool restoreDockGeometry();
@@ -55,7 +57,6 @@ protected:
     QString key(const QString &name) const;
     void saveDockGeometry();
     void saveTableSettings();
-    void setTitle(const QString &title);
     void updateTitle(int type);
     void setTable(QueryTableWidget *table) { tableView = table; }
     void mousePressEvent(QMouseEvent *event) override;

@@ -2,13 +2,13 @@
 
 #include "liketerms.h"
 #include "myheader.h"
+#include "nqueryview.h"
 #include "app/trackrecord.h"
 #include "library/trackcolumntable.h"
 #include "player/gradient.h"
 #include "player/microplayer.h"
 
 #include <QContextMenuEvent>
-#include <QDockWidget>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -232,11 +232,13 @@ void QuickQueryTableWidget::on_editFinished()
     showResultCount();
 }
 
+// The dock shows its caption in its own title bar: the window title alone
+// is never seen.
 void QuickQueryTableWidget::showResultCount()
 {
     for (QWidget *holder = parentWidget(); holder; holder = holder->parentWidget()) {
-        if (auto *dock = qobject_cast<QDockWidget *>(holder)) {
-            dock->setWindowTitle(tr("Quick Search - ") + QString::number(totalRows) + tr(" Results"));
+        if (auto *dock = qobject_cast<NQueryView *>(holder)) {
+            dock->setTitle(tr("Quick Search - ") + QString::number(totalRows) + tr(" Results"));
             return;
         }
     }

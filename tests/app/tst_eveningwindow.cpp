@@ -17,7 +17,6 @@
 #include "browser/cortinadlg.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
-#include "library/dbaccess.h"
 #include "player/ntablewidget.h"
 #include "player/playtabline.h"
 #include "player/player.h"
@@ -25,7 +24,6 @@
 #include <QCursor>
 #include <QProcess>
 #include <QFileDialog>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QDrag>
@@ -127,6 +125,9 @@ private slots:
     void lineTrackComesBackAfterRestart();
     void firstDroppedTrackGoesIntoTheEmptyLine_data();
     void firstDroppedTrackGoesIntoTheEmptyLine();
+    void listsFollowAFolderDeletedFromTheLibrary();
+    void quickSearchTitleBarCountsTheResults();
+    void playlistSaveStartsInThePlaylistsFolder();
 
 private:
     // The window manager, as on the DJ's desktop: it maximises the window.
@@ -312,6 +313,109 @@ void TestEveningWindow::firstDroppedTrackGoesIntoTheEmptyLine()
     player->on_pbPlay_clicked();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), paths[0]);
+}
+
+// "Delete from Database" on a folder of 4 of 45 tracks: the archive counts
+// 41 at once and shows no row of a track that is gone.
+void TestEveningWindow::listsFollowAFolderDeletedFromTheLibrary()
+{
+    Corvessa *window = fixture->window();
+    const auto addInFolder = [](const QString &folder, int number) {
+        QSqlQuery insert(databaseConnection);
+        insert.prepare(QStringLiteral("INSERT INTO tracks (title, filepath, path) VALUES (?, ?, ?)"));
+        insert.addBindValue(QStringLiteral("%1 %2").arg(folder.section('/', -1)).arg(number));
+        insert.addBindValue(QStringLiteral("%1/%2.mp3").arg(folder).arg(number));
+        insert.addBindValue(folder);
+        QVERIFY(insert.exec());
+    };
+    for (int i = 0; i < 41; ++i)
+        addInFolder(QStringLiteral("/music/kept"), i);
+    for (int i = 0; i < 4; ++i)
+        addInFolder(QStringLiteral("/music/gone"), i);
+    window->musicTree->reloadFileSystem();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->archiveView->refresh();
+    QueryTableWidget *archive = window->archiveView->table();
+    QCOMPARE(archive->totalRows, 45);
+    QVERIFY(window->archiveView->windowTitle().contains(QStringLiteral(" 45 ")));
+    // The last page, the gone tracks on it.
+    QScrollBar *paging = window->archiveView->vScBar;
+    paging->setValue(paging->maximum());
+    QCOMPARE(archive->firstRow, 45 - archive->visibleRowCount());
+
+    auto *tree = window->musicTree->findChild<TreeWidget *>();
+    QVERIFY(tree);
+    QTreeWidgetItem *gone = nullptr;
+    for (QTreeWidgetItemIterator it(tree->branch(TreeWidget::Filesystem)); *it && !gone; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toString() == QStringLiteral("/music/gone"))
+            gone = *it;
+    }
+    QVERIFY(gone);
+    editEnabled = true;
+    {
+        const ModalAnswer yes(QMessageBox::Yes);
+        window->musicTree->runMenuCode(gone, MusicTree::DeleteFromLibrary);
+    }
+    QCOMPARE(archive->totalRows, 41);
+    QVERIFY2(window->archiveView->windowTitle().contains(QStringLiteral(" 41 ")),
+             qPrintable(window->archiveView->windowTitle()));
+    QCOMPARE(paging->maximum(), 41 - archive->visibleRowCount());
+    QVERIFY(archive->firstRow <= paging->maximum());
+    for (int row = 0; row < archive->visibleRowCount(); ++row) {
+        const QTableWidgetItem *title = archive->item(row, TrackField::Title);
+        QVERIFY2(title && !title->text().isEmpty(), qPrintable(QString::number(row)));
+        QVERIFY(!title->text().startsWith(QStringLiteral("gone")));
+    }
+}
+
+// The caption the DJ sees is the dock's own title bar.
+void TestEveningWindow::quickSearchTitleBarCountsTheResults()
+{
+    Corvessa *window = fixture->window();
+    for (const QString &title : {QStringLiteral("Blue"), QStringLiteral("Moon"), QStringLiteral("Blue Moon")})
+        fixture->addTrack(title);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (!window->quickQueryView->isVisible())
+        window->toggleQuickSearch();
+    QuickQueryTableWidget *table = window->quickQueryView->table();
+    QLineEdit *title = table->searchEdit(TrackField::Title);
+    QVERIFY(title);
+    title->setText(QStringLiteral("moon"));
+    emit title->editingFinished();
+    auto *caption = window->quickQueryView->titleBarWidget()->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(caption);
+    QCOMPARE(caption->text(), QStringLiteral("Quick Search - 2 Results"));
+    fixture->addTrack(QStringLiteral("Full Moon"));
+    window->updatAllViews();
+    QCOMPARE(caption->text(), QStringLiteral("Quick Search - 3 Results"));
+}
+
+// On the first evening the playlists folder does not exist yet: the save
+// dialog still starts there, not in the program's folder.
+void TestEveningWindow::playlistSaveStartsInThePlaylistsFolder()
+{
+    Corvessa *window = fixture->window();
+    const QString previous = playlistsDirectory;
+    playlistsDirectory = music->filePath(QStringLiteral("playlists"));
+    window->player->queueTrack(payloadOf({addTrack(*music, "Uno"), addTrack(*music, "Dos")}));
+    NTableWidget *queue = window->player->twQueued;
+    queue->selectRow(0);
+    QString shownFolder;
+    {
+        const ModalAnswer look([&shownFolder](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            if (!dialog)
+                return false;
+            shownFolder = dialog->directory().absolutePath();
+            dialog->reject();
+            return true;
+        });
+        queue->saveSelectionAsPlaylist(queue->visualItemRect(queue->item(0, NTableWidget::TitleColumn)).center());
+    }
+    playlistsDirectory = previous;
+    QCOMPARE(shownFolder, music->filePath(QStringLiteral("playlists")));
 }
 
 QTEST_MAIN(TestEveningWindow)
