@@ -230,12 +230,14 @@ void TestMainWindow::archiveRowsReachThePlayer()
     const int dragged = archive->startTrackDrag(archive->visualItemRect(archive->item(1, 2)).center());
     QueryTableWidget::setDragRunner({});
     QCOMPARE(dragged, 2);
-    QCOMPARE(queue->rowCount(), queuedBefore + 2);
+    // Into the empty player: the first waits in the play line.
+    QVERIFY(!window->player->twPlay->isEmpty());
+    QCOMPARE(queue->rowCount(), queuedBefore + 1);
     QVERIFY(archive->selection.isEmpty());
 
     archive->setRowSelected(0, true);
     archive->queueSelection(nullptr);
-    QCOMPARE(queue->rowCount(), queuedBefore + 3);
+    QCOMPARE(queue->rowCount(), queuedBefore + 2);
 }
 
 void TestMainWindow::navigatorRoutes_data()

@@ -283,7 +283,9 @@ void TestTransport::twoThousandRecordsAtOnce()
     QCOMPARE(player->twQueued->filePathAt(1998), QStringLiteral("/music/Ünterwegs \"1999\".mp3"));
     QCOMPARE(player->twQueued->undoHandler.size(), 1);
     const QString stored = TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString();
-    QCOMPARE(stored.count(QLatin1Char(',')), 1998);
+    // The line's track is stored first, then the queue.
+    QCOMPARE(stored.count(QLatin1Char(',')), 1999);
+    QVERIFY(stored.startsWith(QLatin1String("1,2,")));
     QVERIFY(stored.endsWith(QLatin1String(",2000")));
 }
 
@@ -771,8 +773,9 @@ void TestTransport::undoButton()
     QTest::mouseClick(undo, Qt::LeftButton);
     QVERIFY(player->twQueued->isEmpty());
     QVERIFY(!undo->isEnabled());
-    // The stored queue follows the undo.
-    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(), QString());
+    // The stored queue follows the undo: only the line's track is left.
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(),
+             QString::number(player->twPlay->trackIdAt(0)));
 }
 
 // Each button is connected by its name exactly once: a second connection
