@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -315,6 +317,24 @@ bool generate(const QString &directory)
         return false;
     QFile stamp(dir.filePath(stampName));
     return stamp.open(QIODevice::WriteOnly);
+}
+
+bool writeLongDamagedMp3(const QString &target, qint64 bytes)
+{
+    QFile damaged(path(damagedMp3));
+    QFile clean(path(QStringLiteral("tango.mp3")));
+    QFile file(target);
+    if (!damaged.open(QIODevice::ReadOnly) || !clean.open(QIODevice::ReadOnly) || !file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray cleanBytes = clean.readAll();
+    qint64 written = file.write(damaged.readAll());
+    while (written >= 0 && written < bytes && !cleanBytes.isEmpty()) {
+        const qint64 more = file.write(cleanBytes);
+        written = more < 0 ? -1 : written + more;
+    }
+    // On the disk before the caller measures anything: a sync of the library
+    // would otherwise wait for these pages.
+    return written >= bytes && file.flush() && fsync(file.handle()) == 0;
 }
 
 } // namespace AudioFixtures

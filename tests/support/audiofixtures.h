@@ -61,4 +61,9 @@ inline const QString gsmWav = QStringLiteral("gsm.wav");
 // tool is missing or fails.
 bool generate(const QString &directory);
 
+// A damaged MP3 of at least `bytes` at `target`: the damaged fixture, then
+// whole copies of a clean one (each tag in between is one more problem to
+// mend). False when it could not be written.
+bool writeLongDamagedMp3(const QString &target, qint64 bytes);
+
 } // namespace AudioFixtures
