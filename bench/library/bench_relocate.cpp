@@ -12,6 +12,7 @@
 #include "library/dbaccess.h"
 #include "library/drivelayout.h"
 #include "library/librarytables.h"
+#include "library/pathrelocation.h"
 #include "library/pathrewrite.h"
 
 #include <QApplication>
@@ -248,7 +249,7 @@ int main(int argc, char **argv)
         // Who moves away and who moves back changes from round to round.
         const bool oursFirst = round % 2 == 0;
         const auto remapOurs = [&](const QString &from, const QString &to) {
-            remap.take(timed([&] { right = access.moveFolderEverywhere(from, to) && right; }));
+            remap.take(timed([&] { right = access.moveFolderEverywhere(from, to) == PathMove::Moved && right; }));
         };
         const auto remapBare = [&](const QString &from, const QString &to) {
             remapPlain.take(

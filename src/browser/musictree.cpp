@@ -643,7 +643,7 @@ QTreeWidgetItem *MusicTree::addPlayList(const QString &name, const QString &file
     }
     item->setData(0, Qt::UserRole, id);
     QString normalized = file;
-    normalizePlaylistFile(normalized, source, true);
+    normalizePlaylistFile(normalized, source, false);
     sortPlaylistBranch();
     return item;
 }

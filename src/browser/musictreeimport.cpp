@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QTreeWidgetItem>
 
+#include <optional>
+
 namespace {
 
 constexpr int maximumFileNameBytes = 255;
@@ -140,6 +142,8 @@ int MusicTree::importPlaylistPaths(const QStringList &paths)
                 lastId = id;
         }
     };
+    // The new tracks of every playlist are imported together at its end.
+    std::optional<DbAccess::ImportBatch> batch(std::in_place, *dbAccess);
     for (const QString &path : paths) {
         const QFileInfo info(path);
         const QString folder = info.absolutePath();
@@ -160,6 +164,9 @@ int MusicTree::importPlaylistPaths(const QStringList &paths)
             importPlaylistFolder(info.absoluteFilePath());
         }
     }
+    QApplication::restoreOverrideCursor();
+    batch.reset();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     reloadImports();
     reloadFileSystem();
     emit signal_updateAllViews();

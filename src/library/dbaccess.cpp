@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -422,6 +423,10 @@ bool DbAccess::addMusic(QString &folder)
 
 void DbAccess::importPaths(const QStringList &paths, bool synchronous)
 {
+    if (importBatches > 0) {
+        batchedPaths += paths;
+        return;
+    }
     importWorker->prepare(paths);
     if (!synchronous) {
         importWithProgress();
@@ -433,6 +438,21 @@ void DbAccess::importPaths(const QStringList &paths, bool synchronous)
         loadGenres();
     importWorker->finish();
     reportImportFailures(dialogParent());
+}
+
+DbAccess::ImportBatch::ImportBatch(DbAccess &library)
+    : library(library)
+{
+    ++library.importBatches;
+}
+
+DbAccess::ImportBatch::~ImportBatch()
+{
+    if (--library.importBatches > 0 || library.batchedPaths.isEmpty())
+        return;
+    QStringList paths = std::exchange(library.batchedPaths, {});
+    paths.removeDuplicates();
+    library.importPaths(paths, false);
 }
 
 void DbAccess::importWithProgress()
@@ -524,14 +544,14 @@ bool DbAccess::relocateCollections(const QString &oldRoot, const QString &newRoo
         .relocateCollections(PathRewrite(oldRoot, newRoot), minDir, maxDir);
 }
 
-bool DbAccess::moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot)
+PathMove DbAccess::moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot)
 {
     return whileEventsGoOn([&](const QSqlDatabase &db) {
         return PathRelocation(db, driveLayout).moveImport(importTable, oldRoot, newRoot);
     });
 }
 
-bool DbAccess::moveFolderEverywhere(const QString &oldFolder, const QString &newFolder)
+PathMove DbAccess::moveFolderEverywhere(const QString &oldFolder, const QString &newFolder)
 {
     return whileEventsGoOn([&](const QSqlDatabase &db) {
         return PathRelocation(db, driveLayout).moveFolderEverywhere(oldFolder, newFolder);
@@ -541,12 +561,13 @@ bool DbAccess::moveFolderEverywhere(const QString &oldFolder, const QString &new
 // Rewriting the paths of a whole library takes about a second; the player's
 // timer must not wait for it. The user's clicks and keys wait instead, so
 // nothing starts a second change meanwhile.
-bool DbAccess::whileEventsGoOn(const std::function<bool(const QSqlDatabase &)> &work) const
+PathMove DbAccess::whileEventsGoOn(const std::function<PathMove(const QSqlDatabase &)> &work) const
 {
-    std::atomic<bool> done{false};
+    std::atomic<PathMove> done{PathMove::Failed};
     const std::unique_ptr<QThread> worker(QThread::create([this, &work, &done] {
         const WorkerConnection connection(openedFile);
-        done.store(connection.isOpen() && work(connection.database()), std::memory_order_release);
+        if (connection.isOpen())
+            done.store(work(connection.database()), std::memory_order_release);
     }));
     QEventLoop loop;
     connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);

@@ -15,6 +15,7 @@
 #include "library/importer.h"
 
 class DriveLayout;
+enum class PathMove;
 class ImportProgress;
 class ImportThread;
 class QSqlQuery;
@@ -69,6 +70,21 @@ public:
     // on to the importer, which owns the import's list, options and counters.
     bool addMusic(QString &folder);
     void importPaths(const QStringList &paths, bool synchronous);
+    // While one lives, importPaths gathers the paths it is given; when the
+    // last one ends, they are imported together on the import thread behind
+    // one progress dialog: a selection of several playlists, a collection
+    // file or a folder of them shows one dialog and never holds the window.
+    class ImportBatch
+    {
+    public:
+        explicit ImportBatch(DbAccess &library);
+        ~ImportBatch();
+        ImportBatch(const ImportBatch &) = delete;
+        ImportBatch &operator=(const ImportBatch &) = delete;
+
+    private:
+        DbAccess &library;
+    };
     // Imports the import list on the named connection, which belongs to the
     // calling thread.
     void runImport(const QString &connectionName = QLatin1String(QSqlDatabase::defaultConnection));
@@ -111,10 +127,11 @@ public:
     void relocateCollectionFiles(const QString &table, QStringList &files);
     // The path remap: an import's root, or a folder everywhere in the
     // library, moved. Written whole or, when a statement fails, not at all,
-    // on a connection and thread of its own; until it is done this thread
-    // handles its events, apart from the user's input.
-    bool moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot);
-    bool moveFolderEverywhere(const QString &oldFolder, const QString &newFolder);
+    // on a connection and thread of its own and in short steps, so the
+    // player's writes never wait long; until it is done this thread handles
+    // its events, apart from the user's input.
+    PathMove moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot);
+    PathMove moveFolderEverywhere(const QString &oldFolder, const QString &newFolder);
 
     QMap<QString, int> genreCounts;
     QMap<QString, QColor> genreColors;
@@ -131,7 +148,7 @@ signals:
     void signal_dbchanged();
 
 private:
-    bool whileEventsGoOn(const std::function<bool(const QSqlDatabase &)> &work) const;
+    PathMove whileEventsGoOn(const std::function<PathMove(const QSqlDatabase &)> &work) const;
     bool openConnection(const QString &file);
     void createTables();
     void createDefaultIndexes();
@@ -145,6 +162,8 @@ private:
     QPointer<ImportProgress> progressDialog;
     ImportThread *runningThread = nullptr;
     std::shared_ptr<const DriveLayout> driveLayout;
+    int importBatches = 0;
+    QStringList batchedPaths;
 };
 
 // Orders genre names without regard to case (lower-case UTF-16 comparison).

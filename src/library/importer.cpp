@@ -201,11 +201,14 @@ void Importer::run(const QString &connectionName)
 {
     statements = std::make_unique<Statements>(QSqlDatabase::database(connectionName, false));
     startClock();
+    // The mounted volumes once for the whole list: reading them costs more
+    // than importing a file.
+    const DriveLayout drives;
     QStringList files;
     for (const QString &entry : std::as_const(paths)) {
         if (cancelled())
             break;
-        if (isDriveRoot(entry)) {
+        if (drives.isVolumeRoot(entry)) {
             emit progressMaximum(0);
             const QDir drive(entry);
             for (const QString &directory : drive.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted)) {

@@ -1,6 +1,7 @@
 #include "pathrelocation.h"
 
 #include "library/librarytables.h"
+#include "library/stagedrewrite.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -84,18 +85,23 @@ std::optional<PathRewrite::Range> PathRelocation::importRange(const QString &imp
     return PathRewrite::Range{QStringLiteral("diridx"), query.value(0).toInt(), query.value(1).toInt()};
 }
 
-bool PathRelocation::moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot)
+PathMove PathRelocation::moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot)
 {
     const PathRewrite rewrite(oldRoot, newRoot);
     const auto range = importRange(importTable);
     if (!rewrite.isValid() || !range)
-        return false;
-    return inOneTransaction([&] {
-        return rewrite.apply(db, tracksTable, QStringLiteral("filepath"), range)
-            && rewrite.apply(db, tracksTable, QStringLiteral("path"), range)
-            && rewrite.apply(db, importTable, QStringLiteral("name"))
-            && relocateCollections(rewrite, range->first, range->last);
-    });
+        return PathMove::Failed;
+    const PathRewrite::Range folders{QStringLiteral("diridx"), range->first, range->last};
+    StagedRewrite staged(db, rewrite);
+    const int tracks = staged.stage(tracksTable, QStringLiteral("filepath"), range);
+    if (tracks == 0)
+        return PathMove::NothingFound;
+    bool ok = tracks > 0 && staged.stage(tracksTable, QStringLiteral("path"), range) >= 0
+        && staged.stage(importTable, QStringLiteral("name")) >= 0;
+    for (const QString &table : tableNamesWithPrefix(db, collectionPrefix))
+        ok = ok && staged.stage(table, QStringLiteral("filepath"), folders) >= 0;
+    ok = ok && staged.stage(cortinasTable, QStringLiteral("filepath")) >= 0;
+    return ok && staged.write() ? PathMove::Moved : PathMove::Failed;
 }
 
 bool PathRelocation::relocateCollections(const PathRewrite &rewrite, int minDir, int maxDir)
@@ -108,26 +114,22 @@ bool PathRelocation::relocateCollections(const PathRewrite &rewrite, int minDir,
     return rewrite.apply(db, cortinasTable, QStringLiteral("filepath"));
 }
 
-bool PathRelocation::moveFolderEverywhere(const QString &oldFolder, const QString &newFolder)
+PathMove PathRelocation::moveFolderEverywhere(const QString &oldFolder, const QString &newFolder)
 {
     const PathRewrite rewrite(oldFolder, newFolder);
     if (!rewrite.isValid())
-        return false;
-    return inOneTransaction([&] {
-        if (!rewrite.apply(db, tracksTable, QStringLiteral("filepath"))
-            || !rewrite.apply(db, tracksTable, QStringLiteral("path"))
-            || !rewrite.apply(db, cortinasTable, QStringLiteral("filepath")))
-            return false;
-        for (const QString &table : tableNamesWithPrefix(db, importPrefix)) {
-            if (!rewrite.apply(db, table, QStringLiteral("name")))
-                return false;
-        }
-        for (const QString &table : tableNamesWithPrefix(db, collectionPrefix)) {
-            if (!rewrite.apply(db, table, QStringLiteral("filepath")))
-                return false;
-        }
-        return true;
-    });
+        return PathMove::Failed;
+    StagedRewrite staged(db, rewrite);
+    const int tracks = staged.stage(tracksTable, QStringLiteral("filepath"));
+    if (tracks == 0)
+        return PathMove::NothingFound;
+    bool ok = tracks > 0 && staged.stage(tracksTable, QStringLiteral("path")) >= 0
+        && staged.stage(cortinasTable, QStringLiteral("filepath")) >= 0;
+    for (const QString &table : tableNamesWithPrefix(db, importPrefix))
+        ok = ok && staged.stage(table, QStringLiteral("name")) >= 0;
+    for (const QString &table : tableNamesWithPrefix(db, collectionPrefix))
+        ok = ok && staged.stage(table, QStringLiteral("filepath")) >= 0;
+    return ok && staged.write() ? PathMove::Moved : PathMove::Failed;
 }
 
 PathRelocation::FileSearch PathRelocation::relocateCollectionFiles(const QString &table, QStringList &files)

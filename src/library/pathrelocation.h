@@ -12,10 +12,12 @@
 
 // Finds music that moved and rewrites the paths the library stores for it:
 // in tracks, in the import tables, in the collection tables and in the
-// cortinas. Each move runs in one transaction: it is written whole or, when
-// a statement fails, not at all.
+// cortinas. Each move is written whole or, when a statement fails, not at
+// all; a move of a folder in short steps (see StagedRewrite).
 //
 // Runs on the thread that owns `db`; the drive layout is used on it only.
+enum class PathMove { Moved, NothingFound, Failed };
+
 class PathRelocation
 {
 public:
@@ -28,11 +30,13 @@ public:
 
     // An import's root folder moved: its tracks, its folder rows, the
     // collection rows of its folders and the cortinas below it follow.
-    bool moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot);
+    // When no track of the import lies below the old root, nothing changes.
+    PathMove moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot);
 
     // A folder moved: every stored path below it follows, in tracks,
-    // cortinas, import tables and collection tables.
-    bool moveFolderEverywhere(const QString &oldFolder, const QString &newFolder);
+    // cortinas, import tables and collection tables. When no track lies
+    // below it, nothing changes.
+    PathMove moveFolderEverywhere(const QString &oldFolder, const QString &newFolder);
 
     // The collection rows whose folder number lies from `minDir` to `maxDir`,
     // and every cortina, follow the folder. Runs inside the caller's

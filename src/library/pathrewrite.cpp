@@ -35,15 +35,34 @@ QString PathRewrite::rewritten(const QString &path) const
 // SQLite's length() and substr() count characters, as the comparison
 // needs; the prefix test runs on the text itself, so LIKE's wildcards and
 // its blindness to letter case never come in.
-QString PathRewrite::statement(const QString &table, const QString &column, const QString &rangeColumn)
+QString PathRewrite::newValue(const QString &column)
 {
-    QString text = QStringLiteral("UPDATE %1 SET %2 = CASE WHEN %2 = :old THEN :whole "
-                                  "ELSE :new || substr(%2, length(:old) + 1) END "
-                                  "WHERE (%2 = :old OR substr(%2, 1, length(:old) + 1) = :old || '/')")
-                       .arg(quotedTableName(table), column);
+    return QStringLiteral("CASE WHEN %1 = :old THEN :whole ELSE :new || substr(%1, length(:old) + 1) END").arg(column);
+}
+
+QString PathRewrite::condition(const QString &column, const QString &rangeColumn)
+{
+    QString text = QStringLiteral("(%1 = :old OR substr(%1, 1, length(:old) + 1) = :old || '/')").arg(column);
     if (!rangeColumn.isEmpty())
         text += QStringLiteral(" AND %1 BETWEEN :first AND :last").arg(rangeColumn);
     return text;
+}
+
+QString PathRewrite::statement(const QString &table, const QString &column, const QString &rangeColumn)
+{
+    return QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
+        .arg(quotedTableName(table), column, newValue(column), condition(column, rangeColumn));
+}
+
+void PathRewrite::bindValues(QSqlQuery &query, const std::optional<Range> &range) const
+{
+    query.bindValue(QStringLiteral(":old"), from);
+    query.bindValue(QStringLiteral(":new"), to);
+    query.bindValue(QStringLiteral(":whole"), rewritten(from));
+    if (range) {
+        query.bindValue(QStringLiteral(":first"), range->first);
+        query.bindValue(QStringLiteral(":last"), range->last);
+    }
 }
 
 bool PathRewrite::apply(const QSqlDatabase &db, const QString &table, const QString &column,
@@ -54,12 +73,6 @@ bool PathRewrite::apply(const QSqlDatabase &db, const QString &table, const QStr
     QSqlQuery query(db);
     if (!query.prepare(statement(table, column, range ? range->column : QString())))
         return false;
-    query.bindValue(QStringLiteral(":old"), from);
-    query.bindValue(QStringLiteral(":new"), to);
-    query.bindValue(QStringLiteral(":whole"), rewritten(from));
-    if (range) {
-        query.bindValue(QStringLiteral(":first"), range->first);
-        query.bindValue(QStringLiteral(":last"), range->last);
-    }
+    bindValues(query, range);
     return query.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include <optional>
@@ -43,6 +44,12 @@ public:
     // :whole (the new folder for a path that is the old folder itself),
     // and :first and :last for a range.
     static QString statement(const QString &table, const QString &column, const QString &rangeColumn = QString());
+    // Its parts: the rewritten value of `column`, and the condition that
+    // picks the rows to rewrite.
+    static QString newValue(const QString &column);
+    static QString condition(const QString &column, const QString &rangeColumn = QString());
+    // Binds the values the statement's parts name.
+    void bindValues(QSqlQuery &query, const std::optional<Range> &range) const;
 
 private:
 

@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
+#include "library/pathrelocation.h"
 #include "library/pathrewrite.h"
 
 #include <QApplication>
@@ -81,15 +82,21 @@ void RemapDlg::on_pbRemap_clicked()
         return;
     newPathText = typedNewPath();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool moved = global ? dbAccess->moveFolderEverywhere(oldPath(), newPathText)
-                              : dbAccess->moveImport(tableName, oldPath(), newPathText);
+    const PathMove moved = global ? dbAccess->moveFolderEverywhere(oldPath(), newPathText)
+                                  : dbAccess->moveImport(tableName, oldPath(), newPathText);
     QApplication::restoreOverrideCursor();
-    if (!moved) {
+    switch (moved) {
+    case PathMove::Moved:
+        accept();
+        break;
+    case PathMove::NothingFound:
+        QMessageBox::information(this, windowTitle(), tr("nothing found under %1").arg(oldPath()));
+        break;
+    case PathMove::Failed:
         QMessageBox::warning(this, tr("Remap failed"),
                              tr("The library could not be changed. Every stored path is as it was."));
-        return;
+        break;
     }
-    accept();
 }
 
 void RemapDlg::on_pbBrowse_clicked()

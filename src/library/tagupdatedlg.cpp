@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -89,17 +90,23 @@ struct Track
     Fingerprint stored;  // of the values the row holds now
 };
 
-// Each track with the fingerprint of its values of the chosen fields: tags
-// read back unchanged are not written, as most of a library's tags are as
-// they were, and each write of a row sorts it anew into the indexes of its
-// tag columns.
-std::vector<Track> tracksToRead(int mask)
+// The tracks after `afterId` in id order, at most `count`, each with the
+// fingerprint of its values of the chosen fields: tags read back unchanged
+// are not written, as most of a library's tags are as they were, and each
+// write of a row sorts it anew into the indexes of its tag columns. A chunk
+// at a time: reading a large library's rows at once holds the window's
+// thread too long.
+std::vector<Track> tracksAfter(int mask, int afterId, int count)
 {
     std::vector<Track> tracks;
     const QStringList columns = columnsOf(mask);
     QSqlQuery query(databaseConnection);
     query.setForwardOnly(true);
-    if (query.exec(QStringLiteral("SELECT filepath,id,%1 FROM tracks").arg(columns.join(QLatin1Char(','))))) {
+    query.prepare(QStringLiteral("SELECT filepath,id,%1 FROM tracks WHERE id > ? ORDER BY id LIMIT ?")
+                      .arg(columns.join(QLatin1Char(','))));
+    query.addBindValue(afterId);
+    query.addBindValue(count);
+    if (query.exec()) {
         QVariantList stored(columns.size());
         while (query.next()) {
             for (qsizetype column = 0; column < columns.size(); ++column)
@@ -108,6 +115,12 @@ std::vector<Track> tracksToRead(int mask)
         }
     }
     return tracks;
+}
+
+int trackCount()
+{
+    QSqlQuery query(databaseConnection);
+    return query.exec(QStringLiteral("SELECT COUNT(*) FROM tracks")) && query.next() ? query.value(0).toInt() : 0;
 }
 
 } // namespace
@@ -136,7 +149,19 @@ void tagupdatedlg::setFieldFlag(int value)
         mask |= value;
     else
         mask &= value;
-    ui->pBupdate->setEnabled(mask != 0);
+    updateButton();
+}
+
+// The library lock gates every change to it.
+void tagupdatedlg::updateButton()
+{
+    ui->pBupdate->setEnabled(mask != 0 && editEnabled && !busy);
+}
+
+void tagupdatedlg::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    updateButton();
 }
 
 void tagupdatedlg::setFlag(int bit, bool on)
@@ -187,7 +212,7 @@ void tagupdatedlg::setOptionDialogButtonsEnabled(bool on)
 
 void tagupdatedlg::on_pBupdate_clicked()
 {
-    if (busy)
+    if (busy || !editEnabled)
         return;
     ui->progress->show();
     ui->pBupdate->setEnabled(false);
@@ -207,13 +232,12 @@ void tagupdatedlg::on_pBcancel_clicked()
 
 void tagupdatedlg::updateTags(int mask)
 {
-    if (mask == 0) {
+    if (mask == 0 || !editEnabled) {
         ui->pBcancel->setEnabled(false);
         ui->progress->hide();
         return;
     }
-    const std::vector<Track> tracks = tracksToRead(mask);
-    ui->progress->setRange(0, int(tracks.size()));
+    ui->progress->setRange(0, trackCount());
     ui->progress->setValue(0);
     const std::function<bool(QString &, TrackTags &)> read = tagReader ? tagReader : Id3Access::readTags;
 
@@ -223,35 +247,40 @@ void tagupdatedlg::updateTags(int mask)
     const QPointer<tagupdatedlg> self(this);
     int processed = 0;
     int sinceCommit = 0;
-    for (const Track &track : tracks) {
-        if (cancelled)
-            break;
-        QString path = track.filePath;
-        TrackTags tags;
-        if (read(path, tags)) {
-            const QVariantList values = updateValues(mask, tags);
-            if (fingerprintOf(values) != track.stored) {
-                for (const QVariant &value : values)
-                    update.addBindValue(value);
-                update.addBindValue(track.id);
-                update.exec();
+    int lastId = std::numeric_limits<int>::min();
+    for (std::vector<Track> tracks = tracksAfter(mask, lastId, tracksPerCommit); !tracks.empty() && !cancelled;
+         tracks = tracksAfter(mask, lastId, tracksPerCommit)) {
+        for (const Track &track : tracks) {
+            if (cancelled)
+                break;
+            lastId = track.id;
+            QString path = track.filePath;
+            TrackTags tags;
+            if (read(path, tags)) {
+                const QVariantList values = updateValues(mask, tags);
+                if (fingerprintOf(values) != track.stored) {
+                    for (const QVariant &value : values)
+                        update.addBindValue(value);
+                    update.addBindValue(track.id);
+                    update.exec();
+                }
             }
-        }
-        ++processed;
-        ++sinceCommit;
-        if (sinceCommit % tracksPerProgress == 0) {
-            ui->progress->setValue(processed);
-            QCoreApplication::processEvents();
-            // The options dialog, and this page with it, may be gone now.
-            if (!self) {
+            ++processed;
+            ++sinceCommit;
+            if (sinceCommit % tracksPerProgress == 0) {
+                ui->progress->setValue(processed);
+                QCoreApplication::processEvents();
+                // The options dialog, and this page with it, may be gone now.
+                if (!self) {
+                    databaseConnection.commit();
+                    return;
+                }
+            }
+            if (sinceCommit == tracksPerCommit) {
                 databaseConnection.commit();
-                return;
+                databaseConnection.transaction();
+                sinceCommit = 0;
             }
-        }
-        if (sinceCommit == tracksPerCommit) {
-            databaseConnection.commit();
-            databaseConnection.transaction();
-            sinceCommit = 0;
         }
     }
     endRun(processed);
@@ -260,7 +289,7 @@ void tagupdatedlg::updateTags(int mask)
 void tagupdatedlg::endRun(int processed)
 {
     ui->progress->setValue(processed);
-    ui->pBupdate->setEnabled(true);
+    ui->pBupdate->setEnabled(editEnabled);
     ui->pBcancel->setEnabled(false);
     cancelled = false;
     databaseConnection.commit();

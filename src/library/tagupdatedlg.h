@@ -16,9 +16,10 @@ class tagupdatedlg;
 
 // The "Tags" page of the options dialog: reads the tags of every track's
 // file again and writes the chosen fields into the library, for tags changed
-// by other programs. It runs on the GUI thread and lets events through every
-// ten tracks, so the music and the player's timer go on and Cancel can be
-// pressed. While it runs it locks the options dialog's buttons (the dialog's
+// by other programs. It runs on the GUI thread, reads the rows a hundred at
+// a time and lets events through every ten tracks, so the music and the
+// player's timer go on and Cancel can be pressed. A locked library is not
+// changed: "Update Tags" is off. While it runs it locks the options dialog's buttons (the dialog's
 // slot setButtonsEnabled(bool), called by name) and says it is busy, so the
 // dialog can refuse Escape and its close button.
 class tagupdatedlg : public QWidget
@@ -71,8 +72,12 @@ private slots:
     void on_pBupdate_clicked();
     void on_pBcancel_clicked();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void setFlag(int bit, bool on);
+    void updateButton();
     void setBusy(bool on);
     void setOptionDialogButtonsEnabled(bool on);
     void endRun(int processed);

@@ -8,17 +8,16 @@
 #include "app/settingskeys.h"
 #include "app/startpaths.h"
 #include "browser/musictree.h"
-#include "library/tags/mp3check.h"
+#include "library/dbaccess.h"
+#include "library/mp3checkworker.h"
 #include "player/player.h"
 #include "views/querytablewidget.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QSqlQuery>
 #include <QThread>
 
 namespace {
@@ -27,11 +26,6 @@ namespace {
 constexpr int treeFlagImports = 1;
 constexpr int treeFlagFilesystem = 2;
 constexpr int treeFlagHistory = 4;
-
-// The search lets events through (Cancel, the bar, the player's tick) this
-// often. After every file, as it once did, the passes cost a sixth of its
-// speed, a file taking some 20 microseconds.
-constexpr qint64 msBetweenEvents = 10;
 
 QVariant setting(const QString &key, const QVariant &defaultValue)
 {
@@ -204,48 +198,56 @@ void MiscDlg::on_cbCalcSkip_clicked()
     ui->sb_level->setEnabled(ui->cbCalcSkip->isChecked() || ui->cbCalcSkipEnd->isChecked());
 }
 
-// On the window's thread, one file after the other: events get through after
-// the first and then every few milliseconds, so Cancel (the one button left)
-// stops the search soon after; what was found so far still becomes "Defect
-// MP3".
+// On the search's own thread, one file after the other: a long file never
+// holds the window's thread. Cancel stops it after the file in hand; what was
+// found so far still becomes "Defect MP3".
 void MiscDlg::on_pbSearchDefMP3_clicked()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    stopCounter = 0;
-    QSqlQuery count(databaseConnection);
-    QSqlQuery rows(databaseConnection);
-    rows.setForwardOnly(true);
-    if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE filepath LIKE '%.mp3'")) || !count.next()
-        || !rows.exec(QStringLiteral("SELECT filepath,diridx,title FROM tracks WHERE filepath LIKE '%.mp3'"))) {
-        QApplication::restoreOverrideCursor();
+    if (search || !dbAccess || !editEnabled)
         return;
-    }
+    stopCounter = 0;
+    search = std::make_unique<Mp3CheckThread>(dbAccess->libraryFile());
+    Mp3CheckWorker *worker = search->worker();
+    connect(worker, &Mp3CheckWorker::progress, this, &MiscDlg::showSearchProgress);
+    connect(worker, &Mp3CheckWorker::searched, this, &MiscDlg::endSearch);
+    connect(worker, &Mp3CheckWorker::searchFailed, this, &MiscDlg::stopSearch);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     ui->pbSearchDefMP3->setEnabled(false);
     ui->pbIfReset->setEnabled(false);
     if (optionDialog)
         optionDialog->setPageBusy(this, true, 1);
-    ui->progressBar->setMaximum(count.value(0).toInt());
     ui->progressBar->setValue(0);
     ui->progressBar->show();
+    QMetaObject::invokeMethod(worker, &Mp3CheckWorker::findDamaged, Qt::QueuedConnection);
+}
 
-    QList<MusicTree::CollectionRow> defects;
-    int checked = 0;
-    QElapsedTimer sinceEvents;
-    while (stopCounter == 0 && rows.next()) {
-        const QString path = rows.value(0).toString();
-        if (analyseMp3File(path) != 0)
-            defects.append({path, rows.value(1).toInt(), rows.value(2).toString()});
-        ++checked;
-        if (!sinceEvents.isValid() || sinceEvents.hasExpired(msBetweenEvents)) {
-            ui->progressBar->setValue(checked);
-            QCoreApplication::processEvents();
-            sinceEvents.start();
-        }
-    }
+bool MiscDlg::cancelRunningSearch()
+{
+    if (!search)
+        return false;
+    search->worker()->cancel();
+    return true;
+}
+
+void MiscDlg::showSearchProgress(int checked, int total)
+{
+    ui->progressBar->setMaximum(total);
     ui->progressBar->setValue(checked);
+}
+
+void MiscDlg::endSearch(const QList<Mp3Damage> &damaged)
+{
+    QList<MusicTree::CollectionRow> defects;
+    for (const Mp3Damage &file : damaged)
+        defects.append({file.path, file.folder, file.title});
     if (mainWindow && mainWindow->musicTree)
         mainWindow->musicTree->setDefectMp3Collection(defects);
+    stopSearch();
+}
 
+void MiscDlg::stopSearch()
+{
+    search.reset();
     QApplication::restoreOverrideCursor();
     ui->pbSearchDefMP3->setEnabled(editEnabled);
     ui->pbIfReset->setEnabled(true);

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+class Mp3CheckThread;
 class OptionDialog;
+struct Mp3Damage;
 
 namespace Ui {
 class MiscDlg;
@@ -35,6 +37,8 @@ public:
     // The options dialog's Cancel sets it to stop a running search; while it
     // is 0 on this page, Cancel only does that and the dialog stays open.
     int stopCounter = 0;
+    // The search ends after the file in hand; false when none runs.
+    bool cancelRunningSearch();
 
 public slots:
     void on_pbSearchDefMP3_clicked();
@@ -45,8 +49,12 @@ private:
     void applyTreeFlags();
     void applyPriority();
     bool resetSettingsFile(QString &failure);
+    void showSearchProgress(int checked, int total);
+    void endSearch(const QList<Mp3Damage> &damaged);
+    void stopSearch();
 
     std::unique_ptr<Ui::MiscDlg> ui;
+    std::unique_ptr<Mp3CheckThread> search;
     OptionDialog *optionDialog = nullptr;
     bool tabbedDocks = false;
     bool ownGenres = false;

@@ -199,6 +199,7 @@ void OptionDialog::on_pbCancel_clicked()
 {
     if (ui->optionTab->currentWidget() == misc && misc->stopCounter == 0) {
         misc->stopCounter = 1;
+        misc->cancelRunningSearch();
         return;
     }
     if (ui->optionTab->currentWidget() == database && database->cancelRunningSearch())

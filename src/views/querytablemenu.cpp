@@ -9,10 +9,10 @@
 #include "browser/dexportmusic.h"
 #include "browser/dsavepls2.h"
 #include "library/dbaccess.h"
+#include "library/mp3checkworker.h"
+#include "library/tagreload.h"
 #include "library/tags/fixresultdlg.h"
-#include "library/tags/id3access.h"
 #include "library/tags/id3multeditdlg.h"
-#include "library/tags/mp3check.h"
 #include "library/tags/trackpropertydlg.h"
 #include "library/trackcolumntable.h"
 
@@ -23,12 +23,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTextStream>
 
 #include <memory>
 
@@ -55,10 +55,6 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
-
-// Rebuild a damaged file and give it back its times; the file as it was
-// stays beside it with ".org".
-constexpr unsigned fixOptions = Mp3Rebuild | Mp3RestoreTimes;
 
 } // namespace
 
@@ -445,27 +441,19 @@ int QueryTableWidget::reloadTags(const QList<QSqlRecord> &records)
     const WaitCursor wait;
     QSqlDatabase db = QSqlDatabase::database();
     const bool ownTransaction = db.transaction();
-    QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE tracks SET title=?, artist=?, album=?, comment=?, genre=?, rating=?, "
-                                  "year=?, composer=?, bitrate=?, songlen=?, performer=? WHERE id=? "));
     int updated = 0;
-    for (const QSqlRecord &record : records) {
-        // The reader may rename its path argument.
-        QString path = record.value(TrackField::FilePath).toString();
-        TrackTags tags;
-        if (!Id3Access::readTags(path, tags))
-            continue;
-        const QVariantList values{tags.title, tags.artist, tags.album, tags.comment, tags.genre,
-                                  int(tags.rating), int(tags.year), tags.composer, tags.bitrate,
-                                  int(tags.songLength), tags.performer, record.value(TrackField::Id)};
-        for (int i = 0; i < values.size(); ++i)
-            update.bindValue(i, values[i]);
-        if (!update.exec())
-            continue;
-        ++updated;
-        const QString oldGenre = record.value(TrackField::Genre).toString();
-        if (oldGenre != tags.genre)
-            recordGenreChange(oldGenre, tags.genre);
+    {
+        TagReload reload(db);
+        for (const QSqlRecord &record : records) {
+            const std::optional<TrackTags> tags =
+                reload.reload(record.value(TrackField::Id).toInt(), record.value(TrackField::FilePath).toString());
+            if (!tags)
+                continue;
+            ++updated;
+            const QString oldGenre = record.value(TrackField::Genre).toString();
+            if (oldGenre != tags->genre)
+                recordGenreChange(oldGenre, tags->genre);
+        }
     }
     if (ownTransaction)
         db.commit();
@@ -488,65 +476,60 @@ QSqlRecord QueryTableWidget::recordFromRow(int row) const
 
 // ---- Repairing MP3 files ----------------------------------------------------------------
 
-bool QueryTableWidget::isMp3File(const QString &path)
+// The check runs on a thread of its own behind a progress dialog whose
+// Cancel stops it after the file in hand; the result list opens once it is
+// done.
+void QueryTableWidget::fixSelectedMp3Files()
 {
-    return QFileInfo(path).suffix().compare(QLatin1String("mp3"), Qt::CaseInsensitive) == 0;
-}
-
-int QueryTableWidget::checkAndFixMp3(const QList<QSqlRecord> &records, QTextStream *report, QStringList *failed)
-{
-    const WaitCursor wait;
-    int rebuilt = 0;
-    for (const QSqlRecord &record : records) {
-        const QString path = record.value(TrackField::FilePath).toString();
-        if (!isMp3File(path))
-            continue;
-        const int result = checkAndFixMp3File(path, 0, fixOptions, report);
-        if (result == 1)
-            ++rebuilt;
-        else if (result < 0)
-            failed->append(path);
-    }
-    return rebuilt;
-}
-
-// The checked MP3 files but those whose rebuild failed: they are sound now.
-QStringList QueryTableWidget::repairedPaths(const QList<QSqlRecord> &records, const QStringList &failed)
-{
-    QStringList paths;
-    for (const QSqlRecord &record : records) {
-        const QString path = record.value(TrackField::FilePath).toString();
-        if (isMp3File(path) && !failed.contains(path))
-            paths << path;
-    }
-    return paths;
+    QList<QSqlRecord> records;
+    if (mp3Check || !dbAccess || querySelection(&records) == 0)
+        return;
+    QList<Mp3RepairTarget> targets;
+    for (const QSqlRecord &record : std::as_const(records))
+        targets.append({record.value(TrackField::Id).toInt(), record.value(TrackField::FilePath).toString(),
+                        record.value(TrackField::Genre).toString()});
+    mp3Check = std::make_unique<Mp3CheckThread>(dbAccess->libraryFile());
+    Mp3CheckWorker *worker = mp3Check->worker();
+    auto *progress = new QProgressDialog(tr("Checking MP3 files…"), tr("Cancel"), 0, int(targets.size()), this);
+    progress->setWindowTitle(menuEntryText(FixMp3Command).replace(QStringLiteral("&&"), QStringLiteral("&")));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoReset(false);
+    // A cancelled dialog would show itself again at the next value.
+    connect(worker, &Mp3CheckWorker::progress, progress, [progress](int done, int total) {
+        if (progress->wasCanceled())
+            return;
+        progress->setMaximum(total);
+        progress->setValue(done);
+    });
+    connect(progress, &QProgressDialog::canceled, worker, [worker] { worker->cancel(); }, Qt::DirectConnection);
+    connect(worker, &Mp3CheckWorker::repaired, this,
+            [this, progress, totalBefore = totalRows](const Mp3RepairResult &result) {
+                delete progress;
+                mp3Check.reset();
+                showMp3Repair(result, totalBefore);
+            });
+    QMetaObject::invokeMethod(worker, [worker, targets] { worker->repair(targets); }, Qt::QueuedConnection);
 }
 
 // A failed rebuild is shown as well: the DJ must learn that the file is
 // still damaged.
-void QueryTableWidget::fixSelectedMp3Files()
+void QueryTableWidget::showMp3Repair(const Mp3RepairResult &result, int totalBefore)
 {
-    QList<QSqlRecord> records;
-    if (querySelection(&records) == 0)
-        return;
-    const int totalBefore = totalRows;
-    QString report;
-    QTextStream stream(&report);
-    stream.setEncoding(QStringConverter::Utf8);
-    QStringList failed;
-    const int rebuilt = checkAndFixMp3(records, &stream, &failed);
-
-    if (rebuilt > 0) {
-        reloadTags(records);
+    if (result.rebuilt > 0) {
+        for (const auto &[oldGenre, newGenre] : result.genreMoves)
+            recordGenreChange(oldGenre, newGenre);
         refreshAfterTagChange(totalBefore);
-        emit signal_mp3FilesRepaired(repairedPaths(records, failed));
+        QStringList repaired = result.checked;
+        for (const QString &path : result.failed)
+            repaired.removeAll(path);
+        emit signal_mp3FilesRepaired(repaired);
     }
-    if (rebuilt == 0 && failed.isEmpty())
+    if (result.rebuilt == 0 && result.failed.isEmpty())
         return;
-    stream.flush();
-    FixResultDlg result(nullptr);
-    result.setResult(rebuilt, report);
-    result.exec();
+    FixResultDlg dialog(nullptr);
+    dialog.setResult(result.rebuilt, result.report);
+    dialog.exec();
 }
 
 // ---- Remapping --------------------------------------------------------------------------

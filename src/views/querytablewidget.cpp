@@ -8,6 +8,7 @@
 #include "app/trackitem.h"
 #include "app/trackrecord.h"
 #include "library/dbaccess.h"
+#include "library/mp3checkworker.h"
 #include "library/tags/tracktags.h"
 #include "library/trackcolumntable.h"
 #include "player/microplayer.h"

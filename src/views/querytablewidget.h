@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class GenreComboBox;
 class NSpinBox;
@@ -30,8 +31,9 @@ class QMenu;
 class QScrollBar;
 class QSqlDatabase;
 class QSqlQuery;
-class QTextStream;
 class MusicInfoPayload;
+class Mp3CheckThread;
+struct Mp3RepairResult;
 
 // The 18 values of one track as a track table shows it, in the order of
 // TrackColumnTable; a library NULL is an invalid QVariant.
@@ -497,12 +499,6 @@ public:
     // Reads the tags of each record's file into its track (11 columns); a
     // file whose tags cannot be read is skipped. Returns the tracks updated.
     int reloadTags(const QList<QSqlRecord> &records);
-    static bool isMp3File(const QString &path);
-    // Checks the MP3 files of `records` and rebuilds the damaged ones (the
-    // file as it was kept with ".org"), writing the report into `report`.
-    // Returns the number rebuilt; the files whose rebuild failed go into
-    // `failed`.
-    int checkAndFixMp3(const QList<QSqlRecord> &records, QTextStream *report, QStringList *failed);
     // Points the track of the cell's row at a file the DJ chooses; its play
     // count starts again and its tags are read from the new file.
     bool remapTrackFile(QTableWidgetItem *cell);
@@ -533,7 +529,6 @@ protected:
     // are the selection's.
     bool selectionOrClickedRow(QList<QSqlRecord> *records, int *clickedRow = nullptr, bool keepDuplicates = false);
     void addSelectionToQuickCollection();
-    static QStringList repairedPaths(const QList<QSqlRecord> &records, const QStringList &failed);
     void saveSelectionToPlaylist();
     // "Export Music+Playlist": the files of the selection, or of the clicked
     // row, with a playlist; the number of files handed to the export.
@@ -553,6 +548,7 @@ private:
     void editSelectedTags();
     void reloadSelectedTags();
     void fixSelectedMp3Files();
+    void showMp3Repair(const Mp3RepairResult &result, int totalBefore);
     // Reads the result again after tags changed; pre-listening stops when
     // tracks left it.
     void refreshAfterTagChange(int totalBefore);
@@ -563,4 +559,7 @@ private:
 
     static MenuRunner menuRunner;
     static FileChooser remapChooser;
+
+    // "Check && Fix MP3" while it runs.
+    std::unique_ptr<Mp3CheckThread> mp3Check;
 };

@@ -1,3 +1,4 @@
+#include "eveningtick.h"
 #include "libraryrows.h"
 #include "modalanswer.h"
 #include "testlibrary.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QTranslator>
 
 namespace {
@@ -78,7 +78,11 @@ private slots:
     void failedRemapChangesNothing_data();
     void failedRemapChangesNothing();
     void closingChangesNothing();
-    void timersRunDuringTheRemap();
+    void remapKeepsThePlayersWritesGoing_data();
+    void remapKeepsThePlayersWritesGoing();
+    void lateRefusalUndoesTheEarlierSteps();
+    void remapWithoutTracksSaysSo_data();
+    void remapWithoutTracksSaysSo();
     void browseTakesTheChosenFolderAsNamed();
     void cancelledBrowseEmptiesTheNewPath();
     void germanTexts();
@@ -87,6 +91,9 @@ private:
     // One import, "import_1" with folders 10 (/m/Latin) and 11 (/m/Latin/Vals),
     // its tracks and those of another import, a collection and cortinas.
     QString fillTableModeLibrary();
+    // 100,000 tracks below /m/Latin, the root of "import_1".
+    void fillLargeLibrary();
+    static constexpr int largeLibrary = 100000;
 
     std::unique_ptr<TestLibrary> library;
 };
@@ -307,29 +314,98 @@ void TestRemapDlg::closingChangesNothing()
     QCOMPARE(storedPaths(collection), before);
 }
 
-void TestRemapDlg::timersRunDuringTheRemap()
+void TestRemapDlg::fillLargeLibrary()
 {
-    constexpr int trackCount = 20000;
     TestLibrary::run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                    "INSERT INTO tracks (filepath, path, diridx) "
-                                    "SELECT '/m/Latin/' || i || '.mp3', '/m/Latin', 10 FROM n"),
-                     {trackCount});
+                                    "INSERT INTO tracks (id, filepath, path, diridx) "
+                                    "SELECT i, '/m/Latin/' || i || '.mp3', '/m/Latin', 10 FROM n"),
+                     {largeLibrary});
     LibraryRows::addImport(QStringLiteral("import_1"), 10, QStringLiteral("/m/Latin"));
+}
+
+void TestRemapDlg::remapKeepsThePlayersWritesGoing_data()
+{
+    QTest::addColumn<bool>("global");
+    QTest::newRow("import") << false;
+    QTest::newRow("whole library") << true;
+}
+
+// The player stores its queue every tick while 100,000 paths move.
+void TestRemapDlg::remapKeepsThePlayersWritesGoing()
+{
+    QFETCH(bool, global);
+    fillLargeLibrary();
+    RemapDlg dialog;
+    dialog.setTable(global ? RemapDlg::globalReplace : QStringLiteral("import_1"));
+    type(dialog, "leOldPath", QStringLiteral("/m/Latin"));
+    type(dialog, "leNewPath", QStringLiteral("/n/Latin"));
+    EveningTick tick;
+    tick.start();
+
+    QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
+    tick.stop();
+
+    tick.print("remap of 100,000 tracks");
+    if (EveningTick::timingChecked())
+        QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE(tick.failedWrites(), 0);
+    QVERIFY(tick.ticks() > 0);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path = '/n/Latin'")).toInt(),
+             largeLibrary);
+}
+
+// The remap writes in many steps; a refusal in the last one undoes the
+// others.
+void TestRemapDlg::lateRefusalUndoesTheEarlierSteps()
+{
+    fillLargeLibrary();
+    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN OLD.id = %1 "
+                                    "BEGIN SELECT RAISE(ABORT, 'no'); END")
+                         .arg(largeLibrary));
     RemapDlg dialog;
     dialog.setTable(RemapDlg::globalReplace);
     type(dialog, "leOldPath", QStringLiteral("/m"));
     type(dialog, "leNewPath", QStringLiteral("/n"));
-    int ticks = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-    tick.start(1);
-
+    ModalAnswer answer(QMessageBox::Ok);
     QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
 
-    QVERIFY(ticks > 0);
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path = '/n/Latin'")).toInt(),
-             trackCount);
+    QCOMPARE(answer.title, QStringLiteral("Remap failed"));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path = '/m/Latin' "
+                                                "AND filepath = '/m/Latin/' || id || '.mp3'")).toInt(),
+             largeLibrary);
+}
+
+void TestRemapDlg::remapWithoutTracksSaysSo_data()
+{
+    QTest::addColumn<bool>("global");
+    QTest::addColumn<QString>("oldPath");
+    QTest::newRow("import") << false << "/m/Tango";
+    QTest::newRow("whole library") << true << "/m/Latin/Vals/cortina.mp3/x";
+}
+
+// Nothing is written, not even the cortinas or folders below the path, and
+// the dialog stays open.
+void TestRemapDlg::remapWithoutTracksSaysSo()
+{
+    QFETCH(bool, global);
+    QFETCH(QString, oldPath);
+    const QString collection = fillTableModeLibrary();
+    if (!global)
+        TestLibrary::run(QStringLiteral("UPDATE import_1 SET name = ? WHERE pdirid = -1"), {oldPath});
+    LibraryRows::addCortina(oldPath + QStringLiteral("/c.mp3"));
+    const QList<QStringList> before = storedPaths(collection);
+    RemapDlg dialog;
+    dialog.setTable(global ? RemapDlg::globalReplace : QStringLiteral("import_1"));
+    type(dialog, "leOldPath", oldPath);
+    type(dialog, "leNewPath", QStringLiteral("/n"));
+    ModalAnswer answer(QMessageBox::Ok);
+    QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
+
+    QCOMPARE(answer.text, QStringLiteral("nothing found under ") + oldPath);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(storedPaths(collection), before);
 }
 
 void TestRemapDlg::browseTakesTheChosenFolderAsNamed()

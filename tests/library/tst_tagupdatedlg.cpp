@@ -2,6 +2,7 @@
 // cadence of its commits and progress, Cancel, the options dialog locked
 // and gone, and a large library.
 #include "audiofixtures.h"
+#include "eveningtick.h"
 #include "testlibrary.h"
 
 #include "app/globals.h"
@@ -91,6 +92,7 @@ private slots:
     void cancel();
     void dialogGoneMidRun();
     void largeLibrary();
+    void lockedLibraryIsNotChanged();
 
 private:
     QPushButton *button(tagupdatedlg &page, const char *name) { return page.findChild<QPushButton *>(QLatin1String(name)); }
@@ -104,11 +106,13 @@ void TestTagUpdateDlg::init()
     library = std::make_unique<TestLibrary>();
     QVERIFY(library->open());
     tagupdatedlg::tagReader = nullptr;
+    editEnabled = true;
 }
 
 void TestTagUpdateDlg::cleanup()
 {
     tagupdatedlg::tagReader = nullptr;
+    editEnabled = true;
     library.reset();
 }
 
@@ -379,19 +383,53 @@ void TestTagUpdateDlg::dialogGoneMidRun()
     QCOMPARE(committed.rowsWithTitle(QStringLiteral("new")), 130);
 }
 
-// 100,000 tracks whose files are gone: every row stays as it was.
+// 100,000 tracks whose files are gone: every row stays as it was, and the
+// player's tick and its queue store go on meanwhile.
 void TestTagUpdateDlg::largeLibrary()
 {
     addTracks(100000);
     tagupdatedlg page;
     page.setFieldFlag(0x1 | 0x400);
+    EveningTick tick;
+    tick.start();
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(button(page, "pBupdate"), Qt::LeftButton);
     qInfo("100,000 missing files: %lld ms", clock.elapsed());
+    tick.stop();
+    tick.print("tag re-read of 100,000 tracks");
+    if (EveningTick::timingChecked())
+        QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE(tick.failedWrites(), 0);
     QCOMPARE(bar(page)->value(), 100000);
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT count(*) FROM tracks WHERE title='old' AND replaygain=5")).toInt(),
              100000);
+}
+
+// Locked, the page offers no update and a call around the button reads and
+// writes nothing; unlocked again, it offers it once more.
+void TestTagUpdateDlg::lockedLibraryIsNotChanged()
+{
+    addTracks(20);
+    editEnabled = false;
+    tagupdatedlg page;
+    int calls = 0;
+    tagupdatedlg::tagReader = [&calls](QString &, TrackTags &tags) {
+        ++calls;
+        tags.title = QStringLiteral("new");
+        return true;
+    };
+    page.setFieldFlag(0x1);
+    page.show();
+    QVERIFY(!button(page, "pBupdate")->isEnabled());
+    QMetaObject::invokeMethod(&page, "on_pBupdate_clicked");
+    QCOMPARE(calls, 0);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT count(*) FROM tracks WHERE title='new'")).toInt(), 0);
+
+    page.hide();
+    editEnabled = true;
+    page.show();
+    QVERIFY(button(page, "pBupdate")->isEnabled());
 }
 
 QTEST_MAIN(TestTagUpdateDlg)

@@ -1,4 +1,5 @@
 #include "audiofixtures.h"
+#include "eveningtick.h"
 #include "modalanswer.h"
 #include "optionsfixture.h"
 
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -45,6 +47,8 @@ private slots:
     void failedDefaultWriteLeavesTheSettingsUnfrozen();
     void searchFindsExactlyTheDefectFiles();
     void cancelEndsTheSearchWithWhatWasFound();
+    void searchOfALongFileKeepsTheEveningGoing();
+    void searchNeedsAnUnlockedLibrary();
 
 private:
     template<typename T>
@@ -57,6 +61,8 @@ private:
     // Yes where a box has it, else OK; the texts of the boxes answered.
     static std::unique_ptr<ModalAnswer> answerYes(QStringList &texts);
     QString copyFixture(const QString &fixture, const QString &name) const;
+    // Until the page's search has ended.
+    static void waitForSearch(const MiscDlg &page);
 
     std::unique_ptr<OptionsFixture> fixture;
     QTemporaryDir folder;
@@ -402,6 +408,7 @@ void TestMiscDlg::searchFindsExactlyTheDefectFiles()
 
     OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
     child<QPushButton>(*dialog.miscPage(), "pbSearchDefMP3")->click();
+    waitForSearch(*dialog.miscPage());
     QCOMPARE(defectFiles(), (QStringList{QStringLiteral("Damaged \"one\".MP3|2|Damaged"), QStringLiteral("cut.mp3|6|Cut")}));
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("pbOk"))->isEnabled());
     QVERIFY(child<QPushButton>(*dialog.miscPage(), "pbSearchDefMP3")->isEnabled());
@@ -409,17 +416,25 @@ void TestMiscDlg::searchFindsExactlyTheDefectFiles()
 }
 
 // While it runs only Cancel can be used: the page's buttons and the other
-// tabs are off. The first Cancel stops it after the file in hand.
+// tabs are off. The first Cancel stops it after the file in hand, and what
+// was found becomes "Defect MP3".
 void TestMiscDlg::cancelEndsTheSearchWithWhatWasFound()
 {
-    for (int i = 0; i < 5; ++i) {
+    constexpr int files = 5;
+    for (int i = 0; i < files; ++i) {
         const QString name = QStringLiteral("bad%1.mp3").arg(i);
-        addTrack(copyFixture(AudioFixtures::damagedMp3, name), i, name);
+        const QString path = QDir(folder.path()).filePath(name);
+        QVERIFY(AudioFixtures::writeLongDamagedMp3(path, 12 * 1024 * 1024));
+        addTrack(path, i, name);
     }
     OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
     const MiscDlg &page = *dialog.miscPage();
     QStringList offDuringSearch;
-    QTimer::singleShot(0, &dialog, [&] {
+    auto *bar = child<QProgressBar>(page, "progressBar");
+    QMetaObject::Connection firstFile = connect(bar, &QProgressBar::valueChanged, &dialog, [&](int checked) {
+        if (checked < 1)
+            return;
+        disconnect(firstFile);
         const QTabWidget *tabs = dialog.findChild<QTabWidget *>(QStringLiteral("optionTab"));
         for (int index = 0; index < tabs->count(); ++index) {
             if (!tabs->tabBar()->isTabEnabled(index))
@@ -436,12 +451,54 @@ void TestMiscDlg::cancelEndsTheSearchWithWhatWasFound()
         dialog.reject();
     });
     child<QPushButton>(page, "pbSearchDefMP3")->click();
-    QCOMPARE(defectFiles(), QStringList{QStringLiteral("bad0.mp3|0|bad0.mp3")});
+    waitForSearch(page);
+
+    const QStringList found = defectFiles();
+    QVERIFY2(!found.isEmpty() && found.size() < files, qPrintable(found.join(QLatin1Char(' '))));
+    for (int i = 0; i < found.size(); ++i)
+        QCOMPARE(found[i], QStringLiteral("bad%1.mp3|%1|bad%1.mp3").arg(i));
     QCOMPARE(offDuringSearch.size(), 11 + 2 + 2);
     QVERIFY(!offDuringSearch.contains(QStringLiteral("tab5")) && !offDuringSearch.contains(QStringLiteral("pbCancel")));
     QVERIFY(dialog.isVisible() || !dialog.result());
     QCOMPARE(dialog.miscPage()->stopCounter, 1);
     QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("pbOk"))->isEnabled());
+}
+
+// One damaged MP3 of 173 MB, some 90 minutes: the player's tick and its
+// queue store go on while it is analysed.
+void TestMiscDlg::searchOfALongFileKeepsTheEveningGoing()
+{
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("long.mp3"));
+    QVERIFY(AudioFixtures::writeLongDamagedMp3(path, 173 * 1000 * 1000));
+    addTrack(path, 1, QStringLiteral("Long"));
+    OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
+    EveningTick tick;
+    tick.start();
+    child<QPushButton>(*dialog.miscPage(), "pbSearchDefMP3")->click();
+    waitForSearch(*dialog.miscPage());
+    tick.stop();
+
+    QCOMPARE(tick.failedWrites(), 0);
+    QCOMPARE(defectFiles(), QStringList{QStringLiteral("long.mp3|1|Long")});
+    tick.print("search over a 173 MB MP3");
+    if (EveningTick::timingChecked())
+        QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+}
+
+void TestMiscDlg::searchNeedsAnUnlockedLibrary()
+{
+    addTrack(copyFixture(AudioFixtures::damagedMp3, QStringLiteral("bad.mp3")), 1, QStringLiteral("Bad"));
+    editEnabled = false;
+    OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
+    QVERIFY(!child<QPushButton>(*dialog.miscPage(), "pbSearchDefMP3")->isEnabled());
+    dialog.miscPage()->on_pbSearchDefMP3_clicked();
+    QTest::qWait(50);
+    QVERIFY(defectFiles().isEmpty());
+}
+
+void TestMiscDlg::waitForSearch(const MiscDlg &page)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(child<QPushButton>(page, "pbIfReset")->isEnabled(), 120000);
 }
 
 QTEST_MAIN(TestMiscDlg)

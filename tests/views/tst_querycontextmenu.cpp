@@ -1,3 +1,4 @@
+#include "eveningtick.h"
 #include "modalanswer.h"
 #include "querytablehost.h"
 #include "testlibrary.h"
@@ -26,11 +27,13 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QFileDialog>
 
 using namespace QueryTableTesting;
@@ -56,6 +59,8 @@ private slots:
     void editTagsOpensTheEditorOnTheSelection();
     void checkAndFixMp3_data();
     void checkAndFixMp3();
+    void checkAndFixMp3KeepsTheEveningGoing();
+    void checkAndFixMp3StopsAtCancel();
     void addToQuickCollectionHandsOnTheSelection();
     void saveToPlaylistWritesAndRegisters();
     void exportCopiesTheFilesThatAreThere();
@@ -71,6 +76,8 @@ private:
     // Tracks 1..count on empty files with blanks, quotes and umlauts in
     // their names.
     void addFileTracks(int count);
+    // Tracks 1..count on damaged MP3 files of some 12 MB.
+    QStringList addLongDamagedMp3Tracks(int count);
     QString filePath(int id) const;
     // Right-clicks table row `row` in `column`; the menu runner picks the
     // entry of `choice` (none for 0) and notes what the menu offered.
@@ -528,7 +535,7 @@ void TestQueryContextMenu::checkAndFixMp3_data()
 
     QTest::newRow("clean MP3 and FLAC") << QStringList{"tango.mp3", "vals.flac"} << false << QString() << 0;
     QTest::newRow("a damaged MP3") << QStringList{"tango.mp3", AudioFixtures::damagedMp3} << false << "1" << 2;
-    QTest::newRow("a failed rebuild") << QStringList{AudioFixtures::damagedMp3} << true << "0" << 0;
+    QTest::newRow("a failed rebuild") << QStringList{AudioFixtures::damagedMp3} << true << "No" << 0;
 }
 
 // The result window shows only when a file was rebuilt or could not be.
@@ -553,10 +560,14 @@ void TestQueryContextMenu::checkAndFixMp3()
     const auto noSeam = qScopeGuard([] { mp3FixFaultSeam = nullptr; });
     QStringList windows;
     QString report;
+    QString label;
     ModalAnswer close([&](QWidget *modal) {
+        if (qobject_cast<QProgressDialog *>(modal))
+            return false;
         windows << QString::fromLatin1(modal->metaObject()->className());
         if (auto *result = qobject_cast<FixResultDlg *>(modal)) {
-            windows.last() += QLatin1Char(' ') + result->findChild<QLabel *>()->text().section(QLatin1Char(' '), 0, 0);
+            label = result->findChild<QLabel *>()->text();
+            windows.last() += QLatin1Char(' ') + label.section(QLatin1Char(' '), 0, 0);
             report = result->findChild<QPlainTextEdit *>()->toPlainText();
         }
         modal->close();
@@ -565,6 +576,7 @@ void TestQueryContextMenu::checkAndFixMp3()
 
     QSignalSpy repaired(host.table, &QueryTableWidget::signal_mp3FilesRepaired);
     rightClick(host, 0, TrackField::Title, QueryTableWidget::FixMp3Command);
+    QTRY_VERIFY_WITH_TIMEOUT(!host.table->findChild<QProgressDialog *>(), 30000);
 
     // The checked MP3 files leave "Defect MP3" after a repair.
     QCOMPARE(repaired.size(), leavingDefectMp3 > 0 ? 1 : 0);
@@ -576,10 +588,101 @@ void TestQueryContextMenu::checkAndFixMp3()
         QCOMPARE(QFile::exists(paths[i] + QStringLiteral(".org")), rebuilt && fixtures[i] == AudioFixtures::damagedMp3);
     if (!shown.isEmpty())
         QVERIFY(report.contains(QFileInfo(paths.last()).fileName()));
+    // Nothing rebuilt: no ".org" was kept, and the window does not claim one.
+    if (shown == QStringLiteral("No"))
+        QVERIFY(label.contains(QStringLiteral("No original file")));
     // Tags are read back after a rebuild only.
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT title FROM tracks WHERE id=1")).toString(),
              rebuilt ? QStringLiteral("Poema") : QStringLiteral("old"));
     QVERIFY(host->selection.isEmpty());
+}
+
+QStringList TestQueryContextMenu::addLongDamagedMp3Tracks(int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        paths << library->folder() + QStringLiteral("/long %1.mp3").arg(i);
+        if (!AudioFixtures::writeLongDamagedMp3(paths.last(), 12 * 1024 * 1024))
+            return {};
+        addTrack({"id", i + 1, "title", "old", "filepath", paths.last(), "playcount", 0, "replaygain", 0});
+    }
+    return paths;
+}
+
+namespace {
+
+int keptOriginals(const QStringList &paths)
+{
+    return int(std::count_if(paths.cbegin(), paths.cend(),
+                             [](const QString &path) { return QFile::exists(path + QStringLiteral(".org")); }));
+}
+
+} // namespace
+
+// Ten damaged files of 12 MB: the player's tick and its queue store go on
+// while they are rebuilt.
+void TestQueryContextMenu::checkAndFixMp3KeepsTheEveningGoing()
+{
+    const QStringList paths = addLongDamagedMp3Tracks(10);
+    QCOMPARE(paths.size(), 10);
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    for (int row = 0; row < paths.size(); ++row)
+        host->setRowSelected(row, true);
+    QString label;
+    ModalAnswer close([&](QWidget *modal) {
+        if (auto *result = qobject_cast<FixResultDlg *>(modal)) {
+            label = result->findChild<QLabel *>()->text();
+            modal->close();
+        }
+        return false;
+    });
+    EveningTick tick;
+    tick.start();
+    rightClick(host, 0, TrackField::Title, QueryTableWidget::FixMp3Command);
+    QTRY_VERIFY_WITH_TIMEOUT(!label.isEmpty(), 120000);
+    tick.stop();
+
+    tick.print("Check && Fix MP3 on 10 files of 12 MB");
+    if (EveningTick::timingChecked())
+        QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE(tick.failedWrites(), 0);
+    QVERIFY(label.startsWith(QStringLiteral("10 ")));
+    QCOMPARE(keptOriginals(paths), paths.size());
+}
+
+// Cancel stops after the file in hand: what was rebuilt is shown, the rest
+// is left as it was.
+void TestQueryContextMenu::checkAndFixMp3StopsAtCancel()
+{
+    const QStringList paths = addLongDamagedMp3Tracks(10);
+    QCOMPARE(paths.size(), 10);
+    QueryTableHost host;
+    host->setQuery(allTracksSql(), 1005, -1);
+    for (int row = 0; row < paths.size(); ++row)
+        host->setRowSelected(row, true);
+    QString label;
+    QTimer cancelAfterTheFirstFile;
+    connect(&cancelAfterTheFirstFile, &QTimer::timeout, host.table, [&] {
+        auto *progress = host.table->findChild<QProgressDialog *>();
+        if (progress && progress->value() >= 1 && !progress->wasCanceled())
+            progress->cancel();
+    });
+    cancelAfterTheFirstFile.start(1);
+    ModalAnswer cancel([&](QWidget *modal) {
+        if (auto *result = qobject_cast<FixResultDlg *>(modal)) {
+            label = result->findChild<QLabel *>()->text();
+            modal->close();
+        }
+        return false;
+    });
+    rightClick(host, 0, TrackField::Title, QueryTableWidget::FixMp3Command);
+    QTRY_VERIFY_WITH_TIMEOUT(!label.isEmpty(), 120000);
+
+    const int rebuilt = keptOriginals(paths);
+    QVERIFY2(rebuilt >= 1 && rebuilt < paths.size(), qPrintable(QString::number(rebuilt)));
+    QCOMPARE(label.section(QLatin1Char(' '), 0, 0), QString::number(rebuilt));
+    QVERIFY(!host.table->findChild<QProgressDialog *>());
 }
 
 void TestQueryContextMenu::addToQuickCollectionHandsOnTheSelection()

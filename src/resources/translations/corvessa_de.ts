@@ -1229,6 +1229,14 @@ Bitte prüfen und von Hand bearbeiten!</translation>
         <source>Settings</source>
         <translation>Einstellungen</translation>
     </message>
+    <message>
+        <source>Checking MP3 files…</source>
+        <translation>MP3-Dateien werden geprüft …</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>SearchSimilar</name>
@@ -1313,6 +1321,10 @@ Bitte prüfen und von Hand bearbeiten!</translation>
         <source>The library could not be changed. Every stored path is as it was.</source>
         <translation>Die Datenbank konnte nicht geändert werden. Alle gespeicherten Pfade sind unverändert.</translation>
     </message>
+    <message>
+        <source>nothing found under %1</source>
+        <translation>nichts gefunden unter %1</translation>
+    </message>
 </context>
 <context>
     <name>FixResultDlg</name>
@@ -1331,6 +1343,12 @@ Bitte prüfen und von Hand bearbeiten!</translation>
  The original files has been stored with file suffix &apos;.org&apos;</source>
         <translation> Datei(en) wurde(n) repariert
  Die Originaldateien wurden mit der Endung &apos;.org&apos; aufbewahrt</translation>
+    </message>
+    <message>
+        <source>No file has been fixed
+ No original file has been stored with file suffix &apos;.org&apos;</source>
+        <translation>Keine Datei wurde repariert
+ Keine Originaldatei wurde mit der Endung &apos;.org&apos; aufbewahrt</translation>
     </message>
 </context>
 <context>
