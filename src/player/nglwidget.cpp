@@ -116,6 +116,21 @@ bool NGLWidget::makeContextCurrent()
     return isValid() && glContext->makeCurrent(&surface);
 }
 
+bool NGLWidget::makeCurrent()
+{
+    if (!makeContext() || !makeContextCurrent())
+        return false;
+    prepareFramebuffer(framePixels());
+    framebuffer->bind();
+    return true;
+}
+
+void NGLWidget::doneCurrent()
+{
+    if (glContext)
+        glContext->doneCurrent();
+}
+
 // Tried once: a machine that cannot make a context now will not later.
 bool NGLWidget::makeContext()
 {

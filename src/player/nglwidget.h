@@ -74,6 +74,11 @@ public:
 
     // Whether the context exists (after the first frame).
     bool isValid() const;
+    // The context current with the panel's framebuffer bound, as in paintGL,
+    // for drawing outside a frame (the drawing benchmark); false without a
+    // context.
+    bool makeCurrent();
+    void doneCurrent();
 
     // Asks for a new frame: at once when the last one is a screen refresh
     // old, otherwise at the next refresh. Asking again meanwhile costs
