@@ -1,3 +1,4 @@
+#include "importcheck.h"
 #include "mainwindowfixture.h"
 #include "modalanswer.h"
 #include "tonewav.h"
@@ -390,6 +391,10 @@ void TestMainWindow::importedPlaylistsReachTheViews()
         playlist.write(QFileInfo(track).fileName().toUtf8() + '\n');
         playlists << playlist.fileName();
     }
+    ModalAnswer finish([](QWidget *modal) {
+        ImportCheck::pressFinishWhenEnabled(modal);
+        return false;
+    });
     window->musicTree->importPlaylistPaths(playlists);
     QCOMPARE(window->archiveView->table()->totalRows, 2);
 }

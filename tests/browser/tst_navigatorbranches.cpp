@@ -1,3 +1,5 @@
+#include "importcheck.h"
+#include "modalanswer.h"
 #include "navigatorfixture.h"
 
 #include "app/globals.h"
@@ -249,6 +251,11 @@ void TestNavigatorBranches::addPlayListRewritesAndImports()
     const QString file = fixture->playlists() + QStringLiteral("/set.m3u");
     Fixture::writeFile(file, "#EXTM3U\nnew.mp3\nknown.mp3\nmissing.mp3\n/\n" + source.toUtf8() + "/sub\n");
 
+    // The new track is imported behind the progress dialog.
+    ModalAnswer finish([](QWidget *modal) {
+        ImportCheck::pressFinishWhenEnabled(modal);
+        return false;
+    });
     navigator->addPlayList(QStringLiteral("set"), file, QString(), source);
     QCOMPARE(bytesOf(file), ("#EXTM3U\n" + source + "/new.mp3\n" + source + "/known.mp3\n" + source
                              + "/missing.mp3\n/\n" + source + "/sub\n")

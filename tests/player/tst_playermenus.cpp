@@ -328,11 +328,12 @@ void TestPlayerMenus::undoAfterPlayNow_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("a row below the drop") << 3 << "Milonga,Vals,-- Stop here --" << "11,12,-2";
-    QTest::newRow("a row above the drop") << 0 << "Vals,Outside,-- Stop here --" << "12,-1,-2";
+    // The stored queue starts with the track playing in the line.
+    QTest::newRow("a row below the drop") << 3 << "Milonga,Vals,-- Stop here --" << "-1,11,12,-2";
+    QTest::newRow("a row above the drop") << 0 << "Vals,Outside,-- Stop here --" << "11,12,-1,-2";
     // Nothing of the drop is left to take back: Ctrl+Z takes back the change
     // before it, the tracks queued at the start.
-    QTest::newRow("the dropped row") << 1 << "" << "";
+    QTest::newRow("the dropped row") << 1 << "" << "13";
 }
 
 // X dropped at row 1, then "Play now" on a row; Ctrl+Z takes back the drop

@@ -174,7 +174,9 @@ void TestRealOutput::deviceGoneMidTrack()
     QFETCH(QString, playOn);
     const QString six = tone(QStringLiteral("gone.mp3"), 6000, 440);
     const QString after = tone(QStringLiteral("after.mp3"), 1000, 660);
-    SinkPlayer player(QStringLiteral("hall"));
+    // Half a second between the tracks keeps them apart in the recording:
+    // without a pause the next one follows without a gap.
+    SinkPlayer player(QStringLiteral("hall"), 5);
     QVERIFY(player.get());
     player.queue(six);
     player.queue(after);

@@ -666,7 +666,7 @@ void TestQueryContextMenu::checkAndFixMp3StopsAtCancel()
     connect(&cancelAfterTheFirstFile, &QTimer::timeout, host.table, [&] {
         auto *progress = host.table->findChild<QProgressDialog *>();
         if (progress && progress->value() >= 1 && !progress->wasCanceled())
-            progress->cancel();
+            progress->findChild<QPushButton *>()->click();
     });
     cancelAfterTheFirstFile.start(1);
     ModalAnswer cancel([&](QWidget *modal) {
