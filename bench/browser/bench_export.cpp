@@ -12,7 +12,7 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "browser/dexportmusic.h"
 #include "browser/plsedit.h"
 

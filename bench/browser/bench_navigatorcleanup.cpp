@@ -12,7 +12,7 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "browser/musictree.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"

@@ -9,8 +9,8 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/trackrecord.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/librarytables.h"

@@ -9,7 +9,7 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "browser/musictree.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "testlibrary.h"
 #include "tags/baretaglib.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/importthread.h"
 

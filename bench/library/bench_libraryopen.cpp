@@ -6,7 +6,7 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/trackcolumntable.h"

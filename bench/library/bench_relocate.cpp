@@ -8,7 +8,7 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/drivelayout.h"
 #include "library/librarytables.h"

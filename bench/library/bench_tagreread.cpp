@@ -10,7 +10,7 @@
 #include "testlibrary.h"
 #include "tags/baretaglib.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/tagupdatedlg.h"
 
 #include <QApplication>

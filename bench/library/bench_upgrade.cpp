@@ -5,9 +5,9 @@
 // take.
 //
 //   bench_upgrade [track count, default 100000]
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/trackrecord.h"
 #include "library/librarytables.h"
 #include "library/trackcolumntable.h"
 #include "library/upgrade.h"

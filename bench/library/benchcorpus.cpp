@@ -3,7 +3,7 @@
 #include "audiofixtures.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/trackcolumntable.h"
 

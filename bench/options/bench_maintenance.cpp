@@ -18,7 +18,7 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/tags/mp3check.h"
 #include "options/generaloptdlg.h"
 #include "options/miscdlg.h"

@@ -17,8 +17,8 @@
 //   at the end of a queue of 2,000 rows against an empty queue.
 //
 //   bench_queuetable [rows, default 2000]
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "player/ntablewidget.h"
 
 #include <QApplication>

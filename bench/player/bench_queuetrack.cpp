@@ -10,7 +10,7 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/musicinfopayload.h"
+#include "frame/musicinfopayload.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
 

@@ -12,9 +12,9 @@
 #include "benchtiming.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/querytype.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/querytype.h"
+#include "frame/trackrecord.h"
 #include "library/librarytables.h"
 #include "views/collectiontable.h"
 #include "views/collectionview.h"

@@ -17,8 +17,8 @@
 #include "benchtiming.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/trackrecord.h"
 #include "views/orderedtrackids.h"
 #include "views/querytablewidget.h"
 

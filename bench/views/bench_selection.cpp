@@ -9,8 +9,8 @@
 #include "benchcorpus.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/trackrecord.h"
 #include "views/querytablewidget.h"
 
 #include <QApplication>

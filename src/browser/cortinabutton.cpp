@@ -1,8 +1,8 @@
 #include "cortinabutton.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/trackrecord.h"
 
 #include <QDrag>
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/qpushbuttonshadow.h"
+#include "frame/qpushbuttonshadow.h"
 
 #include <QByteArray>
 #include <QPoint>

@@ -4,11 +4,11 @@
 
 #include "browser/cortinabutton.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
-#include "app/qnsettings.h"
-#include "app/settingskeys.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/qnsettings.h"
+#include "frame/settingskeys.h"
+#include "frame/trackrecord.h"
 #include "library/dbaccess.h"
 
 #include <QDragEnterEvent>

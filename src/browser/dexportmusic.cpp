@@ -2,7 +2,7 @@
 
 #include "fileprocessprogress.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 
 #include "ui_dsavepls.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/playlistfile.h"
 
 #include <QDir>

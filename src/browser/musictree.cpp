@@ -2,12 +2,12 @@
 
 #include "ui_musictree.h"
 
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/settingskeys.h"
-#include "app/splashmessage.h"
-#include "app/trackrecord.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/settingskeys.h"
+#include "frame/splashmessage.h"
+#include "frame/trackrecord.h"
 #include "browser/newquerydlg.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"

@@ -2,11 +2,11 @@
 
 #include "musictree.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
-#include "app/querytype.h"
-#include "app/sqlidlist.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/querytype.h"
+#include "frame/sqlidlist.h"
+#include "frame/trackrecord.h"
 #include "browser/dexportmusic.h"
 #include "browser/dsavepls.h"
 #include "browser/plsedit.h"

@@ -3,7 +3,7 @@
 // tracks they name that the library lacks imported.
 #include "musictree.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "browser/nfiledialog.h"
 #include "library/dbaccess.h"
 #include "library/playlistfile.h"

@@ -5,9 +5,9 @@
 
 #include "ui_musictree.h"
 
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
-#include "app/querytype.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
+#include "frame/querytype.h"
 #include "browser/dsavepls.h"
 #include "browser/newquerydlg.h"
 #include "browser/treewidget.h"

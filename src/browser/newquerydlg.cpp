@@ -2,9 +2,9 @@
 
 #include "ui_newquerydlg.h"
 
-#include "app/globals.h"
-#include "app/keycontrol.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/keycontrol.h"
+#include "frame/trackrecord.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/tags/tracktags.h"

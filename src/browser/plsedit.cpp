@@ -2,9 +2,9 @@
 
 #include "ui_plsedit.h"
 
-#include "app/globals.h"
-#include "app/keycontrol.h"
-#include "app/querytype.h"
+#include "frame/globals.h"
+#include "frame/keycontrol.h"
+#include "frame/querytype.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "treewidget.h"
 
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
-#include "app/playlistreference.h"
-#include "app/qnsettings.h"
-#include "app/trackrecord.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/playlistreference.h"
+#include "frame/qnsettings.h"
+#include "frame/trackrecord.h"
 #include "browser/musictree.h"
 #include "library/librarytables.h"
 

@@ -1,8 +1,8 @@
 #include "dbaccess.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/splashmessage.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/splashmessage.h"
 #include "library/dbversion.h"
 #include "library/drivelayout.h"
 #include "library/filedialog.h"

@@ -1,6 +1,6 @@
 #include "playlistfile.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/importer.h"
 
 #include <QFile>

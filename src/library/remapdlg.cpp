@@ -1,7 +1,7 @@
 #include "remapdlg.h"
 #include "ui_remapdlg.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/pathrelocation.h"

@@ -1,7 +1,7 @@
 #include "tagupdatedlg.h"
 #include "ui_tagupdatedlg.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/tags/id3access.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "aboutdlg.h"
 #include "ui_aboutdlg.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 
 AboutDlg::AboutDlg(QWidget *parent)
     : QWidget(parent)

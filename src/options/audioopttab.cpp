@@ -2,9 +2,9 @@
 #include "ui_audioopttab.h"
 
 #include "app/corvessa.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/settingskeys.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/settingskeys.h"
 #include "player/microplayer.h"
 #include "player/player.h"
 

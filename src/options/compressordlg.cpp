@@ -2,9 +2,9 @@
 #include "ui_compressordlg.h"
 
 #include "app/corvessa.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/settingskeys.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/settingskeys.h"
 #include "player/player.h"
 
 #include <QEvent>

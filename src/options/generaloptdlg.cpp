@@ -3,7 +3,7 @@
 
 #include "optiondialog.h"
 #include "app/corvessa.h"
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "browser/musictree.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"

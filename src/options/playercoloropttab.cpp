@@ -3,9 +3,9 @@
 
 #include "colorpreview.h"
 #include "app/corvessa.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/storedcolour.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/storedcolour.h"
 #include "library/dbaccess.h"
 #include "player/player.h"
 

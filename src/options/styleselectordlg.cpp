@@ -2,11 +2,11 @@
 #include "ui_styleselectordlg.h"
 
 #include "app/corvessa.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/settingskeys.h"
-#include "app/stylesheet.h"
-#include "app/translations.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/settingskeys.h"
+#include "frame/stylesheet.h"
+#include "frame/translations.h"
 
 #include <QDir>
 #include <QFileInfo>

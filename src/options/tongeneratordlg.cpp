@@ -2,7 +2,7 @@
 #include "ui_tongeneratordlg.h"
 
 #include "app/corvessa.h"
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "player/player.h"
 #include "player/tongenerator.h"
 

@@ -1,9 +1,9 @@
 #include "videocfgdlg.h"
 #include "ui_videocfgdlg.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/settingskeys.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/settingskeys.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 
 #include "colorpreview.h"
 #include "app/corvessa.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/settingskeys.h"
-#include "app/storedcolour.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/settingskeys.h"
+#include "frame/storedcolour.h"
 #include "views/querytablewidget.h"
 
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "instrumentview.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 
 #include <algorithm>
 #include <cmath>

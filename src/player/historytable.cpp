@@ -1,6 +1,6 @@
 #include "historytable.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 
 #include <QHeaderView>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "undohandler.h"
 
-#include "app/trackitem.h"
+#include "frame/trackitem.h"
 
 #include <QColor>
 #include <QIcon>

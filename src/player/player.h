@@ -4,9 +4,9 @@
 #include "playstate.h"
 #include "playtrack.h"
 
-#include "app/droplabel.h"
-#include "app/nowplayingsource.h"
-#include "app/trackitem.h"
+#include "frame/droplabel.h"
+#include "frame/nowplayingsource.h"
+#include "frame/trackitem.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -8,8 +8,8 @@
 #include "qdropframe.h"
 #include "viswidget.h"
 
-#include "app/droplabelshadow.h"
-#include "app/qpushbuttonshadow.h"
+#include "frame/droplabelshadow.h"
+#include "frame/qpushbuttonshadow.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>

@@ -9,8 +9,8 @@
 #include "qdropframe.h"
 #include "viswidget.h"
 
-#include "app/globals.h"
-#include "app/qpushbuttonshadow.h"
+#include "frame/globals.h"
+#include "frame/qpushbuttonshadow.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

@@ -5,8 +5,8 @@
 #include "playtabline.h"
 #include "viswidget.h"
 
-#include "app/globals.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/trackrecord.h"
 #include "library/tags/trackpropertydlg.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "leadingate.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "audio/soundengine.h"
 
 #include <algorithm>

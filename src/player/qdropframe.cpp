@@ -2,7 +2,7 @@
 
 #include "ntablewidget.h"
 
-#include "app/musicinfopayload.h"
+#include "frame/musicinfopayload.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/trackitem.h"
+#include "frame/trackitem.h"
 
 #include <QList>
 

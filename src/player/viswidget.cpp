@@ -5,7 +5,7 @@
 #include "playtrack.h"
 #include "waveloadthread.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 
 #include "audio/peakmeter.h"
 #include "library/tags/coverimage.h"

@@ -1,7 +1,7 @@
 #include "vlcadapter.h"
 
-#include "app/globals.h"
-#include "app/lumavowindow.h"
+#include "frame/globals.h"
+#include "frame/lumavowindow.h"
 
 #include <QFile>
 #include <QMessageBox>

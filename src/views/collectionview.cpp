@@ -1,9 +1,9 @@
 #include "collectionview.h"
 
 #include "collectiontable.h"
-#include "app/doctitlebar.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/doctitlebar.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "player/microplayer.h"

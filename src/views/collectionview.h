@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/querytype.h"
+#include "frame/querytype.h"
 
 #include <QDockWidget>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "querytablewidget.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/shortpath.h"
-#include "app/videolauncher.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/shortpath.h"
+#include "frame/videolauncher.h"
 #include "library/dbaccess.h"
 #include "library/tags/genrecombobox.h"
 #include "library/tags/id3access.h"

@@ -3,9 +3,9 @@
 #include "liketerms.h"
 #include "searchsimilar.h"
 
-#include "app/globals.h"
-#include "app/optionsopener.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/optionsopener.h"
+#include "frame/trackrecord.h"
 #include "browser/dexportmusic.h"
 #include "browser/dsavepls2.h"
 #include "library/dbaccess.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "orderedtrackids.h"
-#include "app/querytype.h"
+#include "frame/querytype.h"
 
 #include <QBrush>
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "liketerms.h"
 #include "myheader.h"
 #include "nqueryview.h"
-#include "app/trackrecord.h"
+#include "frame/trackrecord.h"
 #include "library/trackcolumntable.h"
 #include "player/gradient.h"
 #include "player/microplayer.h"

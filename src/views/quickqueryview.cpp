@@ -2,9 +2,9 @@
 
 #include "quickquerytablewidget.h"
 #include "ui_quickqueryview.h"
-#include "app/doctitlebar.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/doctitlebar.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 
 #include <QEvent>
 

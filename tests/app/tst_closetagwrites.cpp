@@ -1,9 +1,9 @@
 // Closing the program writes the tags that waited for a playing file, on
 // every way out: the answered close question, the close without a question
 // after a settings reset, and a quit that never asked.
-#include "app/globals.h"
-#include "app/playingfiles.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/playingfiles.h"
+#include "frame/qnsettings.h"
 #include "library/tags/id3access.h"
 #include "library/tags/updatetagthread.h"
 #include "player/microplayer.h"

@@ -2,8 +2,8 @@
 #include "modalanswer.h"
 
 #include "app/corvessa.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "browser/cortinadlg.h"
 #include "browser/musictree.h"
 #include "player/player.h"

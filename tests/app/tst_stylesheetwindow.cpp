@@ -2,7 +2,7 @@
 // panels, and the style it starts with.
 
 #include "app/corvessa.h"
-#include "app/stylesheet.h"
+#include "frame/stylesheet.h"
 #include "mainwindowfixture.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"

@@ -1,7 +1,7 @@
 #include "mainwindowfixture.h"
 #include "videopeerprocess.h"
 
-#include "app/myapplication.h"
+#include "frame/myapplication.h"
 #include "player/player.h"
 #include "player/playstate.h"
 #include "player/playtabline.h"

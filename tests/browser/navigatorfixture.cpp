@@ -1,7 +1,7 @@
 #include "navigatorfixture.h"
 
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
 #include "browser/musictree.h"
 #include "views/collectionview.h"
 #include "library/librarytables.h"

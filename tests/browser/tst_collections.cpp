@@ -1,8 +1,8 @@
 #include "navigatorfixture.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
-#include "app/querytype.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/querytype.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/librarytables.h"

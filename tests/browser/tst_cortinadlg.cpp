@@ -4,9 +4,9 @@
 #include "testlibrary.h"
 #include "tonewav.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/qnsettings.h"
 #include "browser/cortinabutton.h"
 #include "browser/cortinadlg.h"
 #include "library/dbaccess.h"

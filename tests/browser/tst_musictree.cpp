@@ -2,14 +2,14 @@
 #include "modalanswer.h"
 #include "navigatorfixture.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
 #include "library/tags/id3access.h"
 #include "library/tags/updatetagthread.h"
-#include "app/playingfiles.h"
+#include "frame/playingfiles.h"
 #include "tagtestfiles.h"
 
 #include <QAbstractButton>

@@ -2,8 +2,8 @@
 #include "modalanswer.h"
 #include "navigatorfixture.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"

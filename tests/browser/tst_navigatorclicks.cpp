@@ -2,8 +2,8 @@
 #include "modalanswer.h"
 #include "navigatorfixture.h"
 
-#include "app/globals.h"
-#include "app/querytype.h"
+#include "frame/globals.h"
+#include "frame/querytype.h"
 #include "browser/musictree.h"
 #include "browser/newquerydlg.h"
 #include "browser/treewidget.h"

@@ -1,9 +1,9 @@
 #include "navigatorfixture.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
-#include "app/playlistreference.h"
-#include "app/querytype.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/playlistreference.h"
+#include "frame/querytype.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/librarytables.h"

@@ -1,7 +1,7 @@
 #include "navigatorfixture.h"
 
-#include "app/globals.h"
-#include "app/querytype.h"
+#include "frame/globals.h"
+#include "frame/querytype.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"

@@ -1,9 +1,9 @@
 #include "modalanswer.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/keycontrol.h"
-#include "app/nlabel.h"
+#include "frame/globals.h"
+#include "frame/keycontrol.h"
+#include "frame/nlabel.h"
 #include "browser/newquerydlg.h"
 #include "library/dbaccess.h"
 

@@ -1,8 +1,8 @@
 #include "modalanswer.h"
 #include "navigatorfixture.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "browser/dsavepls.h"
 #include "browser/dsavepls2.h"
 #include "browser/musictree.h"

@@ -1,8 +1,8 @@
 #include "modalanswer.h"
 #include "navigatorfixture.h"
 
-#include "app/globals.h"
-#include "app/keycontrol.h"
+#include "frame/globals.h"
+#include "frame/keycontrol.h"
 #include "browser/musictree.h"
 #include "browser/plsedit.h"
 #include "browser/treewidget.h"

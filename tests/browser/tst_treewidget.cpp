@@ -1,5 +1,5 @@
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "browser/treewidget.h"
 
 #include <QKeyEvent>

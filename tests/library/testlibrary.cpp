@@ -1,7 +1,7 @@
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "library/dbaccess.h"
 
 #include <QSqlError>

@@ -1,7 +1,7 @@
 #include "importcheck.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "audiofixtures.h"
 #include "modalanswer.h"
 #include "library/dbaccess.h"

@@ -1,6 +1,6 @@
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/filedialog.h"
 #include "library/importprogress.h"

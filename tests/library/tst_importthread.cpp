@@ -1,7 +1,7 @@
 #include "importcheck.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/importprogress.h"
 #include "library/importthread.h"

@@ -2,7 +2,7 @@
 #include "modalanswer.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/drivelayout.h"
 #include "library/librarytables.h"

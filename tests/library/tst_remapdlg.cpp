@@ -3,7 +3,7 @@
 #include "modalanswer.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/remapdlg.h"

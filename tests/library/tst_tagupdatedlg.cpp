@@ -5,7 +5,7 @@
 #include "eveningtick.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/tagupdatedlg.h"
 #include "library/tags/id3access.h"
 

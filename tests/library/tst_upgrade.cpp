@@ -2,8 +2,8 @@
 
 #include "modalanswer.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/trackcolumntable.h"

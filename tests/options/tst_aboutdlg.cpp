@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "options/aboutdlg.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "optionsfixture.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "options/audioopttab.h"
 #include "player/microplayer.h"
 #include "player/ntablewidget.h"

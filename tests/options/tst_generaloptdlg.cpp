@@ -1,7 +1,7 @@
 #include "modalanswer.h"
 #include "optionsfixture.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "browser/musictree.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"

@@ -3,9 +3,9 @@
 #include "modalanswer.h"
 #include "optionsfixture.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/startpaths.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/startpaths.h"
 #include "library/tags/mp3check.h"
 #include "options/miscdlg.h"
 #include "options/optiondialog.h"

@@ -2,9 +2,9 @@
 #include "modalanswer.h"
 #include "optionsfixture.h"
 
-#include "app/globals.h"
-#include "app/optionsopener.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/optionsopener.h"
+#include "frame/qnsettings.h"
 #include "options/audioopttab.h"
 #include "options/fadeon.h"
 #include "options/miscdlg.h"

@@ -1,8 +1,8 @@
 #include "optionsfixture.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/trackitem.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/trackitem.h"
 #include "library/dbaccess.h"
 #include "options/colorlabel.h"
 #include "options/colortriangle.h"

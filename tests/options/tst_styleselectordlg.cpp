@@ -1,8 +1,8 @@
 #include "optionsfixture.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/translations.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/translations.h"
 #include "options/optiondialog.h"
 #include "options/styleselectordlg.h"
 #include "player/player.h"

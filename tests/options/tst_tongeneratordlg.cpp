@@ -2,7 +2,7 @@
 #include "modalanswer.h"
 #include "../audio/enginetesting.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "audio/audiodevices.h"
 #include "options/optiondialog.h"
 #include "options/tongeneratordlg.h"

@@ -1,8 +1,8 @@
 #include "modalanswer.h"
 #include "optionsfixture.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "options/optiondialog.h"
 #include "options/videocfgdlg.h"
 #include "player/player.h"

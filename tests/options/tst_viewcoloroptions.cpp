@@ -1,7 +1,7 @@
 #include "optionsfixture.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "options/colorlabel.h"
 #include "options/colortriangle.h"
 #include "options/optiondialog.h"

@@ -2,10 +2,10 @@
 
 #include "modalanswer.h"
 
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/trackitem.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/trackitem.h"
 #include "player/dialknob.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"

@@ -1,7 +1,7 @@
 #include "player/dialknob.h"
 #include "player/instrumentview.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "eventcounter.h"
 
-#include "app/musicinfopayload.h"
+#include "frame/musicinfopayload.h"
 #include "player/ntablewidget.h"
 #include "player/nwidget.h"
 #include "player/qdropframe.h"

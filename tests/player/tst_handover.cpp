@@ -3,9 +3,9 @@
 #include "testlibrary.h"
 #include "tonewav.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/trackitem.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/trackitem.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
 #include "player/playtabline.h"

@@ -1,7 +1,7 @@
 #include "testlibrary.h"
 
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
 #include "player/ntablewidget.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "player/ntablewidget.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "player/ntablewidget.h"
 
 #include <QFile>

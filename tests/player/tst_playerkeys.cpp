@@ -2,8 +2,8 @@
 #include "testlibrary.h"
 #include "tonewav.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "audio/nulloutput.h"
 #include "audio/soundengine.h"
 #include "player/keyboardgrab.h"

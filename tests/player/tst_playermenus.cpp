@@ -3,9 +3,9 @@
 #include "testlibrary.h"
 #include "tonewav.h"
 
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "audio/nulloutput.h"
 #include "audio/soundengine.h"
 #include "browser/dexportmusic.h"

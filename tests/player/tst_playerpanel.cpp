@@ -1,9 +1,9 @@
 #include "audiofixtures.h"
 #include "mainwindowfixture.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "app/corvessa.h"
-#include "app/musicinfopayload.h"
+#include "frame/musicinfopayload.h"
 #include "browser/cortinadlg.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"

@@ -1,6 +1,6 @@
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "player/ntablewidget.h"

@@ -1,5 +1,5 @@
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "player/playstate.h"
 #include "player/playtabline.h"
 #include "player/skipsbox.h"

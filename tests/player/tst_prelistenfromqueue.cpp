@@ -1,8 +1,8 @@
 #include "audiofixtures.h"
 #include "mainwindowfixture.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "player/microplayer.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"

@@ -3,8 +3,8 @@
 #include "modalanswer.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "player/ntablewidget.h"
 #include "player/waittimedsbox.h"
 

@@ -2,8 +2,8 @@
 #include "modalanswer.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "player/ntablewidget.h"
 #include "player/skipsbox.h"
 #include "player/waittimedsbox.h"

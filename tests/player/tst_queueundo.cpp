@@ -1,7 +1,7 @@
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/sortintlist.h"
+#include "frame/globals.h"
+#include "frame/sortintlist.h"
 #include "library/dbaccess.h"
 #include "player/ntablewidget.h"
 

@@ -1,9 +1,9 @@
 #include "pulsesinks.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/trackitem.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/trackitem.h"
 #include "player/dialknob.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"

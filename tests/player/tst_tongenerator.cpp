@@ -3,9 +3,9 @@
 #include "../audio/enginetesting.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/trackitem.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/trackitem.h"
 #include "audio/audiodevices.h"
 #include "audio/effectcontrol.h"
 #include "audio/nulloutput.h"

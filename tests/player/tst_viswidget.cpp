@@ -2,8 +2,8 @@
 #include "player/playtrack.h"
 #include "player/viswidget.h"
 
-#include "app/globals.h"
-#include "app/stylesheet.h"
+#include "frame/globals.h"
+#include "frame/stylesheet.h"
 #include "audio/peakmeter.h"
 #include "audio/soundengine.h"
 

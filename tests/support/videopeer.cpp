@@ -15,7 +15,7 @@
 //   drop                       closes the connection, as a crash would
 // Like a video player, it reports 53 when a video that runs is stopped (13).
 
-#include "app/globals.h"
+#include "frame/globals.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>

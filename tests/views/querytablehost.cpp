@@ -2,7 +2,7 @@
 
 #include "testlibrary.h"
 
-#include "app/trackrecord.h"
+#include "frame/trackrecord.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -2,9 +2,9 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
-#include "app/querytype.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/querytype.h"
 #include "browser/dexportmusic.h"
 #include "library/dbaccess.h"
 #include "library/playlistfile.h"

@@ -2,9 +2,9 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/querytype.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/querytype.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
 #include "library/trackcolumntable.h"

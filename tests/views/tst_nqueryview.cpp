@@ -1,10 +1,10 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
-#include "app/doctitlebar.h"
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/querytype.h"
+#include "frame/doctitlebar.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/querytype.h"
 #include "views/nqueryview.h"
 
 #include <QMainWindow>

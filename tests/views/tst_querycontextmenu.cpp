@@ -5,8 +5,8 @@
 
 #include "audiofixtures.h"
 
-#include "app/globals.h"
-#include "app/optionsopener.h"
+#include "frame/globals.h"
+#include "frame/optionsopener.h"
 #include "library/tags/fixresultdlg.h"
 #include "library/tags/id3access.h"
 #include "library/tags/id3multeditdlg.h"

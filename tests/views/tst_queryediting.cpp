@@ -2,7 +2,7 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/tags/genrecombobox.h"
 #include "library/tags/id3access.h"

@@ -2,8 +2,8 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
 #include "library/trackcolumntable.h"
 
 #include <QDir>

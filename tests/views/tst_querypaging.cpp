@@ -1,8 +1,8 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
 #include "library/trackcolumntable.h"
 
 #include <QHeaderView>

@@ -2,8 +2,8 @@
 #include "querytablehost.h"
 #include "testlibrary.h"
 
-#include "app/globals.h"
-#include "app/musicinfopayload.h"
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "library/trackcolumntable.h"
 #include "player/microplayer.h"
 

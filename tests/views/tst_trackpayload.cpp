@@ -1,7 +1,7 @@
 #include "testlibrary.h"
 
-#include "app/musicinfopayload.h"
-#include "app/trackrecord.h"
+#include "frame/musicinfopayload.h"
+#include "frame/trackrecord.h"
 #include "views/querytablewidget.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 #include "genrecombobox.h"
 
-#include "app/globals.h"
+#include "frame/globals.h"
 #include "library/dbaccess.h"
 
 #include <QAbstractItemView>

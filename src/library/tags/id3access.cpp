@@ -1,6 +1,6 @@
 #include "id3access.h"
 
-#include "app/shortpath.h"
+#include "frame/shortpath.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // rewrite of a copy (TagFileRewrite), never into the file in place.
 #include "id3access.h"
 
-#include "app/globals.h"
-#include "app/playingfiles.h"
+#include "frame/globals.h"
+#include "frame/playingfiles.h"
 #include "library/tags/tagfilerewrite.h"
 #include "library/tags/updatetagthread.h"
 

@@ -5,8 +5,8 @@
 #include "mp3report.h"
 #include "mp3scan.h"
 
-#include "app/globals.h"
-#include "app/playingfiles.h"
+#include "frame/globals.h"
+#include "frame/playingfiles.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "tagwritewarning.h"
 
-#include "app/flashmessagebox.h"
+#include "frame/flashmessagebox.h"
 
 #include <QDir>
 #include <QFileInfo>

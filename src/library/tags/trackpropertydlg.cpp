@@ -1,10 +1,10 @@
 #include "trackpropertydlg.h"
 #include "ui_trackpropertydlg.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/settingskeys.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/settingskeys.h"
+#include "frame/trackrecord.h"
 #include "library/tags/coverimage.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "updatetagthread.h"
 
-#include "app/globals.h"
-#include "app/playingfiles.h"
+#include "frame/globals.h"
+#include "frame/playingfiles.h"
 #include "library/tags/id3access.h"
 
 #include <QElapsedTimer>

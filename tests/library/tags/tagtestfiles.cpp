@@ -1,6 +1,6 @@
 #include "tagtestfiles.h"
 
-#include "app/trackrecord.h"
+#include "frame/trackrecord.h"
 #include "library/tags/id3access.h"
 
 #include <QFile>

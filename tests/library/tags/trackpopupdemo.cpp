@@ -4,8 +4,8 @@
 
 #include "tagtestfiles.h"
 
-#include "app/stylesheet.h"
-#include "app/trackrecord.h"
+#include "frame/stylesheet.h"
+#include "frame/trackrecord.h"
 #include "library/tags/trackpropertydlg.h"
 
 #include <QApplication>

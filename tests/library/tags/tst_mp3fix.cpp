@@ -3,8 +3,8 @@
 // the ".org" copy, permissions and times; and every way a repair can fail,
 // which must leave the file byte for byte as it was, say why, and leave
 // nothing behind.
-#include "app/playingfiles.h"
-#include "app/globals.h"
+#include "frame/playingfiles.h"
+#include "frame/globals.h"
 #include "audio/mp3decoder.h"
 #include "library/tags/fixresultdlg.h"
 #include "library/tags/mp3check.h"

@@ -1,8 +1,8 @@
 // The tag-writing thread: writes to a playing file wait for a wake after
 // playback moved on; the library lock pauses them; the close carries out
 // whatever waits; and both threads rewrite one file without a race.
-#include "app/globals.h"
-#include "app/playingfiles.h"
+#include "frame/globals.h"
+#include "frame/playingfiles.h"
 #include "library/tags/id3access.h"
 #include "library/tags/tagfilerewrite.h"
 #include "library/tags/updatetagthread.h"

@@ -2,9 +2,9 @@
 // back; the files and switches that keep a writer away; files other taggers
 // wrote and odd names; and a rewrite that fails at any step, which must
 // leave the file as it was.
-#include "app/flashmessagebox.h"
-#include "app/globals.h"
-#include "app/playingfiles.h"
+#include "frame/flashmessagebox.h"
+#include "frame/globals.h"
+#include "frame/playingfiles.h"
 #include "library/tags/id3access.h"
 #include "library/tags/tagfilerewrite.h"
 #include "library/tags/updatetagthread.h"

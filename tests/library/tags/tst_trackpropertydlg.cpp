@@ -4,9 +4,9 @@
 #include "testlibrary.h"
 #include "tagtestfiles.h"
 
-#include "app/globals.h"
-#include "app/qnsettings.h"
-#include "app/trackrecord.h"
+#include "frame/globals.h"
+#include "frame/qnsettings.h"
+#include "frame/trackrecord.h"
 #include "library/tags/coverimage.h"
 #include "library/tags/trackpropertydlg.h"
 
