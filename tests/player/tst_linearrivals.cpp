@@ -157,12 +157,7 @@ void TestLineArrivals::dropOnTheLine(QMimeData *mime)
 
 void TestLineArrivals::stepTo(qint64 positionMs)
 {
-    const SoundPtr sound = player->currentSlot->sound();
-    QVERIFY(sound);
-    const qint64 frames = (positionMs - sound->position()) * 44100 / 1000;
-    if (frames > 0)
-        output->step(int(frames));
-    QTRY_VERIFY(sound->position() >= positionMs);
+    stepSoundTo(output, player->currentSlot->sound(), positionMs);
 }
 
 void TestLineArrivals::arrivals_data()

@@ -1,3 +1,4 @@
+#include "steppedengines.h"
 #include "testlibrary.h"
 #include "tonewav.h"
 
@@ -77,11 +78,7 @@ void TestSilenceSkip::init()
     QVERIFY(library->open());
     silenceThreshold = silenceThresholdForLevel(-50);
     speedControlEnabled = false;
-    Player::engineFactory = [this](const QString &) -> std::shared_ptr<SoundEngine> {
-        auto made = std::make_unique<NullOutput>(NullOutput::Clock::Stepped);
-        output = made.get();
-        return SoundEngine::create(std::move(made));
-    };
+    Player::engineFactory = steppedEngines(output);
     appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
 }
 
@@ -113,12 +110,7 @@ void TestSilenceSkip::queue(const QString &path)
 
 void TestSilenceSkip::stepTo(qint64 positionMs)
 {
-    const SoundPtr sound = player->currentSlot->sound();
-    QVERIFY(sound);
-    const qint64 frames = (positionMs - sound->position()) * 44100 / 1000;
-    if (frames > 0)
-        output->step(int(frames));
-    QTRY_VERIFY(sound->position() >= positionMs);
+    stepSoundTo(output, player->currentSlot->sound(), positionMs);
 }
 
 void TestSilenceSkip::startsAtSoundAndEndsAtTail_data()
