@@ -1,12 +1,15 @@
 #include "startpaths.h"
 
 #include "commandline.h"
+#include "settingskeys.h"
+#include "translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -27,11 +30,12 @@ QString settingsFileCreatedWhenMissing(const QString &path)
 
 // "-d" naming a missing library: on Yes its folder is made; a folder that
 // cannot be made moves the library into the program folder.
-QString libraryArgumentAfterQuestion(const QString &argument, const StartEnvironment &environment)
+QString libraryArgumentAfterQuestion(const QString &argument, const QString &settingsFile,
+                                    const StartEnvironment &environment)
 {
-    if (argument.isEmpty() || QFileInfo::exists(argument))
+    if (QFileInfo::exists(argument))
         return argument;
-    if (!environment.confirmCreateLibrary || !environment.confirmCreateLibrary())
+    if (!environment.confirmCreateLibrary || !environment.confirmCreateLibrary(settingsFile))
         return argument;
     const QFileInfo library(argument);
     if (QDir().mkpath(library.absolutePath()))
@@ -94,7 +98,9 @@ StartEnvironment StartEnvironment::forThisProgram(const QString &programDirector
     environment.programDirectory = programDirectory;
     environment.userDataDirectory = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     environment.isWritable = [](const QString &path) { return QFileInfo(path).isWritable(); };
-    environment.confirmCreateLibrary = [] {
+    environment.confirmCreateLibrary = [](const QString &settingsFile) {
+        const QSettings settings(settingsFile, QSettings::IniFormat);
+        Translations::installAtStart(settings.value(SettingsKeys::locale, Translations::english).toString());
         return QMessageBox::question(nullptr, QObject::tr("Database"),
                                      QObject::tr("Database does not exist\nCreate new?"),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton)
@@ -110,11 +116,14 @@ StartPaths StartPaths::choose(const CommandLine &commandLine, const StartEnviron
 
     StartPaths paths;
     paths.playlistsDirectory = choosePlaylistsDirectory(environment);
-    paths.libraryArgument = libraryArgumentAfterQuestion(commandLine.libraryArgument, environment);
-    if (!paths.libraryArgument.isEmpty()) {
-        paths.libraryPath = paths.libraryArgument;
+    if (!commandLine.libraryArgument.isEmpty()) {
+        // The settings come first: the question about the library speaks
+        // their language.
         paths.settingsFilePath = chooseSettingsFile(
             commandLine, environment, environment.isWritable(environment.programDirectory));
+        paths.libraryArgument =
+            libraryArgumentAfterQuestion(commandLine.libraryArgument, paths.settingsFilePath, environment);
+        paths.libraryPath = paths.libraryArgument;
         return paths;
     }
 

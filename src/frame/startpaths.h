@@ -12,7 +12,9 @@ struct StartEnvironment
     QString programDirectory;
     QString userDataDirectory;   // used when the program folder cannot hold the library
     std::function<bool(const QString &path)> isWritable;
-    std::function<bool()> confirmCreateLibrary;   // "Database does not exist / Create new?"
+    // "Database does not exist / Create new?", in the language of the
+    // settings file the program will use.
+    std::function<bool(const QString &settingsFile)> confirmCreateLibrary;
 
     static StartEnvironment forThisProgram(const QString &programDirectory);
 };

@@ -2,6 +2,7 @@
 #include "ui_audioopttab.h"
 
 #include "app/corvessa.h"
+#include "audio/audiodevices.h"
 #include "frame/globals.h"
 #include "frame/qnsettings.h"
 #include "frame/settingskeys.h"
@@ -41,6 +42,13 @@ QString AudioOptTab::unusedDevice()
     return QStringLiteral("Unused");
 }
 
+// The default device is stored under its English name, whatever the
+// language the DJ reads.
+QString AudioOptTab::shownDeviceName(const QString &description)
+{
+    return description == AudioDevices::defaultDescription() ? tr("default device") : description;
+}
+
 // A device listed twice under one description: the later entry is chosen,
 // and the players open the first device of that description.
 void AudioOptTab::fillDeviceLists()
@@ -53,8 +61,8 @@ void AudioOptTab::fillDeviceLists()
     const QList<AudioDevice> devices = deviceList();
     for (int index = 0; index < devices.size(); ++index) {
         const QString &description = devices.at(index).description;
-        ui->cbIfPlayer->addItem(description);
-        ui->cbIfPreListen->addItem(description);
+        ui->cbIfPlayer->addItem(shownDeviceName(description), description);
+        ui->cbIfPreListen->addItem(shownDeviceName(description), description);
         if (description == playerDevice)
             playerIndex = index;
         if (description == preListenDevice)
@@ -91,7 +99,7 @@ void AudioOptTab::apply()
 {
     if (!changed)
         return;
-    const QString playerDevice = ui->cbIfPlayer->currentText();
+    const QString playerDevice = ui->cbIfPlayer->currentData().toString();
     if (playerDeviceChosen && !playerDevice.isEmpty())
         mainWindow->player->setAudioDevice(playerDevice);
     playerDeviceChosen = false;
@@ -113,7 +121,7 @@ void AudioOptTab::applyPreListenDevice()
 {
     const bool unused = ui->cbIfPreListen->currentIndex() == unusedIndex;
     preListenEnabled = !unused;
-    mainWindow->preListenPlayer->setAudioDevice(unused ? unusedDevice() : ui->cbIfPreListen->currentText());
+    mainWindow->preListenPlayer->setAudioDevice(unused ? unusedDevice() : ui->cbIfPreListen->currentData().toString());
     mainWindow->showPreListenColumnForAll(preListenEnabled);
 }
 

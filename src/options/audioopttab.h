@@ -32,6 +32,7 @@ public:
     // player keeps and stores it: the source text, so a stored choice still
     // reads as unused after a change of language.
     static QString unusedDevice();
+    static QString shownDeviceName(const QString &description);
 
     // The devices the page offers; tests hand in a list of their own.
     static inline std::function<QList<AudioDevice>()> deviceList = &AudioDevices::list;

@@ -21,6 +21,7 @@
 #include "player/microplayer.h"
 
 #include <QEvent>
+#include <QStyle>
 #include <QTabBar>
 
 #include <array>
@@ -28,6 +29,9 @@
 namespace {
 
 const QString pageKey = QStringLiteral("main/optiontab");
+
+// The free space right of and below the widgets of a page.
+constexpr int pageMargin = 10;
 
 // The tab captions, by page index.
 constexpr std::array<const char *, OptionDialog::PageCount> captions{
@@ -216,10 +220,40 @@ void OptionDialog::reject()
 void OptionDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
+    if (event->type() == QEvent::StyleChange && isVisible())
+        fitTabsAndPages();
     if (event->type() != QEvent::LanguageChange)
         return;
     ui->retranslateUi(this);
     retranslateCaptions();
+    if (isVisible())
+        fitTabsAndPages();
+}
+
+void OptionDialog::showEvent(QShowEvent *event)
+{
+    fitTabsAndPages();
+    QDialog::showEvent(event);
+}
+
+// The captions of every tab side by side, without scroll arrows, and every
+// page whole: the widths of the texts differ with the language and the style.
+void OptionDialog::fitTabsAndPages()
+{
+    ensurePolished();
+    QTabBar *tabs = ui->optionTab->tabBar();
+    tabs->ensurePolished();
+    QSize pages;
+    for (int index = 0; index < ui->optionTab->count(); ++index) {
+        const QRect children = ui->optionTab->widget(index)->childrenRect();
+        pages = pages.expandedTo(QSize(children.right() + pageMargin, children.bottom() + pageMargin));
+    }
+    const int frame = 2 * QWidget::style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 4;
+    const int buttons = ui->pbOk->sizeHint().height() + 8;
+    const QSize needed(std::max(tabs->sizeHint().width() + frame, pages.width() + frame),
+                       tabs->sizeHint().height() + pages.height() + frame + buttons);
+    setMinimumSize(minimumSize().expandedTo(needed));
+    resize(size().expandedTo(minimumSize()));
 }
 
 std::array<QWidget *, OptionDialog::PageCount> OptionDialog::pagesInTabOrder() const

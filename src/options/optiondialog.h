@@ -88,12 +88,14 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void addPages();
     void showPage(int page);
     void applyPage(QWidget *page);
     void retranslateCaptions();
+    void fitTabsAndPages();
     std::array<QWidget *, PageCount> pagesInTabOrder() const;
 
     std::unique_ptr<Ui::OptionDialog> ui;

@@ -309,6 +309,9 @@ void PlayerForm::setupSpinFrame()
     lbWait = placed<QLabel>(spinFrame, "lbWait", QRect(12, 59, 27, 16));
     pbPlus = placed<QPushButton>(spinFrame, "pbPlus", QRect(45, 42, 20, 20));
     pbMinus = placed<QPushButton>(spinFrame, "pbMinus", QRect(45, 65, 20, 20));
+    // The styles' padding would leave no room for the sign in 20 pixels.
+    for (QPushButton *sign : {pbPlus, pbMinus})
+        sign->setStyleSheet(QStringLiteral("padding: 0px;"));
     lb_marker = placed<QLabel>(spinFrame, "lb_marker", QRect(8, 74, 10, 10));
     lb_marker2 = placed<QLabel>(spinFrame, "lb_marker2", QRect(20, 74, 10, 10));
 }
@@ -376,7 +379,8 @@ void PlayerForm::setupStrip(QWidget *parent)
     hsSpeedCtrl->setRange(0, 100);
     hsSpeedCtrl->setValue(50);
     dsbWait = make<QDoubleSpinBox>(ctrlFrame, "dsbWait");
-    dsbWait->setFixedSize(90, 23);
+    // "Pause: 2.5s" whole, also in the wider texts of other languages.
+    dsbWait->setFixedSize(124, 23);
     dsbWait->setDecimals(1);
     dsbWait->setRange(0.0, 5.0);
     dsbWait->setSingleStep(0.5);

@@ -639,12 +639,16 @@ void QueryTableWidget::showEvent(QShowEvent *event)
 void QueryTableWidget::changeEvent(QEvent *event)
 {
     QTableWidget::changeEvent(event);
+    // The header takes a new style sheet after its table.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        QMetaObject::invokeMethod(this, &QueryTableWidget::fitFixedSections, Qt::QueuedConnection);
     if (event->type() != QEvent::LanguageChange)
         return;
     for (int column = 0; column < ColumnCount; ++column) {
         if (QTableWidgetItem *label = horizontalHeaderItem(column))
             label->setText(DbAccess::columnLabel(column));
     }
+    fitFixedSections();
     buildHeaderMenu();
 }
 

@@ -870,13 +870,24 @@ void QueryTableWidget::applyFont(const QFont &font)
     setRowHeight(-1);
     const QFontMetrics metrics(font);
     loadImages(metrics.height(), true);
-    QHeaderView *header = horizontalHeader();
-    header->resizeSection(6, starPixmaps[0].width() + 10);
-    for (int column : {14, 15})
-        header->resizeSection(column, metrics.horizontalAdvance(DbAccess::columnLabel(column)) + 8);
     for (int column : {6, 14, 15})
-        header->setSectionResizeMode(column, QHeaderView::Fixed);
+        horizontalHeader()->setSectionResizeMode(column, QHeaderView::Fixed);
+    fitFixedSections();
     adjustRowCount();
+}
+
+// The DJ cannot widen these columns: each is as wide as its header text in
+// the language, font and style sheet shown, the rating at least as wide as
+// its stars.
+void QueryTableWidget::fitFixedSections()
+{
+    QHeaderView *header = horizontalHeader();
+    header->resizeSection(6, std::max(starPixmaps[0].width() + 10, header->sectionSizeHint(6)));
+    // Column 0 holds the pre-listen icon under an empty label.
+    for (int column = 1; column < ColumnCount; ++column) {
+        if (column != 6 && header->sectionResizeMode(column) == QHeaderView::Fixed)
+            header->resizeSection(column, header->sectionSizeHint(column));
+    }
 }
 
 void QueryTableWidget::initViewItemOption(QStyleOptionViewItem *option) const

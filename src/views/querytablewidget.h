@@ -128,6 +128,7 @@ public:
     void paintRowBackground(int row);
     void repaintRowBackgrounds();
     void applyFont(const QFont &font);
+    void fitFixedSections();
 
     // The track id a table row shows, -1 for a row past the result.
     int trackIdAtRow(int row) const;

@@ -17,7 +17,7 @@ QuickQueryView::QuickQueryView(QWidget *parent, QSqlDatabase *db, const QString 
     setTable(ui->tableView);
     vScBar = ui->vScBar;
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::MinimumExpanding);
-    setTitle(objectName.section(QLatin1Char('_'), 0, 0));
+    setTitle(tr("Quick Search"));
     ui->tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     ui->tableView->setDragDropMode(QAbstractItemView::DragDrop);
     ui->tableView->setDropIndicatorShown(true);
@@ -91,6 +91,9 @@ void QuickQueryView::setVisible(bool visible)
 void QuickQueryView::changeEvent(QEvent *event)
 {
     QDockWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        ui->retranslateUi(this);
+    if (event->type() != QEvent::LanguageChange)
+        return;
+    ui->retranslateUi(this);
+    // The count of the last search comes back with the next one.
+    setTitle(tr("Quick Search"));
 }

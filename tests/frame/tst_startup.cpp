@@ -27,7 +27,7 @@ struct Folders
         environment.isWritable = [readOnly](const QString &path) {
             return !readOnly.contains(QFileInfo(path).absoluteFilePath());
         };
-        environment.confirmCreateLibrary = [answerYes] { return answerYes; };
+        environment.confirmCreateLibrary = [answerYes](const QString &) { return answerYes; };
         return environment;
     }
 };

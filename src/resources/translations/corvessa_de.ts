@@ -752,8 +752,8 @@ Drücken Sie Abspielen, sobald es wieder da ist, oder wählen Sie ein anderes Ge
         <translation>Einen neuen, leeren Cortina-Knopf hinzufügen</translation>
     </message>
     <message>
-        <source>db</source>
-        <translation>db</translation>
+        <source> dB</source>
+        <translation> dB</translation>
     </message>
     <message>
         <source>Cancel and close. </source>
@@ -1272,6 +1272,10 @@ Bitte prüfen und von Hand bearbeiten!</translation>
     <name>QuickQueryView</name>
     <message>
         <source>QuickQuery Viewer</source>
+        <translation>Schnellsuche</translation>
+    </message>
+    <message>
+        <source>Quick Search</source>
         <translation>Schnellsuche</translation>
     </message>
 </context>
@@ -2067,6 +2071,10 @@ Bitte prüfen Sie Ihre Einstellungen</translation>
     <message>
         <source>Unused</source>
         <translation>Nicht benutzt</translation>
+    </message>
+    <message>
+        <source>default device</source>
+        <translation>Standardgerät</translation>
     </message>
 </context>
 <context>
