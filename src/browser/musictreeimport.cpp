@@ -63,22 +63,16 @@ bool isBelow(const QString &file, const QString &canonicalFolder)
 class NewTracks
 {
 public:
-    void consider(const QString &entry)
-    {
-        if (!seen.contains(entry) && PlaylistFile::isImportableFile(entry) && !PlaylistFile::isInLibrary(entry)) {
-            seen.insert(entry);
-            list << entry;
-        }
-    }
+    void consider(const QString &entry) { entries << entry; }
     void import(bool synchronous) const
     {
+        const QStringList list = PlaylistFile::newTracks(entries);
         if (!list.isEmpty())
             dbAccess->importPaths(list, synchronous);
     }
 
 private:
-    QSet<QString> seen;
-    QStringList list;
+    QStringList entries;
 };
 
 // Writes entries as they are read; nothing of it remains unless committed.

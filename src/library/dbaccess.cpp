@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSqlError>
@@ -26,7 +25,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 namespace {
@@ -559,22 +557,12 @@ PathMove DbAccess::moveFolderEverywhere(const QString &oldFolder, const QString 
 }
 
 // Rewriting the paths of a whole library takes about a second; the player's
-// timer must not wait for it. The user's clicks and keys wait instead, so
-// nothing starts a second change meanwhile.
+// timer must not wait for it.
 PathMove DbAccess::whileEventsGoOn(const std::function<PathMove(const QSqlDatabase &)> &work) const
 {
-    std::atomic<PathMove> done{PathMove::Failed};
-    const std::unique_ptr<QThread> worker(QThread::create([this, &work, &done] {
-        const WorkerConnection connection(openedFile);
-        if (connection.isOpen())
-            done.store(work(connection.database()), std::memory_order_release);
-    }));
-    QEventLoop loop;
-    connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
-    return done.load(std::memory_order_acquire);
+    PathMove done = PathMove::Failed;
+    runWhileEventsGoOn(openedFile, [&done, &work](const QSqlDatabase &db) { done = work(db); });
+    return done;
 }
 
 void DbAccess::relocateCollectionFiles(const QString &table, QStringList &files)

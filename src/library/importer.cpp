@@ -4,6 +4,7 @@
 #include "library/librarytables.h"
 #include "library/tagreadahead.h"
 #include "library/trackcolumntable.h"
+#include "library/workerconnection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -58,15 +59,16 @@ public:
         if (clock.elapsed() < maximumHoldMs)
             return;
         db.commit();
+        giveWayToWaitingWriters();
         begin();
     }
 
 private:
-    static constexpr int maximumHoldMs = 100;
+    static constexpr int maximumHoldMs = 10;
 
     void begin()
     {
-        db.transaction();
+        beginWriteTransaction(db);
         clock.start();
     }
 
@@ -344,7 +346,7 @@ void Importer::importDirectoryTree(const QString &dir, bool recursive)
         QSet<QString> withSubfolder;
         for (const QString &folder : std::as_const(folders))
             withSubfolder.insert(parentPath(folder));
-        statements.db.transaction();
+        beginWriteTransaction(statements.db);
         for (int number = 1; number < folders.size(); ++number)
             if (present.at(number) > 0 && withSubfolder.contains(folders.at(number)))
                 rows.write(number);

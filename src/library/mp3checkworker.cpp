@@ -92,18 +92,22 @@ void Mp3CheckWorker::repair(const QList<Mp3RepairTarget> &targets)
     emit repaired(result);
 }
 
-// One transaction: the rows change together, and the player's own writes
-// wait for one commit only.
+// The files are read first; then the rows change together in one short
+// transaction, and the player's own writes wait for one brief commit only.
 void Mp3CheckWorker::reloadTags(const QList<Mp3RepairTarget> &targets, Mp3RepairResult &result)
 {
+    QList<std::pair<const Mp3RepairTarget *, TrackTags>> reread;
+    for (const Mp3RepairTarget &target : targets) {
+        if (std::optional<TrackTags> tags = TagReload::read(target.path))
+            reread.append({&target, std::move(*tags)});
+    }
     QSqlDatabase db = library();
-    const bool ownTransaction = db.transaction();
+    const bool ownTransaction = beginWriteTransaction(db);
     {
         TagReload reload(db);
-        for (const Mp3RepairTarget &target : targets) {
-            const std::optional<TrackTags> tags = reload.reload(target.id, target.path);
-            if (tags && tags->genre != target.genre)
-                result.genreMoves.append({target.genre, tags->genre});
+        for (const auto &[target, tags] : std::as_const(reread)) {
+            if (reload.write(target->id, tags) && tags.genre != target->genre)
+                result.genreMoves.append({target->genre, tags.genre});
         }
     }
     if (ownTransaction && !db.commit())

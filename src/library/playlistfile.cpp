@@ -2,11 +2,13 @@
 
 #include "frame/globals.h"
 #include "library/importer.h"
+#include "library/workerconnection.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -189,15 +191,16 @@ PlaylistFile::Normalized PlaylistFile::normalize(const QString &path, const QStr
     // Without a folder a bare file name would become a path in "/".
     const QString base = baseDir.isEmpty() ? QFileInfo(path).absolutePath() : baseDir;
     QStringList lines;
+    QStringList entries;
     for (const QString &line : text.lines) {
         if (!isDirective(line) && !isPath(line))
             continue;
         const QString normalized = normalizedLine(line, base);
         lines << normalized;
-        if (!isDirective(normalized) && !result.newTracks.contains(normalized) && isImportableFile(normalized)
-            && !isInLibrary(normalized))
-            result.newTracks << normalized;
+        if (!isDirective(normalized))
+            entries << normalized;
     }
+    result.newTracks = newTracks(entries);
     const QByteArray bytes = encodedLines(lines);
     // A playlist marked read-only is the owner's to keep as it is.
     if (text.lossless && bytes != text.original && QFileInfo(path).permissions().testFlag(QFileDevice::WriteOwner))
@@ -211,13 +214,30 @@ bool PlaylistFile::isImportableFile(const QString &path)
     return info.isFile() && hasImportSuffix(info);
 }
 
-bool PlaylistFile::isInLibrary(const QString &path)
+// A file lookup and a library lookup for each entry: some milliseconds per
+// hundred entries, too long for the window's thread with a playlist of
+// thousands.
+QStringList PlaylistFile::newTracks(const QStringList &entries)
 {
-    QSqlQuery query(databaseConnection);
-    query.prepare(QStringLiteral("SELECT 1 FROM tracks WHERE filepath = ? COLLATE NOCASE AND filepath = ? LIMIT 1"));
-    query.addBindValue(path);
-    query.addBindValue(path);
-    return query.exec() && query.next();
+    QStringList found;
+    if (entries.isEmpty())
+        return found;
+    runWhileEventsGoOn(databaseConnection.databaseName(), [&entries, &found](const QSqlDatabase &db) {
+        QSqlQuery inLibrary(db);
+        inLibrary.prepare(
+            QStringLiteral("SELECT 1 FROM tracks WHERE filepath = ? COLLATE NOCASE AND filepath = ? LIMIT 1"));
+        QSet<QString> seen;
+        for (const QString &entry : entries) {
+            if (seen.contains(entry) || !isImportableFile(entry))
+                continue;
+            seen.insert(entry);
+            inLibrary.bindValue(0, entry);
+            inLibrary.bindValue(1, entry);
+            if (!inLibrary.exec() || !inLibrary.next())
+                found << entry;
+        }
+    });
+    return found;
 }
 
 bool PlaylistFile::hasM3uSuffix(const QString &path)

@@ -69,8 +69,10 @@ public:
     // nor a pipe or device (reading it would block).
     static bool isImportableFile(const QString &path);
 
-    // Whether the library holds this exact path.
-    static bool isInLibrary(const QString &path);
+    // Of `entries`, each once and in their order, the importable files whose
+    // exact path the library does not hold. Looked up on a thread of its
+    // own while the window's events go on.
+    static QStringList newTracks(const QStringList &entries);
 
     // ".m3u" and ".m3u8" in any case.
     static bool hasM3uSuffix(const QString &path);

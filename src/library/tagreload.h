@@ -19,6 +19,12 @@ public:
     // or the row not written.
     std::optional<TrackTags> reload(int id, QString path);
 
+    // The two halves of a reload: a caller that changes many rows together
+    // reads every file first and holds the library's write lock only for
+    // the writes.
+    static std::optional<TrackTags> read(QString path);
+    bool write(int id, const TrackTags &tags);
+
 private:
     QSqlQuery update;
 };

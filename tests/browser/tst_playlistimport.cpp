@@ -1,3 +1,4 @@
+#include "eveningtick.h"
 #include "importcheck.h"
 #include "modalanswer.h"
 #include "navigatorfixture.h"
@@ -79,6 +80,7 @@ private slots:
     void importThisFolderButton();
     void threeM3uOpenTheLast();
     void cancelledDialogOpensNothing();
+    void longPlaylistsKeepTheEveningGoing();
 
 private:
     QString music(const QString &name) const { return fixture->folder() + QStringLiteral("/music/") + name; }
@@ -358,6 +360,44 @@ void TestPlaylistImport::cancelledDialogOpensNothing()
     QTest::qWait(50);
     QCOMPARE(opened.size(), 0);
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM playlists")).toInt(), 0);
+}
+
+// Two playlists of 1,500 new files each, in one selection: their tracks
+// reach the library on the import thread while the player's tick and its
+// queue store go on.
+void TestPlaylistImport::longPlaylistsKeepTheEveningGoing()
+{
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
+    constexpr int filesPerList = 1500;
+    QFile tango(QStringLiteral(CORVESSA_FIXTURE_DIR "/tango.mp3"));
+    QVERIFY(tango.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tango.readAll();
+    QStringList lists;
+    for (int list = 0; list < 2; ++list) {
+        QByteArray entries;
+        for (int entry = 0; entry < filesPerList; ++entry) {
+            const QString file = music(QStringLiteral("set %1/%2.mp3").arg(list).arg(entry));
+            Fixture::writeFile(file, bytes);
+            entries += file.toUtf8() + '\n';
+        }
+        lists << fixture->folder() + QStringLiteral("/in/set %1.m3u").arg(list);
+        Fixture::writeFile(lists.last(), entries);
+    }
+    ModalAnswer finish([](QWidget *modal) {
+        ImportCheck::pressFinishWhenEnabled(modal);
+        return false;
+    });
+    EveningTick tick;
+    tick.start();
+    tree->importPlaylistPaths(lists);
+    tick.stop();
+
+    tick.print("import of two playlists of 1,500 new files");
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE(tick.failedWrites(), 0);
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path LIKE '%/set _'")).toInt(),
+             2 * filesPerList);
 }
 
 QTEST_MAIN(TestPlaylistImport)

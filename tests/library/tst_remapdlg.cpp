@@ -321,6 +321,9 @@ void TestRemapDlg::fillLargeLibrary()
                                     "SELECT i, '/m/Latin/' || i || '.mp3', '/m/Latin', 10 FROM n"),
                      {largeLibrary});
     LibraryRows::addImport(QStringLiteral("import_1"), 10, QStringLiteral("/m/Latin"));
+    // Set-up, not the work measured: the first queue store would copy the
+    // new rows from the journal into the library file.
+    TestLibrary::run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 void TestRemapDlg::remapKeepsThePlayersWritesGoing_data()
@@ -333,6 +336,8 @@ void TestRemapDlg::remapKeepsThePlayersWritesGoing_data()
 // The player stores its queue every tick while 100,000 paths move.
 void TestRemapDlg::remapKeepsThePlayersWritesGoing()
 {
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
     QFETCH(bool, global);
     fillLargeLibrary();
     RemapDlg dialog;
@@ -346,8 +351,7 @@ void TestRemapDlg::remapKeepsThePlayersWritesGoing()
     tick.stop();
 
     tick.print("remap of 100,000 tracks");
-    if (EveningTick::timingChecked())
-        QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
     QCOMPARE(tick.failedWrites(), 0);
     QVERIFY(tick.ticks() > 0);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));

@@ -387,7 +387,12 @@ void TestTagUpdateDlg::dialogGoneMidRun()
 // player's tick and its queue store go on meanwhile.
 void TestTagUpdateDlg::largeLibrary()
 {
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
     addTracks(100000);
+    // Set-up, not the work measured: the first queue store would copy the
+    // new rows from the journal into the library file.
+    TestLibrary::run(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     tagupdatedlg page;
     page.setFieldFlag(0x1 | 0x400);
     EveningTick tick;
@@ -398,8 +403,7 @@ void TestTagUpdateDlg::largeLibrary()
     qInfo("100,000 missing files: %lld ms", clock.elapsed());
     tick.stop();
     tick.print("tag re-read of 100,000 tracks");
-    if (EveningTick::timingChecked())
-        QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
     QCOMPARE(tick.failedWrites(), 0);
     QCOMPARE(bar(page)->value(), 100000);
     QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT count(*) FROM tracks WHERE title='old' AND replaygain=5")).toInt(),

@@ -468,6 +468,8 @@ void TestMiscDlg::cancelEndsTheSearchWithWhatWasFound()
 // queue store go on while it is analysed.
 void TestMiscDlg::searchOfALongFileKeepsTheEveningGoing()
 {
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
     const QString path = QDir(folder.path()).filePath(QStringLiteral("long.mp3"));
     QVERIFY(AudioFixtures::writeLongDamagedMp3(path, 173 * 1000 * 1000));
     addTrack(path, 1, QStringLiteral("Long"));
@@ -481,8 +483,7 @@ void TestMiscDlg::searchOfALongFileKeepsTheEveningGoing()
     QCOMPARE(tick.failedWrites(), 0);
     QCOMPARE(defectFiles(), QStringList{QStringLiteral("long.mp3|1|Long")});
     tick.print("search over a 173 MB MP3");
-    if (EveningTick::timingChecked())
-        QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
 }
 
 void TestMiscDlg::searchNeedsAnUnlockedLibrary()

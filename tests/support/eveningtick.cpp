@@ -1,14 +1,17 @@
 #include "eveningtick.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include <chrono>
+#include <unistd.h>
 
 namespace {
 
 constexpr int tickMs = 10;
-constexpr auto watchSleep = std::chrono::milliseconds(5);
+// A layout posts more events while it is carried out.
+constexpr int settlePasses = 3;
 
 } // namespace
 
@@ -27,26 +30,26 @@ EveningTick::~EveningTick()
 
 void EveningTick::start()
 {
+    for (int pass = 0; pass < settlePasses; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     longest = 0;
+    longestOwn = 0;
     runs = 0;
     failures = 0;
-    stall = 0;
-    watching = true;
-    stallWatch = std::thread([this] { watchStalls(); });
+    schedStatFile = QStringLiteral("/proc/self/task/%1/schedstat").arg(gettid());
+    delayAtLast = runQueueDelayNs();
     sinceLast.start();
     timer.start();
 }
 
-// The gap is measured once the write is done: a write that waited for the
-// lock is a tick that came late.
 void EveningTick::stop()
 {
     if (!timer.isActive())
         return;
     timer.stop();
-    longest = std::max(longest, sinceLast.elapsed());
-    watching = false;
-    stallWatch.join();
+    endGap();
 }
 
 void EveningTick::tick()
@@ -57,28 +60,38 @@ void EveningTick::tick()
     if (!store.exec())
         ++failures;
     ++runs;
-    longest = std::max(longest, sinceLast.elapsed());
-    sinceLast.start();
+    endGap();
 }
 
-bool EveningTick::timingChecked()
+// The gap is measured once the write is done: a write that waited for the
+// lock is a tick that came late.
+void EveningTick::endGap()
 {
-    return qEnvironmentVariableIsSet("CORVESSA_TIMING_CHECKS");
+    const qint64 gap = sinceLast.restart();
+    const qint64 delay = runQueueDelayNs();
+    longest = std::max(longest, gap);
+    longestOwn = std::max(longestOwn, gap - (delay - delayAtLast) / 1000000);
+    delayAtLast = delay;
+}
+
+// The second of the three numbers: nanoseconds spent ready to run while
+// another thread had the processor.
+qint64 EveningTick::runQueueDelayNs() const
+{
+    QFile stat(schedStatFile);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
+bool EveningTick::measuredElsewhere()
+{
+    return qEnvironmentVariableIsSet("CORVESSA_PAUSES_MEASURED_ALONE");
 }
 
 void EveningTick::print(const char *work) const
 {
-    qInfo("%s: longest pause of the window's thread %lld ms (%lld ms beyond the machine's own stalls), %d ticks",
+    qInfo("%s: longest pause of the window's thread %lld ms (%lld ms without waits for a processor), %d ticks",
           work, longestGapMs(), longestOwnGapMs(), ticks());
-}
-
-void EveningTick::watchStalls()
-{
-    using Clock = std::chrono::steady_clock;
-    while (watching) {
-        const auto before = Clock::now();
-        std::this_thread::sleep_for(watchSleep);
-        const auto late = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before - watchSleep);
-        stall = std::max<qint64>(stall, late.count());
-    }
 }

@@ -623,9 +623,14 @@ int keptOriginals(const QStringList &paths)
 // while they are rebuilt.
 void TestQueryContextMenu::checkAndFixMp3KeepsTheEveningGoing()
 {
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
     const QStringList paths = addLongDamagedMp3Tracks(10);
     QCOMPARE(paths.size(), 10);
     QueryTableHost host;
+    // As wide as a usual screen: the host's 3600 pixels of table take tens
+    // of milliseconds to paint in this build, at the start and the end.
+    host.window.resize(1600, host.window.height());
     host->setQuery(allTracksSql(), 1005, -1);
     for (int row = 0; row < paths.size(); ++row)
         host->setRowSelected(row, true);
@@ -644,8 +649,7 @@ void TestQueryContextMenu::checkAndFixMp3KeepsTheEveningGoing()
     tick.stop();
 
     tick.print("Check && Fix MP3 on 10 files of 12 MB");
-    if (EveningTick::timingChecked())
-        QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
     QCOMPARE(tick.failedWrites(), 0);
     QVERIFY(label.startsWith(QStringLiteral("10 ")));
     QCOMPARE(keptOriginals(paths), paths.size());
