@@ -20,6 +20,7 @@
 #include "library/importprogress.h"
 #include "library/remapdlg.h"
 #include "library/tags/fixresultdlg.h"
+#include "library/tags/id3multeditdlg.h"
 #include "library/tags/trackpropertydlg.h"
 #include "options/optiondialog.h"
 #include "player/microplayer.h"
@@ -44,6 +45,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
+#include <QSqlRecord>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -443,6 +445,12 @@ QList<QPair<QString, Opener>> windows()
     list.append({QStringLiteral("search-similar"), [](Corvessa *window) {
                      static QString text = QStringLiteral("Pugliese");
                      return ownedDialog(new SearchSimilar(&text, QObject::tr("Artist"), window));
+                 }});
+    list.append({QStringLiteral("track-properties"),
+                 [](Corvessa *window) { return ownedDialog(new TrackPropertyDlg(window)); }});
+    list.append({QStringLiteral("tag-editor"), [](Corvessa *window) {
+                     static QList<QSqlRecord> noTracks;
+                     return ownedDialog(new ID3MultEditDlg(&noTracks, window));
                  }});
     list.append({QStringLiteral("fix-result"), [](Corvessa *window) {
                      auto *dialog = new FixResultDlg(window);
