@@ -126,6 +126,11 @@ bool Corvessa::init(const QString &libraryArgument)
     const bool maximized = setting(QStringLiteral("main/maxi"), false).toBool();
     ownGenresOnly = setting(SettingsKeys::ownGenres, false).toBool();
     showSplashMessage(tr("Load Settings"));
+    // Before the window is shown: on a window the window manager has already
+    // maximised, a restored normal size shrinks the panels to it while the
+    // window itself stays maximised.
+    if (!restoreGeometry(setting(QStringLiteral("main/geometry")).toByteArray()))
+        resize(1280, 800);
     if (maximized) {
         showMaximized();
         if (splashScreen)
@@ -470,8 +475,6 @@ void Corvessa::loadSettings()
     if (styleName != StyleSheet::noStyle)
         loadStyleSheet(styleName);
 
-    if (!restoreGeometry(setting(QStringLiteral("main/geometry")).toByteArray()))
-        resize(1280, 800);
     DockOptions options = AnimatedDocks | AllowNestedDocks;
     if (setting(SettingsKeys::tabbedDocks, false).toBool())
         options |= AllowTabbedDocks;

@@ -996,12 +996,27 @@ QString MusicTree::folderQuery(const QString &path)
     return TrackRecord::selectWhere(QStringLiteral("path=") + sqlTextLiteral(path));
 }
 
+namespace {
+
+// An import's top folder often holds no file of its own: its entry stands
+// for the folders below it as well.
+QList<int> directoryIdsBelow(const QTreeWidgetItem *entry)
+{
+    QList<int> ids;
+    const QVariant own = entry->data(0, TreeWidget::DirectoryIdRole);
+    if (own.isValid())
+        ids << own.toInt();
+    for (int child = 0; child < entry->childCount(); ++child)
+        ids << directoryIdsBelow(entry->child(child));
+    return ids;
+}
+
+} // namespace
+
 QString MusicTree::importFolderQuery(const QTreeWidgetItem *entry) const
 {
-    const QString path = entry->data(0, Qt::UserRole).toString();
-    const int directory = entry->data(0, TreeWidget::DirectoryIdRole).toInt();
-    return TrackRecord::selectWhere(QStringLiteral("diridx=%1 AND filepath LIKE ").arg(directory)
-                                    + sqlTextLiteral(path + QLatin1Char('%')));
+    return TrackRecord::selectWhere(
+        importedTracksBelowCondition(entry->data(0, Qt::UserRole).toString(), directoryIdsBelow(entry)));
 }
 
 namespace {

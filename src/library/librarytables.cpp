@@ -20,6 +20,20 @@ QString sqlTextLiteral(const QString &text)
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
+// The file names between the folder's and the next (its '/' counted one up,
+// '0') narrow the search through the case-insensitive index; the plain-text
+// comparison decides.
+QString importedTracksBelowCondition(const QString &folder, const QList<int> &directoryIds)
+{
+    QStringList numbers;
+    for (const int id : directoryIds)
+        numbers << QString::number(id);
+    const QString prefix = sqlTextLiteral(folder + QLatin1Char('/'));
+    return QStringLiteral("diridx IN (%1) AND filepath>=%2 COLLATE NOCASE AND filepath<%3 COLLATE NOCASE "
+                          "AND substr(filepath,1,length(%2))=%2")
+        .arg(numbers.join(QLatin1Char(',')), prefix, sqlTextLiteral(folder + QLatin1Char('0')));
+}
+
 QString historyTableName(const QDate &day)
 {
     return QStringLiteral("history_") + day.toString(QStringLiteral("yy_MM_dd"));

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,13 @@ QString quotedTableName(const QString &name);
 // query, a saved search); a statement the program runs itself binds its
 // values instead.
 QString sqlTextLiteral(const QString &text);
+
+// The condition for the tracks an import brought from a folder and the
+// folders below it: one of the directory numbers, and a file under the
+// folder compared as plain text, as directory numbers of imports made close
+// together overlap. Kept as text for a view's query; LIKE would take '_' and
+// '%' in a name as wildcards and reach a sibling such as "Disc10".
+QString importedTracksBelowCondition(const QString &folder, const QList<int> &directoryIds);
 
 // "history_" + the day as yy_MM_dd.
 QString historyTableName(const QDate &day);

@@ -8,6 +8,7 @@
 #include "frame/trackrecord.h"
 #include "player/playstate.h"
 #include "frame/doctitlebar.h"
+#include "library/librarytables.h"
 #include "library/trackcolumntable.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
@@ -35,6 +36,9 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QScrollBar>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QImage>
 
 namespace {
 
@@ -128,6 +132,9 @@ private slots:
     void listsFollowAFolderDeletedFromTheLibrary();
     void quickSearchTitleBarCountsTheResults();
     void playlistSaveStartsInThePlaylistsFolder();
+    void maximisedStartFillsTheScreen();
+    void importTopFolderListsTheTracksBelowIt_data();
+    void importTopFolderListsTheTracksBelowIt();
 
 private:
     // The window manager, as on the DJ's desktop: it maximises the window.
@@ -416,6 +423,166 @@ void TestEveningWindow::playlistSaveStartsInThePlaylistsFolder()
     }
     playlistsDirectory = previous;
     QCOMPARE(shownFolder, music->filePath(QStringLiteral("playlists")));
+}
+
+// The window was left maximised: the next start fills the screen with the
+// panels, not only the normal size with the rest of the window black.
+void TestEveningWindow::maximisedStartFillsTheScreen()
+{
+    Corvessa *window = fixture->window();
+    window->showMaximized();
+    const QRect screenArea = window->screen()->availableGeometry();
+    QTRY_COMPARE(window->frameGeometry().size(), screenArea.size());
+    {
+        const ModalAnswer yes(QMessageBox::Yes);
+        QVERIFY(window->close());
+    }
+    fixture->stop();
+
+    // As main() starts it: the splash screen's messages let the window
+    // reach its maximised size while the panels are still being made (on a
+    // large library that takes long enough for the window manager).
+    {
+        QPixmap picture(400, 200);
+        picture.fill(Qt::darkBlue);
+        QSplashScreen splash(picture);
+        splash.show();
+        QObject::connect(&splash, &QSplashScreen::messageChanged, [&screenArea] {
+            if (mainWindow && mainWindow->isVisible())
+                QVERIFY(QTest::qWaitFor([&] { return mainWindow->frameGeometry().size() == screenArea.size(); }));
+        });
+        splashScreen = &splash;
+        const bool started = fixture->start();
+        splashScreen = nullptr;
+        QVERIFY(started);
+    }
+    window = fixture->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->isMaximized());
+    QTRY_COMPARE(window->frameGeometry().size(), screenArea.size());
+    // Long enough for the X server's last word on the size and the delayed
+    // restore of the maximised layout.
+    QTest::qWait(1000);
+    QCOMPARE(window->frameGeometry().size(), screenArea.size());
+    const QRect inside = window->geometry();
+    QRect panels;
+    for (const QDockWidget *panel : window->findChildren<QDockWidget *>()) {
+        if (panel->isVisible() && !panel->isFloating())
+            panels |= panel->geometry();
+    }
+    QVERIFY(panels.right() >= inside.width() - 10);
+    QVERIFY(panels.bottom() >= inside.height() - 10);
+
+    // What the screen shows: the window's right and bottom strips are drawn.
+    const QRect strip(inside.width() - 300, inside.height() - 150, 290, 140);
+    const QImage shown = window->screen()->grabWindow(0, inside.x() + strip.x(), inside.y() + strip.y(),
+                                                      strip.width(), strip.height()).toImage();
+    int black = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            black += shown.pixel(x, y) == qRgb(0, 0, 0);
+    QVERIFY2(black < shown.width() * shown.height() / 2, qPrintable(QString::number(black)));
+
+    // The normal size is still the one the window had before it was maximised.
+    window->showNormal();
+    QTRY_COMPARE(window->size(), QSize(1280, 800));
+}
+
+void TestEveningWindow::importTopFolderListsTheTracksBelowIt_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("neighbour");
+    QTest::newRow("plain name") << QStringLiteral("/music/newcomer") << QStringLiteral("/music/newcomer 2");
+    QTest::newRow("wildcards and quotes")
+        << QStringLiteral("/music/new_comer's 100%") << QStringLiteral("/music/newXcomer's 100% more");
+}
+
+// An import of a folder whose tracks lie in two subfolders: the DJ presses
+// the import's entry under Imports and sees the tracks of both. A second
+// import made a millisecond later, of a folder beside it, has directory
+// numbers that overlap the first one's; none of its tracks shows.
+void TestEveningWindow::importTopFolderListsTheTracksBelowIt()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, neighbour);
+    Corvessa *window = fixture->window();
+    const QString import = importTableName(QStringLiteral("261218200000000"));
+    const QString nextImport = importTableName(QStringLiteral("261218200000001"));
+    const int base = importBaseNumber(import);
+    const auto addDirectory = [](const QString &table, int id, int parent, const QString &path) {
+        QSqlQuery create(databaseConnection);
+        QVERIFY(create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id integer primary key, dirid integer, "
+                                           "pdirid integer, name text)").arg(quotedTableName(table))));
+        QSqlQuery insert(databaseConnection);
+        insert.prepare(QStringLiteral("INSERT INTO %1 (dirid, pdirid, name) VALUES (?, ?, ?)").arg(quotedTableName(table)));
+        insert.addBindValue(id);
+        insert.addBindValue(parent);
+        insert.addBindValue(path);
+        QVERIFY(insert.exec());
+    };
+    const auto addTracks = [](const QString &directory, int directoryId) {
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b")}) {
+            QSqlQuery insert(databaseConnection);
+            insert.prepare(QStringLiteral("INSERT INTO tracks (title, filepath, path, diridx) VALUES (?, ?, ?, ?)"));
+            insert.addBindValue(directory.section(QLatin1Char('/'), -1) + QLatin1Char(' ') + name);
+            insert.addBindValue(directory + QLatin1Char('/') + name + QStringLiteral(".mp3"));
+            insert.addBindValue(directory);
+            insert.addBindValue(directoryId);
+            QVERIFY(insert.exec());
+        }
+    };
+    addDirectory(import, base, -1, folder);
+    addDirectory(import, base + 1, base, folder + QStringLiteral("/cd1"));
+    addDirectory(import, base + 2, base, folder + QStringLiteral("/cd2"));
+    addTracks(folder + QStringLiteral("/cd1"), base + 1);
+    addTracks(folder + QStringLiteral("/cd2"), base + 2);
+    QCOMPARE(importBaseNumber(nextImport), base + 1);
+    addDirectory(nextImport, base + 1, -1, neighbour);
+    addTracks(neighbour, base + 1);
+
+    window->musicTree->reloadImports();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->showImportsView();
+    auto *tree = window->musicTree->findChild<TreeWidget *>();
+    QVERIFY(tree);
+    const auto entryOf = [tree](const QString &path) -> QTreeWidgetItem * {
+        for (QTreeWidgetItemIterator it(tree->branch(TreeWidget::Imports)); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString() == path)
+                return *it;
+        }
+        return nullptr;
+    };
+    const auto press = [tree](QTreeWidgetItem *entry) {
+        for (QTreeWidgetItem *open = entry->parent(); open; open = open->parent())
+            open->setExpanded(true);
+        tree->scrollToItem(entry);
+        const QPoint at = tree->visualItemRect(entry).center();
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const auto shownTitles = [window] {
+        QStringList titles;
+        QueryTableWidget *table = window->importsView->table();
+        for (int row = 0; row < std::min(table->totalRows, table->rowCount()); ++row)
+            titles << table->item(row, TrackField::Title)->text();
+        titles.sort();
+        return titles;
+    };
+
+    QTreeWidgetItem *top = entryOf(folder);
+    QVERIFY(top);
+    press(top);
+    QTRY_VERIFY2(window->importsView->windowTitle().contains(folder.section(QLatin1Char('/'), -1)),
+                 qPrintable(window->importsView->windowTitle()));
+    QCOMPARE(window->importsView->table()->totalRows, 4);
+    QCOMPARE(shownTitles(), QStringList({"cd1 a", "cd1 b", "cd2 a", "cd2 b"}));
+
+    QTreeWidgetItem *firstDisc = entryOf(folder + QStringLiteral("/cd1"));
+    QVERIFY(firstDisc);
+    press(firstDisc);
+    QTRY_COMPARE(window->importsView->table()->totalRows, 2);
+    QCOMPARE(shownTitles(), QStringList({"cd1 a", "cd1 b"}));
 }
 
 QTEST_MAIN(TestEveningWindow)
