@@ -101,6 +101,10 @@ Corvessa::Corvessa(QWidget *parent, Qt::WindowFlags flags)
     trackPropertyDlg = new TrackPropertyDlg(this);
     TrackPropertyDlg::setProgramPopup(trackPropertyDlg);
     darkBkgndColorText = QStringLiteral("rgb(0,0,0)");
+    maximizedLayoutTimer = new QTimer(this);
+    maximizedLayoutTimer->setSingleShot(true);
+    maximizedLayoutTimer->setInterval(restoreDelayMs);
+    connect(maximizedLayoutTimer, &QTimer::timeout, this, &Corvessa::restoreMaximized);
     vlcAdapter = std::make_unique<VlcAdapter>(int(winId()));
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
                                          QStringLiteral("/org/freedesktop/login1"),
@@ -126,16 +130,16 @@ bool Corvessa::init(const QString &libraryArgument)
     const bool maximized = setting(QStringLiteral("main/maxi"), false).toBool();
     ownGenresOnly = setting(SettingsKeys::ownGenres, false).toBool();
     showSplashMessage(tr("Load Settings"));
-    // Before the window is shown: on a window the window manager has already
-    // maximised, a restored normal size shrinks the panels to it while the
-    // window itself stays maximised.
+    // The window is shown once its panels and their layout are in place. A
+    // restored normal size on a window the window manager has already
+    // maximised shrinks the panels to it while the window stays maximised,
+    // and a layout restored into a window still on its way to the maximised
+    // size is squeezed into the smaller one: the panels at the bottom grow
+    // at every start.
     if (!restoreGeometry(setting(QStringLiteral("main/geometry")).toByteArray()))
         resize(1280, 800);
-    if (maximized) {
-        showMaximized();
-        if (splashScreen)
-            splashScreen->raise();
-    }
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
     preListenEnabled = isPreListenDeviceChosen(setting(SettingsKeys::preListenDevice).toString());
 
     setUpdatesEnabled(false);
@@ -485,7 +489,15 @@ void Corvessa::loadSettings()
     silenceThreshold = silenceThresholdForLevel(storedSilenceLevel());
     showGridLines = setting(SettingsKeys::showGrid, true).toBool();
 
-    restoreState(setting(QStringLiteral("main/windowState")).toByteArray(), layoutVersion);
+    const QByteArray layout = setting(QStringLiteral("main/windowState")).toByteArray();
+    restoreState(layout, layoutVersion);
+    // A window started maximised is first laid out at its normal size, the
+    // bottom panels growing into the height it gains afterwards: its layout
+    // comes back once the window manager has settled its size.
+    if (isMaximized()) {
+        maximizedState = layout;
+        maximizedLayoutTimer->start();
+    }
     placeUnplacedExtraViews();
     if (setting(SettingsKeys::fullScreen, false).toBool())
         showFullScreen();
@@ -765,6 +777,8 @@ void Corvessa::changeEvent(QEvent *event)
 // width to the views in the middle.
 void Corvessa::resizeEvent(QResizeEvent *event)
 {
+    if (maximizedLayoutTimer->isActive())
+        maximizedLayoutTimer->start();
     if (isMaximized() && musicTree && player && !resizeGuard) {
         resizeGuard = true;
         musicTree->setMaximumWidth(160);

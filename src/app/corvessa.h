@@ -14,6 +14,7 @@ class CortinaDlg;
 class MusicTree;
 class NQueryView;
 class Player;
+class QTimer;
 class QueryTableWidget;
 class QuickQueryView;
 class TrackPropertyDlg;
@@ -139,4 +140,7 @@ private:
     void placeUnplacedExtraViews();
     void saveAllPanels();
     void restoreLayout(const QByteArray &state);
+
+    // Restarted by every resize until the window's size has settled.
+    QTimer *maximizedLayoutTimer = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 #include "modalanswer.h"
+#include "realpointer.h"
 #include "tonewav.h"
 
 #include "app/corvessa.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QScreen>
 #include <QSplashScreen>
 #include <QImage>
@@ -135,6 +137,7 @@ private slots:
     void maximisedStartFillsTheScreen();
     void importTopFolderListsTheTracksBelowIt_data();
     void importTopFolderListsTheTracksBelowIt();
+    void playerSplitterMovesBothWaysAfterARestart();
 
 private:
     // The window manager, as on the DJ's desktop: it maximises the window.
@@ -583,6 +586,79 @@ void TestEveningWindow::importTopFolderListsTheTracksBelowIt()
     press(firstDisc);
     QTRY_COMPARE(window->importsView->table()->totalRows, 2);
     QCOMPARE(shownTitles(), QStringList({"cd1 a", "cd1 b"}));
+}
+
+// The DJ's way: the window maximised, the queue long, restarts in between
+// that bring the stored layout and splitter back, then the handle between
+// the player's lists dragged by the pointer up, down and up again. The
+// panels along the bottom must not grow at each start until the player is
+// squeezed to its smallest and the queue kept to three to five rows.
+void TestEveningWindow::playerSplitterMovesBothWaysAfterARestart()
+{
+    if (!RealPointer::available())
+        QSKIP("needs an X display with XTEST");
+    Corvessa *window = fixture->window();
+    QList<int> ids;
+    for (int i = 0; i < 40; ++i)
+        ids << addTrack(*music, QStringLiteral("T%1").arg(i), 1000);
+    window->player->queueTrack(payloadOf(ids));
+    window->showMaximized();
+    const QRect screenArea = window->screen()->availableGeometry();
+    QTRY_COMPARE(window->frameGeometry().size(), screenArea.size());
+    QTest::qWait(700);
+    const QRect playerArea = window->player->geometry();
+    for (int start = 0; start < 3; ++start) {
+        {
+            const ModalAnswer yes(QMessageBox::Yes);
+            QVERIFY(fixture->window()->close());
+        }
+        fixture->stop();
+        QVERIFY(fixture->start());
+        window = fixture->window();
+        QTRY_COMPARE(window->frameGeometry().size(), screenArea.size());
+        QTRY_COMPARE(window->player->geometry(), playerArea);
+    }
+    QCOMPARE(window->player->twQueued->rowCount(), 40);
+
+    QSplitter *splitter = window->player->splitter;
+    QSplitterHandle *handle = splitter->handle(1);
+    // The input thread waits for the press to arrive before the last leg,
+    // and for the release at its end.
+    class HandleWatch : public QObject
+    {
+    public:
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress) {
+                held = true;
+            } else if (event->type() == QEvent::MouseButtonRelease) {
+                held = false;
+                ++releases;
+            }
+            return false;
+        }
+        std::atomic<bool> held = false;
+        int releases = 0;
+    } watch;
+    handle->installEventFilter(&watch);
+    RealPointer pointer;
+    const auto queueHeightAfterDrag = [&](int dy) {
+        const QPoint from = handle->mapToGlobal(handle->rect().center());
+        const int before = watch.releases;
+        pointer.drag({from, from + QPoint(0, dy / 2), from + QPoint(0, dy)}, watch.held);
+        if (!QTest::qWaitFor([&] { return watch.releases > before; }, 30000))
+            return -1;
+        QTest::qWait(100);
+        return splitter->sizes().at(1);
+    };
+    const int rowHeight = window->player->twQueued->rowHeight(0);
+    const int up = queueHeightAfterDrag(-300);
+    const int down = queueHeightAfterDrag(400);
+    const int upAgain = queueHeightAfterDrag(-300);
+    const QString heights = QStringLiteral("%1 %2 %3, rows of %4").arg(up).arg(down).arg(upAgain).arg(rowHeight);
+    QVERIFY2(up > 6 * rowHeight, qPrintable(heights));
+    QVERIFY2(down < up - 3 * rowHeight, qPrintable(heights));
+    QVERIFY2(upAgain > 6 * rowHeight, qPrintable(heights));
 }
 
 QTEST_MAIN(TestEveningWindow)
