@@ -318,19 +318,22 @@ void Player::alignTablesToHistory()
     }
 }
 
+// The knob turns from where it stands to the stored volume and reports every
+// value on the way: a track started meanwhile starts at the value the knob
+// shows, never above it.
 void Player::restoreVolume()
 {
-    knobValue = float(std::clamp(appSettings->value(volumeKey, 1.0).toDouble(), 0.0, 1.0));
+    const float stored = float(std::clamp(appSettings->value(volumeKey, 1.0).toDouble(), 0.0, 1.0));
     balance = std::clamp(appSettings->value(balanceKey, 0.0).toDouble(), -0.5, 0.5);
     pauseTicks = std::clamp(appSettings->value(pauseKey, 25).toInt(), 0, longestPauseTicks);
     deviceDescription = appSettings->value(deviceKey, AudioDevices::defaultDescription()).toString();
     for (PlayTrack &slot : playSlots)
-        slot.volume = knobValue;
+        slot.volume = stored;
     showPause();
-    volumeKnob->setValue(knobValue);
+    volumeKnob->setValue(stored);
     {
         const QSignalBlocker quiet(volumeSlider);
-        volumeSlider->setValue(int(volumeSlider->maximum() * knobValue));
+        volumeSlider->setValue(int(volumeSlider->maximum() * stored));
     }
     const QSignalBlocker quiet(hsBalance);
     hsBalance->setValue(int(balance * 200));

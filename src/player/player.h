@@ -161,8 +161,8 @@ public:
     // next start of that file goes on from there.
     QString resumePath;
     qint64 resumeAtMs = -1;
-    // The knob's value 0..1 as last reported.
-    float knobValue = 1.0f;
+    // The knob's value 0..1 as last reported: none before its first report.
+    float knobValue = 0.0f;
     // The blend began at this tick.
     quint32 blendStartTick = 0;
 

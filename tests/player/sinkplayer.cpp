@@ -15,7 +15,7 @@
 #include <QLabel>
 #include <QTest>
 
-SinkPlayer::SinkPlayer(const QString &device, int pauseTicks)
+SinkPlayer::SinkPlayer(const QString &device, int pauseTicks, Knob knob)
     : library(std::make_unique<TestLibrary>())
 {
     if (!library->open())
@@ -24,9 +24,11 @@ SinkPlayer::SinkPlayer(const QString &device, int pauseTicks)
     appSettings->setValue(QStringLiteral("Player1/deviceinfo"), device);
     player = new Player(nullptr);
     player->init();
-    DialKnob *knob = player->volumeKnob;
-    for (int step = 0; step < 10000 && knob->angle() != knob->targetAngle(); ++step)
-        knob->animate();
+    if (knob == Knob::Rising)
+        return;
+    DialKnob *dial = player->volumeKnob;
+    for (int step = 0; step < 10000 && dial->angle() != dial->targetAngle(); ++step)
+        dial->animate();
 }
 
 SinkPlayer::~SinkPlayer()

@@ -14,10 +14,12 @@ class Player;
 class SinkPlayer
 {
 public:
-    // A player on the device of that description, its volume knob already
-    // standing at the stored volume (after a start the knob rises to it, and
-    // the sound with it). Null player when the library does not open.
-    explicit SinkPlayer(const QString &device, int pauseTicks = 0);
+    enum class Knob { AtStoredVolume, Rising };
+
+    // A player on the device of that description. After a start the volume
+    // knob rises to the stored volume, and the sound with it; by default it
+    // already stands there. Null player when the library does not open.
+    explicit SinkPlayer(const QString &device, int pauseTicks = 0, Knob knob = Knob::AtStoredVolume);
     ~SinkPlayer();
 
     Player *operator->() const { return player; }

@@ -2,6 +2,8 @@
 #include "sinkplayer.h"
 
 #include "audio/sound.h"
+#include "frame/globals.h"
+#include "player/dialknob.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
 #include "player/playtabline.h"
@@ -12,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 // The player through the program's real output path: PortAudio, ALSA's
@@ -24,6 +27,7 @@ private slots:
     void initTestCase();
     void init();
     void trackPlaysWholeOnHall();
+    void startNeverLouderThanTheKnob();
     void pauseBetweenTracks();
     void blendFadesIntoTheNextTrack();
     void deviceGoneMidTrack_data();
@@ -48,6 +52,19 @@ void TestRealOutput::init()
 {
     QVERIFY(sinks->restoreSinks());
 }
+
+namespace {
+
+// The test tones' amplitude: a quarter of full scale.
+constexpr double toneAmplitude = 0.25 * 32767;
+
+// The value the knob shows (its angle runs from 35 to 335 degrees).
+double knobShows(const DialKnob &knob)
+{
+    return (double(knob.angle()) - 35.0) / 300.0;
+}
+
+} // namespace
 
 QString TestRealOutput::tone(const QString &name, int ms, int hz) const
 {
@@ -75,9 +92,49 @@ void TestRealOutput::trackPlaysWholeOnHall()
     QVERIFY(phones.stop().sounds().isEmpty());
 }
 
-// The pause set between tracks is the silence heard. The hand-over waits for
-// the player's 100 ms tick, both at the end of a track and at the end of the
-// pause, so the silence may run up to two ticks long; never short.
+// Play pressed as soon as the program is up: the volume knob still rises
+// from 0 to the stored volume, and the sound follows it. No sample may be
+// louder than the knob shows; the knob only rises, so what it shows once the
+// first 200 ms of sound have reached the sink bounds what it showed while
+// they were mixed.
+void TestRealOutput::startNeverLouderThanTheKnob()
+{
+    const QString six = tone(QStringLiteral("rising.mp3"), 6000, 440);
+    SinkPlayer player(QStringLiteral("hall"), 0, SinkPlayer::Knob::Rising);
+    QVERIFY(player.get() && player->hasEngine());
+    player.queue(six);
+    SinkRecorder hall = sinks->record(QStringLiteral("hall"));
+    QVERIFY(hall.isRecording());
+    player->on_pbPlay_clicked();
+    const qsizetype firstMs = Recording::rate / 5;
+    Recording soFar;
+    qsizetype first = -1;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            soFar = hall.soFar();
+            const QList<Recording::Span> sounds = soFar.sounds();
+            first = sounds.isEmpty() ? -1 : sounds.first().first;
+            return first >= 0 && soFar.frames() >= first + firstMs;
+        },
+        5000));
+    const double shown = knobShows(*player->volumeKnob);
+    const int loudest = soFar.peak(first, first + firstMs);
+    qInfo("first 200 ms of sound: loudest sample %d, knob shows %.3f (%.0f)", loudest, shown, shown * toneAmplitude);
+    QVERIFY2(loudest <= shown * toneAmplitude * 1.03 + 16,
+             qPrintable(QStringLiteral("sample %1 with the knob at %2").arg(loudest).arg(shown, 0, 'f', 3)));
+
+    // The knob reaches the stored volume, and the sound with it.
+    QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == STATE_EMPTY, 20000);
+    QTest::qWait(500);
+    const Recording heard = hall.stop();
+    const QList<Recording::Span> sounds = heard.sounds();
+    QVERIFY2(sounds.size() == 1, qPrintable(heard.describe(sounds)));
+    const qsizetype end = sounds.first().end;
+    QVERIFY(heard.peak(end - Recording::rate / 5, end) > 0.9 * toneAmplitude);
+}
+
+// The pause set between tracks is the silence heard: the sound engine starts
+// the next track the pause after the end of the last, on its own clock.
 void TestRealOutput::pauseBetweenTracks()
 {
     const QString first = tone(QStringLiteral("first.mp3"), 2000, 440);
@@ -93,7 +150,7 @@ void TestRealOutput::pauseBetweenTracks()
     QVERIFY2(sounds.size() == 2, qPrintable(heard.describe(sounds)));
     const double silence = Recording::milliseconds(sounds[1].first - sounds[0].end) / 1000.0;
     qInfo("pause set 2.5 s, silence heard %.3f s", silence);
-    QVERIFY2(silence >= 2.5 - 0.05 && silence <= 2.5 + 0.25, qPrintable(QString::number(silence, 'f', 3)));
+    QVERIFY2(qAbs(silence - 2.5) <= 0.05, qPrintable(QString::number(silence, 'f', 3)));
     for (int i = 0; i < 2; ++i)
         QVERIFY2(qAbs(Recording::seconds(sounds[i]) - 2.0) <= 0.020, qPrintable(heard.describe(sounds)));
     QVERIFY(qAbs(heard.frequency(sounds[0]) - 440.0) < 0.5 && qAbs(heard.frequency(sounds[1]) - 660.0) < 0.5);
@@ -103,8 +160,24 @@ void TestRealOutput::pauseBetweenTracks()
 // faded the next one starts, and the knob rises back to the volume from
 // before. The player's blend is a fade-out, then the next track: the two do
 // not overlap.
+//
+// The timings follow from the knob: the panel steps it ten times in every
+// 110 ms; with blend type 1 each step of the fade takes the blend speed
+// times 0.005 of the value left, each step back up 0.03 of the way left;
+// the sound's volume is the value raised to 1 / 0.67. The fade ends on the
+// first 100 ms tick after the volume fell below 0.005, the next track starts
+// on the tick after that and is heard (above 5 %) a few steps later.
 void TestRealOutput::blendFadesIntoTheNextTrack()
 {
+    QCOMPARE(blendType, 1);
+    const double stepsPerSecond = 10.0 / 0.110;
+    const double loudness = 1 / 0.67;
+    const double fadeSteps = std::log(0.005 / 0.9) / (loudness * std::log(1.0 - blendSpeed * 0.005));
+    const double fadeSeconds = fadeSteps / stepsPerSecond;
+    const auto knobAt = [&](double volume) { return std::pow(volume, 1 / loudness); };
+    const double riseSeconds =
+        std::log((1.0 - knobAt(0.9)) / (1.0 - knobAt(0.05))) / std::log(1.0 - 0.03) / stepsPerSecond;
+
     const QString first = tone(QStringLiteral("blendfrom.mp3"), 8000, 440);
     const QString second = tone(QStringLiteral("blendto.mp3"), 6000, 660);
     SinkPlayer player(QStringLiteral("hall"), 25);
@@ -147,15 +220,23 @@ void TestRealOutput::blendFadesIntoTheNextTrack()
             next = i;
     QVERIFY2(started >= 0 && falling > started && faded > falling && next > 0,
              qPrintable(QStringLiteral("%1 %2 %3 %4").arg(started).arg(falling).arg(faded).arg(next)));
-    // The knob's steps run on the window's timer: on a busy machine the fade
-    // and the hand-over after it take longer, so only their order is checked.
-    qInfo("blend: faded out in %.2f s, next track audible %.2f s later", (faded - falling) / 20.0,
-          (next - faded) / 20.0);
-    QVERIFY(faded - falling > 4);
+    const double nextFull = *std::max_element(to.cbegin(), to.cend());
+    const qsizetype risen = firstWindow(to, next, [&](double v) { return v > full * 0.9; });
+    QVERIFY2(nextFull > full * 0.9 && risen > next,
+             qPrintable(QStringLiteral("%1 after %2").arg(nextFull).arg(full)));
+    const double fadedIn = (faded - falling) / 20.0;
+    const double startedIn = (next - faded) / 20.0;
+    const double risenIn = (risen - next) / 20.0;
+    qInfo("blend: faded out in %.2f s (%.2f s set), next track audible %.2f s later, back at the volume before "
+          "%.2f s after that (%.2f s set)",
+          fadedIn, fadeSeconds, startedIn, risenIn, riseSeconds);
+    // Each measure is read in 50 ms windows; the knob's steps run on the
+    // window's timer, which a busy machine may delay, never hurry.
+    QVERIFY2(fadedIn >= fadeSeconds - 0.1 && fadedIn <= fadeSeconds * 1.15 + 0.1, qPrintable(QString::number(fadedIn)));
+    QVERIFY2(startedIn <= 0.35, qPrintable(QString::number(startedIn)));
+    QVERIFY2(risenIn >= riseSeconds - 0.1 && risenIn <= riseSeconds * 1.15 + 0.15, qPrintable(QString::number(risenIn)));
     for (qsizetype i = 0; i < from.size(); ++i)
         QVERIFY2(from[i] < full * 0.2 || to[i] < full * 0.2, qPrintable(QStringLiteral("both at %1 s").arg(i / 20.0)));
-    const double nextFull = *std::max_element(to.cbegin(), to.cend());
-    QVERIFY2(nextFull > full * 0.9, qPrintable(QStringLiteral("%1 after %2").arg(nextFull).arg(full)));
 }
 
 void TestRealOutput::deviceGoneMidTrack_data()
