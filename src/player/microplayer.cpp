@@ -6,6 +6,7 @@
 #include "runlabel.h"
 #include "ui_microplayer.h"
 
+#include "frame/flashmessagebox.h"
 #include "frame/globals.h"
 #include "frame/musicinfopayload.h"
 #include "frame/optionsopener.h"
@@ -166,9 +167,13 @@ bool microplayer::isPlayingFile(const QString &path) const
 
 // ---- Requests --------------------------------------------------------------------
 
+// Headphones that went away while nothing played are opened again here;
+// once they are back (or plugged in late) a request plays without a word.
 bool microplayer::checkDevice()
 {
-    if (deviceReady)
+    if (engine && engine->hasLostDevice())
+        dropEngine();
+    if (deviceReady || setAudioDevice(deviceName))
         return true;
     QMessageBox::warning(parentWidget(), windowTitle(),
                          tr("The audio interface is not set up correctly\nPlease check your configuration"));
@@ -409,6 +414,10 @@ void microplayer::cancelPendingNext()
 
 void microplayer::timetick()
 {
+    if (engine && engine->hasLostDevice()) {
+        loseDevice();
+        return;
+    }
     if (!sound)
         return;
     if (finished) {
@@ -455,6 +464,29 @@ void microplayer::on_volumeSlider2_valueChanged(int value)
 }
 
 // ---- Output device ---------------------------------------------------------------
+
+void microplayer::dropEngine()
+{
+    releaseSound();
+    engine.reset();
+    deviceReady = false;
+}
+
+// The headphones went away under a track (unplugged, their sink removed):
+// the engine would play on into nothing. The panel closes as its Close
+// button closes it, so the list's row shows its play icon again, and the DJ
+// is told; the evening on the other device plays on.
+void microplayer::loseDevice()
+{
+    on_pbClose_clicked();
+    dropEngine();
+    ui->pbPlay->setIcon(playIcon);
+    (new FlashMessageBox(tr("The pre-listen device \"%1\" has gone.\nPre-listen again once it is back, or choose "
+                            "another device.")
+                             .arg(deviceName),
+                         parentWidget()))
+        ->show();
+}
 
 bool microplayer::setAudioDevice(const QString &name)
 {

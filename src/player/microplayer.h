@@ -132,6 +132,8 @@ protected:
 
 private:
     bool checkDevice();
+    void dropEngine();
+    void loseDevice();
     void placeAt(QPoint point);
     void takeOverRequester(QWidget *list, bool showRequests);
     void lookUpTitle(const QString &path);

@@ -1,13 +1,19 @@
 #include "optionsfixture.h"
 #include "pulsesinks.h"
 
+#include "modalanswer.h"
+
+#include "frame/flashmessagebox.h"
+#include "frame/trackitem.h"
 #include "options/audioopttab.h"
 #include "player/microplayer.h"
+#include "player/ntablewidget.h"
 #include "player/player.h"
 #include "views/nqueryview.h"
 #include "views/querytablewidget.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QTest>
 
 // The Audio page and both players on real devices: two PulseAudio null sinks
@@ -21,8 +27,13 @@ private slots:
     void init();
     void cleanup();
     void eachPlayerOnTheSinkChosenOnThePage();
+    void preListenDeviceGoneWhileTheEveningPlays();
 
 private:
+    // "hall" for the evening, "phones" for pre-listening, chosen on the
+    // page; both players have their engines.
+    void chooseHallAndPhones();
+
     static QComboBox *box(const AudioOptTab &page, const char *name)
     {
         return page.findChild<QComboBox *>(QLatin1String(name));
@@ -55,6 +66,23 @@ void TestRealAudioPage::init()
 void TestRealAudioPage::cleanup()
 {
     fixture.reset();
+    QVERIFY(sinks->restoreSinks());
+}
+
+void TestRealAudioPage::chooseHallAndPhones()
+{
+    AudioOptTab page;
+    const QStringList devices = items(box(page, "cbIfPlayer"));
+    QVERIFY2(devices.contains(QStringLiteral("hall")) && devices.contains(QStringLiteral("phones")),
+             qPrintable(devices.join(QLatin1String(", "))));
+    QCOMPARE(items(box(page, "cbIfPreListen")), QStringList{QStringLiteral("Unused")} + devices);
+    box(page, "cbIfPlayer")->setCurrentText(QStringLiteral("hall"));
+    box(page, "cbIfPreListen")->setCurrentText(QStringLiteral("phones"));
+    page.apply();
+    QCOMPARE(fixture->player()->deviceDescription, QStringLiteral("hall"));
+    QVERIFY(fixture->player()->hasEngine());
+    QCOMPARE(fixture->window()->preListenPlayer->deviceDescription(), QStringLiteral("phones"));
+    QVERIFY(fixture->window()->preListenPlayer->isDeviceReady());
 }
 
 // The DJ picks "hall" for the evening and "phones" for pre-listening on the
@@ -66,20 +94,9 @@ void TestRealAudioPage::eachPlayerOnTheSinkChosenOnThePage()
     QVERIFY(!evening.isEmpty() && !audition.isEmpty());
     Player *player = fixture->player();
     microplayer *preListen = fixture->window()->preListenPlayer;
-    {
-        AudioOptTab page;
-        const QStringList devices = items(box(page, "cbIfPlayer"));
-        QVERIFY2(devices.contains(QStringLiteral("hall")) && devices.contains(QStringLiteral("phones")),
-                 qPrintable(devices.join(QLatin1String(", "))));
-        QCOMPARE(items(box(page, "cbIfPreListen")), QStringList{QStringLiteral("Unused")} + devices);
-        box(page, "cbIfPlayer")->setCurrentText(QStringLiteral("hall"));
-        box(page, "cbIfPreListen")->setCurrentText(QStringLiteral("phones"));
-        page.apply();
-    }
-    QCOMPARE(player->deviceDescription, QStringLiteral("hall"));
-    QVERIFY(player->hasEngine());
-    QCOMPARE(preListen->deviceDescription(), QStringLiteral("phones"));
-    QVERIFY(preListen->isDeviceReady());
+    chooseHallAndPhones();
+    if (QTest::currentTestFailed())
+        return;
 
     SinkRecorder hall = sinks->record(QStringLiteral("hall"));
     SinkRecorder phones = sinks->record(QStringLiteral("phones"));
@@ -105,6 +122,83 @@ void TestRealAudioPage::eachPlayerOnTheSinkChosenOnThePage()
         QVERIFY2(heard->level(longest, other) < heard->level(longest, own) / 100,
                  qPrintable(QStringLiteral("%1 Hz at %2").arg(other).arg(heard->level(longest, other))));
     }
+}
+
+// The headphones go away while the DJ pre-listens a queued track and the
+// evening plays on "hall": the pre-listen player says so, closes, and the
+// row shows its play icon again; the evening plays on without a break and
+// without the pre-listened track. Once the headphones are back, the row's
+// icon pre-listens again.
+void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
+{
+    const QString evening = sinks->toneMp3(QStringLiteral("long evening.mp3"), 12000, 440);
+    const QString audition = sinks->toneMp3(QStringLiteral("long audition.mp3"), 8000, 660);
+    QVERIFY(!evening.isEmpty() && !audition.isEmpty());
+    Player *player = fixture->player();
+    microplayer *preListen = fixture->window()->preListenPlayer;
+    chooseHallAndPhones();
+    if (QTest::currentTestFailed())
+        return;
+
+    SinkRecorder hall = sinks->record(QStringLiteral("hall"));
+    QVERIFY(hall.isRecording());
+    fixture->window()->openFile(evening);
+    QTRY_VERIFY(player->isPlaying());
+    NTableWidget *queue = player->twQueued;
+    TrackItem track;
+    track.title = QStringLiteral("Audition");
+    track.filePath = audition;
+    track.length = QStringLiteral("8");
+    queue->appendTrack(track);
+    QTableWidgetItem *icon = queue->item(queue->rowCount() - 1, NTableWidget::IconColumn);
+    const QPoint onIcon = queue->visualItemRect(icon).center();
+    const auto preListenPlays = [&] {
+        return preListen->hasSound() && !preListen->currentSound()->isPaused() &&
+               icon->icon().cacheKey() == queue->stopIcon().cacheKey();
+    };
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, Qt::NoModifier, onIcon);
+    QTRY_VERIFY(preListenPlays());
+    QTest::qWait(1000);
+
+    // Unplugged, not just unloaded: the sound server would move the
+    // headphones' stream onto "hall", where the evening would hear it.
+    QVERIFY(sinks->unplugSink(QStringLiteral("phones")));
+    QTRY_VERIFY_WITH_TIMEOUT(!preListen->isDeviceReady(), 5000);
+    QVERIFY(!preListen->hasSound());
+    QVERIFY(!preListen->isVisible());
+    QCOMPARE(icon->icon().cacheKey(), queue->playIcon().cacheKey());
+    QStringList told;
+    for (const FlashMessageBox *flash : fixture->window()->findChildren<FlashMessageBox *>())
+        told << flash->findChild<QLabel *>(QStringLiteral("label"))->text();
+    QVERIFY2(told.size() == 1 && told[0].contains(QLatin1String("\"phones\"")), qPrintable(told.join(QLatin1Char('|'))));
+    QVERIFY(player->isPlaying());
+
+    QTest::qWait(500);
+    QVERIFY(sinks->loadSink(QStringLiteral("phones")));
+    SinkRecorder phones = sinks->record(QStringLiteral("phones"));
+    QVERIFY(phones.isRecording());
+    {
+        // Were the headphones not opened again, a box would ask for a device.
+        const ModalAnswer answer(QMessageBox::Ok);
+        QTest::mouseClick(queue->viewport(), Qt::LeftButton, Qt::NoModifier, onIcon);
+        QVERIFY(answer.text.isEmpty());
+    }
+    QTRY_VERIFY(preListenPlays());
+    QVERIFY(preListen->isDeviceReady());
+    QTest::qWait(1500);
+    QVERIFY(player->isPlaying());
+    const Recording hallHeard = hall.stop();
+    const Recording phonesHeard = phones.stop();
+
+    const QList<Recording::Span> evenings = hallHeard.sounds();
+    QVERIFY2(evenings.size() == 1 && Recording::seconds(evenings[0]) > 3.5, qPrintable(hallHeard.describe(evenings)));
+    QVERIFY(qAbs(hallHeard.frequency(evenings[0]) - 440.0) < 1.0);
+    QVERIFY2(hallHeard.level(evenings[0], 660) < hallHeard.level(evenings[0], 440) / 100,
+             qPrintable(QString::number(hallHeard.level(evenings[0], 660))));
+    const QList<Recording::Span> auditions = phonesHeard.sounds();
+    QVERIFY2(!auditions.isEmpty() && Recording::seconds(auditions.last()) > 1.0,
+             qPrintable(phonesHeard.describe(auditions)));
+    QVERIFY(qAbs(phonesHeard.frequency(auditions.last()) - 660.0) < 1.0);
 }
 
 QTEST_MAIN(TestRealAudioPage)

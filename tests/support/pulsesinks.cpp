@@ -276,7 +276,7 @@ bool PulseSinks::start(const QStringList &sinkNames)
         return false;
     }
     keepAlsaPluginsLoaded();
-    for (const char *tool : {"pulseaudio", "pactl", "parec"}) {
+    for (const char *tool : {"pulseaudio", "pactl", "pacmd", "parec"}) {
         if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
             failureText = QStringLiteral("PulseAudio test daemon: %1 is not installed (scripts/install-deps.sh)")
                               .arg(QLatin1String(tool));
@@ -319,7 +319,9 @@ bool PulseSinks::start(const QStringList &sinkNames)
                           QStringLiteral("--high-priority=no"),
                           QStringLiteral("--log-target=file:") + path(QStringLiteral("pulse.log")),
                           QStringLiteral("-L"),
-                          QStringLiteral("module-native-protocol-unix auth-anonymous=1")};
+                          QStringLiteral("module-native-protocol-unix auth-anonymous=1"),
+                          QStringLiteral("-L"),
+                          QStringLiteral("module-cli-protocol-unix")};
     for (const QString &name : sinkNames)
         arguments << QStringLiteral("-L") << QStringLiteral("module-null-sink sink_name=") + name;
     if (!runTool(QStringLiteral("pulseaudio"), arguments)) {
@@ -417,6 +419,50 @@ bool PulseSinks::restoreSinks()
     for (const QString &name : sinks)
         restored = (sinkModules.contains(name) || loadSink(name)) && restored;
     return restored;
+}
+
+bool PulseSinks::unplugSink(const QString &sinkName)
+{
+    const std::optional<QByteArray> sinkList = pactl({QStringLiteral("list"), QStringLiteral("short"),
+                                                      QStringLiteral("sinks")});
+    const std::optional<QByteArray> inputs = pactl({QStringLiteral("list"), QStringLiteral("short"),
+                                                    QStringLiteral("sink-inputs")});
+    if (!sinkList || !inputs || !sinkModules.contains(sinkName))
+        return false;
+    QByteArray sinkIndex;
+    for (const QByteArray &line : sinkList->split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() >= 2 && fields[1] == sinkName.toUtf8())
+            sinkIndex = fields[0];
+    }
+    // One batch, which the daemon runs at once: a client whose stream ended
+    // finds the sink gone when it asks for a new one.
+    QByteArray commands;
+    for (const QByteArray &line : inputs->split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() >= 2 && fields[1] == sinkIndex)
+            commands += "kill-sink-input " + fields[0] + '\n';
+    }
+    commands += "unload-module " + QByteArray::number(sinkModules.value(sinkName)) + '\n';
+    QProcess pacmd;
+    pacmd.setProcessEnvironment(daemonEnvironment());
+    pacmd.setStandardOutputFile(QProcess::nullDevice());
+    pacmd.start(QStringLiteral("pacmd"));
+    if (!pacmd.waitForStarted(toolTimeoutMs))
+        return false;
+    pacmd.write(commands);
+    pacmd.closeWriteChannel();
+    if (!pacmd.waitForFinished(toolTimeoutMs)) {
+        pacmd.kill();
+        pacmd.waitForFinished(toolTimeoutMs);
+        return false;
+    }
+    const std::optional<QByteArray> left = pactl({QStringLiteral("list"), QStringLiteral("short"),
+                                                  QStringLiteral("sinks")});
+    if (!left || left->contains("\t" + sinkName.toUtf8() + "\t"))
+        return false;
+    sinkModules.remove(sinkName);
+    return true;
 }
 
 QString PulseSinks::toneMp3(const QString &name, int ms, int hz) const

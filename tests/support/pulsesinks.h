@@ -22,7 +22,8 @@
 //
 // A sink taken away while another is there: the sound server moves the
 // streams that played on it to the other one, and they play on. Take the
-// other sinks away first to end the stream, as an unplugged card's is.
+// other sinks away first to end the stream, as an unplugged card's is, or
+// unplug the sink (unplugSink), which ends its streams with it.
 //
 // The daemon, its HOME, XDG_RUNTIME_DIR and ALSA configuration live in a
 // temporary folder of their own, so tests run in parallel. The environment
@@ -127,6 +128,10 @@ public:
     bool loadSink(const QString &sinkName);
     // Loads again every sink of the constructor that is not there.
     bool restoreSinks();
+    // Takes the sink away and ends the streams that played on it, as the
+    // server does with a card of its own that is unplugged (it does not move
+    // them to another sink). False when pacmd fails.
+    bool unplugSink(const QString &sinkName);
 
     // pactl with the daemon's environment; its standard output, or nothing
     // when it fails or takes over 10 s.

@@ -1494,6 +1494,12 @@ Please check your configuration</source>
         <translation>Die Audioschnittstelle ist nicht richtig eingerichtet
 Bitte überprüfen Sie Ihre Konfiguration</translation>
     </message>
+    <message>
+        <source>The pre-listen device &quot;%1&quot; has gone.
+Pre-listen again once it is back, or choose another device.</source>
+        <translation>Das Vorhörgerät „%1“ ist nicht mehr da.
+Hören Sie erneut vor, sobald es wieder da ist, oder wählen Sie ein anderes Gerät.</translation>
+    </message>
 </context>
 <context>
     <name>miniplayerClass</name>
