@@ -96,11 +96,16 @@ void TestLoudness::cleanup()
     library.reset();
 }
 
+// The volume knob turned to the stored volume, as a few seconds after a
+// start: the sound follows the knob while it rises.
 void TestLoudness::makePlayer()
 {
     player = new Player(nullptr);
     player->init();
     player->playTimer->stop();
+    DialKnob *knob = player->volumeKnob;
+    for (int step = 0; step < 10000 && knob->angle() != knob->targetAngle(); ++step)
+        knob->animate();
 }
 
 // The compressor settings the player starts with.
