@@ -1,3 +1,9 @@
+// The navigator: its branches as they are loaded from the library and the
+// disk, and what a press on an entry opens. Over a thousand lines, since both
+// halves share the helpers of the unnamed namespaces below (the collection
+// and genre names, the bulk loading of a branch); its menus, imports and
+// collections are in the files beside it.
+
 #include "musictree.h"
 
 #include "ui_musictree.h"

@@ -298,8 +298,20 @@ protected:
     // Puts a track into a new row: a stop marker for id -2.
     void insertTrack(int row, const TrackItem &track);
     // Row operations inside it renumber once, when it ends.
-    class BulkEdit;
-    friend class BulkEdit;
+    class BulkEdit
+    {
+    public:
+        explicit BulkEdit(NTableWidget *table)
+            : table(table)
+            , outer(std::exchange(table->bulkEdit, true))
+        {
+        }
+        ~BulkEdit() { table->bulkEdit = outer; }
+
+    private:
+        NTableWidget *table;
+        bool outer;
+    };
     bool bulkEdit = false;
     int visibleRowCount(int tableHeight) const;
     void commitWaitEditor();
@@ -378,6 +390,8 @@ private:
 
     QList<RowIdentity> selectedIdentities;
     QTimer *missingFileCheck = nullptr;
+    static inline const QString defaultCtrlImages =
+        QStringLiteral(":/images/player-play.png;:/images/player-stop.png;:/images/movie.png");
     QString ctrlImagesText;
     QIcon play;
     QIcon stop;

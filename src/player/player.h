@@ -183,6 +183,7 @@ public:
     // The balance slider / 200: positive is right.
     double balance = 0.0;
     // The pause between tracks, in tenths of a second (0 … 50).
+    static constexpr int longestPauseTicks = 50;
     int pauseTicks = 0;
 
     // The compressor of the current track, with the slot's gain and the base gain.

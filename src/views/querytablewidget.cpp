@@ -1,3 +1,8 @@
+// The track list: its query, its paging and how its rows are read and
+// filled. Over a thousand lines, since paging and filling share the row
+// cache and the cell helpers of the unnamed namespace below; editing, the
+// menu and the selection are in the files beside it.
+
 #include "querytablewidget.h"
 
 #include "frame/globals.h"
