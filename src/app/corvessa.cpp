@@ -292,6 +292,7 @@ void Corvessa::connectNavigator()
     connect(musicTree, &MusicTree::signal_itemActivated, preListenPlayer, &microplayer::releaseKeyboardFocus);
     connect(musicTree, &MusicTree::signal_typingDialogOpens, preListenPlayer, &microplayer::releaseKeyboardFocus);
     connect(musicTree, &MusicTree::signal_updateAllViews, this, &Corvessa::updatAllViews);
+    connect(musicTree, &MusicTree::signal_tracksDeleted, this, &Corvessa::refreshLockedViews);
     connect(musicTree, &MusicTree::signal_musicAdded, this, [this] {
         archiveView->refresh();
         queryView1->refresh();
@@ -328,6 +329,7 @@ void Corvessa::connectNavigatorToViews()
 void Corvessa::connectTableBroadcasts(QueryTableWidget *table)
 {
     connect(table, &QueryTableWidget::signal_dataInDBchanged, this, &Corvessa::updatAllViews);
+    connect(table, &QueryTableWidget::signal_tracksDeleted, this, &Corvessa::refreshLockedViews);
     connect(table, &QueryTableWidget::signal_setHeaderLayout, this, &Corvessa::updateAllHeaderLayouts);
     connect(table, &QueryTableWidget::signal_queueTrack, player, &Player::queueTrack);
     connect(table, &QueryTableWidget::signal_toggleQuickSearch, this, &Corvessa::toggleQuickSearch);
@@ -605,6 +607,17 @@ void Corvessa::updatAllViews()
     genreView->refresh();
     for (CollectionView *view : std::as_const(extraCollectionViews))
         view->refresh();
+}
+
+// A locked list keeps its rows through library changes, but not the rows of
+// tracks that have left the library.
+void Corvessa::refreshLockedViews()
+{
+    const UpdatesOff updatesOff(this);
+    for (NQueryView *view : {archiveView, queryView1, queryView2, importsView, static_cast<NQueryView *>(quickQueryView)}) {
+        if (view->isVisible() && !view->isInternalUpdateEnabled())
+            view->refresh();
+    }
 }
 
 void Corvessa::updatAllViewsB()

@@ -97,6 +97,7 @@ public slots:
     void dbHistoryChanged(int trackId, int seconds);
     void updatAllViews();
     void updatAllViewsB();
+    void refreshLockedViews();
     void updateAllHeaderLayouts(const QByteArray &state, QObject *sender);
     void restoreMaximized();
     void restoreFullScreen();

@@ -269,6 +269,8 @@ signals:
     void signal_typingDialogOpens();
     // Playlists were imported: every view lists what changed.
     void signal_updateAllViews();
+    // Tracks left the library: even a locked list must drop their rows.
+    void signal_tracksDeleted();
     // Asked of the main window by the context menus.
     void signal_showExtraCollection(const QString &name, int type, int id);
     void signal_showHistoryView();

@@ -461,6 +461,7 @@ void MusicTree::deleteEntry(QTreeWidgetItem *item, MenuKind kind)
         else
             emit changeQuery(QString(), QString(), QueryType::ImportFolder, -1);
         emit signal_updateAllViews();
+        emit signal_tracksDeleted();
         break;
     }
     default:
@@ -496,6 +497,7 @@ void MusicTree::deleteFolderAsked(QTreeWidgetItem *item)
     showFolder(parentPath, -1);
     // Every list drops the tracks at once: its count, its rows, its paging.
     emit signal_updateAllViews();
+    emit signal_tracksDeleted();
 }
 
 void MusicTree::remapImport(const QTreeWidgetItem *item)

@@ -365,6 +365,7 @@ void QueryTableWidget::deleteSelectedTracks(bool withFiles)
     requery(true, true);
     fillVisibleRows(-1);
     emit signal_dataInDBchanged();
+    emit signal_tracksDeleted();
     if (withFiles)
         removeTrackFiles(records);
 }

@@ -251,6 +251,8 @@ signals:
     void signal_hideAndStop();
     void signal_queueTrack(QByteArray rdl);
     void signal_dataInDBchanged();
+    // Tracks left the library: even a locked list must drop their rows.
+    void signal_tracksDeleted();
     void signal_unSelectAll();
     void signal_setHeaderLayout(QByteArray arr, QObject *sender);
     // The corner button asks the main window to show or hide the quick search.

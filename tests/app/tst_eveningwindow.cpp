@@ -25,6 +25,7 @@
 
 #include <QCursor>
 #include <QProcess>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +132,7 @@ private slots:
     void lineTrackComesBackAfterRestart();
     void firstDroppedTrackGoesIntoTheEmptyLine_data();
     void firstDroppedTrackGoesIntoTheEmptyLine();
+    void listsFollowAFolderDeletedFromTheLibrary_data();
     void listsFollowAFolderDeletedFromTheLibrary();
     void quickSearchTitleBarCountsTheResults();
     void playlistSaveStartsInThePlaylistsFolder();
@@ -327,8 +329,18 @@ void TestEveningWindow::firstDroppedTrackGoesIntoTheEmptyLine()
 
 // "Delete from Database" on a folder of 4 of 45 tracks: the archive counts
 // 41 at once and shows no row of a track that is gone.
+void TestEveningWindow::listsFollowAFolderDeletedFromTheLibrary_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("open list") << false;
+    // A locked list keeps its rows through library changes, not those of
+    // tracks that have left the library.
+    QTest::newRow("list locked from its title bar") << true;
+}
+
 void TestEveningWindow::listsFollowAFolderDeletedFromTheLibrary()
 {
+    QFETCH(bool, locked);
     Corvessa *window = fixture->window();
     const auto addInFolder = [](const QString &folder, int number) {
         QSqlQuery insert(databaseConnection);
@@ -353,6 +365,12 @@ void TestEveningWindow::listsFollowAFolderDeletedFromTheLibrary()
     QScrollBar *paging = window->archiveView->vScBar;
     paging->setValue(paging->maximum());
     QCOMPARE(archive->firstRow, 45 - archive->visibleRowCount());
+    if (locked) {
+        auto *lock = window->archiveView->titleBarWidget()->findChild<QPushButton *>(QStringLiteral("pbLock"));
+        QVERIFY(lock && lock->isVisible());
+        QTest::mouseClick(lock, Qt::LeftButton);
+        QVERIFY(!window->archiveView->isInternalUpdateEnabled());
+    }
 
     auto *tree = window->musicTree->findChild<TreeWidget *>();
     QVERIFY(tree);
