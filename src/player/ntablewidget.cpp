@@ -608,13 +608,3 @@ void NTableWidget::resizeEvent(QResizeEvent *event)
         fitScrollBar(visibleRowCount(event->size().height()));
     refreshRowLayout();
 }
-
-// ---- Undo ---------------------------------------------------------------------------
-
-// ---- Selection, keys and cell editors ------------------------------------------------
-
-// ---- The menus' row operations ----------------------------------------------------
-
-// ---- Drag and drop ----------------------------------------------------------------
-
-// ---- Pre-listening ------------------------------------------------------------------

@@ -62,6 +62,9 @@ Player::Player(QWidget *parent)
     playTimer->setInterval(100);
     connect(playTimer, &QTimer::timeout, this, &Player::timetick);
     playTimer->start();
+    leadInPoll = new QTimer(this);
+    leadInPoll->setInterval(10);
+    connect(leadInPoll, &QTimer::timeout, this, &Player::pollLeadIn);
     flashTimer = new QTimer(this);
     flashTimer->setSingleShot(true);
     flashTimer->setInterval(100);
@@ -214,10 +217,6 @@ void Player::init()
     setMiniInterface(miniInterface);
     showPreListenIcons(preListenEnabled);
 }
-
-// ---- Settings -------------------------------------------------------------------------
-
-// ---- Form: icons, glow, style ---------------------------------------------------------
 
 // ---- Interfaces, full screen, Exit ----------------------------------------------------
 
@@ -405,9 +404,17 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
     applyVolume(sound, currentSlot->volume);
     currentSlot->setLength(sound->length());
     currentLengthSeconds = int(currentSlot->length() / 1000);
-    if ((calcSkip & 1) && currentSlot->skipStartMs < 0)
-        waitForLeadIn();
-    // One the engine started already plays on from where it is.
+    takeFoundLeadIn();
+    if (leadInSought())
+        waitForLeadIn(sound, after, pauseMs);
+    else
+        startSound(sound, after, pauseMs);
+    return true;
+}
+
+// One the engine started already plays on from where it is.
+void Player::startSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs)
+{
     if (sound->isPaused()) {
         setStartPosition(sound);
         if (resumeAtMs > 0 && resumePath == currentSlot->path)
@@ -421,7 +428,6 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
     playedTicks = 0;
     currentSlot->soundStarted = true;
     resumeSound(sound, after, pauseMs);
-    return true;
 }
 
 void Player::loadIntoPanel()
@@ -557,10 +563,6 @@ void Player::publishPlayingFiles() const
     playingFiles.setFile(PlayingFiles::PreloadedTrack, spareSlot->hasSound() ? spareSlot->path : QString());
 }
 
-// ---- Preloading -----------------------------------------------------------------------
-
-// ---- Hand-over ------------------------------------------------------------------------
-
 // ---- The tick -------------------------------------------------------------------------
 
 // The white pause lamp is lit only while the pause counts down: Play, Stop
@@ -603,6 +605,8 @@ void Player::timetick()
             setState(continuous ? STATE_STARTNEXTTRACK : STATE_STOPPED);
         break;
     case STATE_STARTNEXTTRACK:
+        if (isWaitingForLeadIn())
+            break;
         playedTicks = 0;
         startNextAtOnce(false);
         break;
@@ -706,23 +710,51 @@ void Player::handOver(bool withPause)
 }
 
 // A scan of the new track may still look for the end of its silent lead-in,
-// which the start skips; it is waited for, but only so long: the evening goes
-// on with what is known.
-void Player::waitForLeadIn()
+// which the start skips. The start waits for it on a timer, not on the
+// window's thread (a long silent intro takes the scan a while), and only so
+// long: the evening goes on with what is known.
+void Player::waitForLeadIn(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs)
 {
-    LeadInGate &gate = visWidget->leadInSemaphore;
-    if (gate.take(VisWidget::leadInWaitMs))
-        gate.give();
-    const int found = gate.leadInOf(currentSlot->path);
+    leadInWait = {sound, after, pauseMs, QDeadlineTimer(VisWidget::leadInWaitMs)};
+    setState(STATE_STARTNEXTTRACK);
+    leadInPoll->start();
+}
+
+// Stop, Next or another track in the line take the waiting start back.
+void Player::pollLeadIn()
+{
+    const bool stillWanted = state.load() == STATE_STARTNEXTTRACK && leadInWait.sound == currentSlot->sound();
+    takeFoundLeadIn();
+    if (stillWanted && leadInSought() && !leadInWait.deadline.hasExpired())
+        return;
+    leadInPoll->stop();
+    const LeadInWait wait = std::exchange(leadInWait, {});
+    if (stillWanted)
+        startSound(wait.sound, wait.after, wait.pauseMs);
+}
+
+bool Player::isWaitingForLeadIn() const
+{
+    return leadInPoll->isActive();
+}
+
+void Player::takeFoundLeadIn()
+{
+    const int found = visWidget->leadInSemaphore.leadInOf(currentSlot->path);
     if (currentSlot->skipStartMs < 0 && found >= 0)
         currentSlot->skipStartMs = found;
+}
+
+// A scan holds the gate until it knows where the sound begins, or ends.
+bool Player::leadInSought() const
+{
+    return (calcSkip & 1) && currentSlot->skipStartMs < 0 && !visWidget->leadInSemaphore.isFree();
 }
 
 // After Next and a blend the gain is settled before the start, otherwise
 // once the track runs.
 void Player::startNextAtOnce(bool gainFirst)
 {
-    waitForLeadIn();
     if (gainFirst)
         updateAGCControls();
     if (startPlaying(std::exchange(handOverFrom, nullptr), handOverPauseMs)) {
@@ -763,12 +795,6 @@ int Player::totalRemainingSeconds() const
         current = int(currentSlot->length() / 1000);
     return current + twQueued->totalSeconds() + twQueued->rowCount() * waitTicks() / 10;
 }
-
-// ---- Volume ---------------------------------------------------------------------------
-
-// ---- Gain and compressor --------------------------------------------------------------
-
-// ---- Speed ----------------------------------------------------------------------------
 
 // ---- Pause between tracks and blend ---------------------------------------------------
 
@@ -828,6 +854,9 @@ void Player::on_pbPlay_clicked()
         pauseOrResumeVideo();
         return;
     }
+    // Pressed again while the start waits for the lead-in: it starts soon.
+    if (isWaitingForLeadIn())
+        return;
     const SoundPtr sound = currentSlot->sound();
     // A sound that waits to be started (in the pause between tracks, or
     // stopped before it ever played) gets the whole start (compressor, gain,
@@ -932,10 +961,6 @@ void Player::undoAvailable(bool available)
 {
     pbUndo->setEnabled(available);
 }
-
-// ---- Columns: the history's header leads ---------------------------------------------
-
-// ---- What the outside display asks ----------------------------------------------------
 
 // ---- Videos ---------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QDockWidget>
 #include <QIcon>
 #include <QList>
@@ -120,6 +121,8 @@ public:
     SoundPtr openSound(const QString &path);
     // Starts the play line's track, passing over files that do not open;
     // with `after`, the pause after that sound's end on the engine's clock.
+    // A sound whose lead-in a scan still seeks starts once it is found (the
+    // state is STATE_STARTNEXTTRACK until then); true either way.
     bool startPlaying(const SoundPtr &after = {}, qint64 pauseMs = 0);
     // Takes a queue row into the play line (the old line row leaves first).
     bool putNextTrack(int row = 0);
@@ -143,6 +146,8 @@ public:
     PlayTrack *currentSlot = nullptr;
     PlayTrack *spareSlot = nullptr;
     QTimer *playTimer = nullptr;
+    // True while a start waits for its track's lead-in (see waitForLeadIn).
+    bool isWaitingForLeadIn() const;
     // The instrument panel's knob.
     DialKnob *volumeKnob = nullptr;
     quint32 timerTicks = 0;
@@ -419,7 +424,11 @@ private:
     void pauseSound(const SoundPtr &sound);
     void endBlend();
     void handOver(bool withPause);
-    void waitForLeadIn();
+    void waitForLeadIn(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs);
+    void pollLeadIn();
+    void takeFoundLeadIn();
+    bool leadInSought() const;
+    void startSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs);
     void loadIntoPanel();
     void prescanSlot();
     void makePreloadThread();
@@ -453,6 +462,16 @@ private:
     // pause: the next track starts that long after its end.
     SoundPtr handOverFrom;
     qint64 handOverPauseMs = 0;
+    // A start waiting for the scan to find where its sound begins.
+    struct LeadInWait
+    {
+        SoundPtr sound;
+        SoundPtr after;
+        qint64 pauseMs = 0;
+        QDeadlineTimer deadline;
+    };
+    LeadInWait leadInWait;
+    QTimer *leadInPoll = nullptr;
     PreloadThread *preloadThread = nullptr;
     quint64 preloadRequest = 0;
     QString preloadPath;

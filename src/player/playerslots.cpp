@@ -170,6 +170,7 @@ void Player::preloadNext()
 void Player::forgetPreload()
 {
     ++preloadRequest;
+    lineScanRequest = 0;
     if (preloadThread)
         preloadThread->cancel();
 }

@@ -143,7 +143,7 @@ void TestHandOver::silenceHeardIsThePause()
     queue(track);
     queue(track);
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     const int startMs = (calcSkip & 1) ? silenceMs : 0;
     QCOMPARE(player->currentSlot->position(), startMs);
     // A track's scan takes a moment; its track plays for minutes.

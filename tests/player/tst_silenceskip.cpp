@@ -1,3 +1,4 @@
+#include "eveningtick.h"
 #include "steppedengines.h"
 #include "testlibrary.h"
 #include "tonewav.h"
@@ -43,11 +44,13 @@ private slots:
     void failedScanNamedOnceWhilePlaying();
     void panelScanReportsToItsOwnTrack();
     void trackQueuedWhileThePanelStillScans();
+    void playAtOnceKeepsTheEveningGoing();
 
 private:
     QString wave(const QString &name, int toneMs, int leadMs = 0, int tailMs = 0, int amplitude = 8000);
     void makePlayer();
     void queue(const QString &path);
+    void queueIntoEmptyPlayer(const QString &path);
     void stepTo(qint64 positionMs);
 
     QTemporaryDir files;
@@ -108,6 +111,16 @@ void TestSilenceSkip::queue(const QString &path)
     player->twQueued->appendTrack(track);
 }
 
+// As a drop from a list does.
+void TestSilenceSkip::queueIntoEmptyPlayer(const QString &path)
+{
+    MusicInfoPayload payload;
+    TrackItem item;
+    item.filePath = path;
+    payload.append(item);
+    player->queueTrack(payload.toBytes());
+}
+
 void TestSilenceSkip::stepTo(qint64 positionMs)
 {
     stepSoundTo(output, player->currentSlot->sound(), positionMs);
@@ -133,11 +146,7 @@ void TestSilenceSkip::startsAtSoundAndEndsAtTail()
     const QString first = wave(QStringLiteral("first.wav"), 300);
     const QString track = wave(QStringLiteral("silences.wav"), 3000, 1500, 2000);
     if (route.startsWith(QLatin1String("play"))) {
-        MusicInfoPayload payload;
-        TrackItem item;
-        item.filePath = track;
-        payload.append(item);
-        player->queueTrack(payload.toBytes());
+        queueIntoEmptyPlayer(track);
         QCOMPARE(player->playbackState(), int(STATE_STOPPED));
         if (route == QLatin1String("playLater"))
             QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
@@ -147,6 +156,8 @@ void TestSilenceSkip::startsAtSoundAndEndsAtTail()
         queue(track);
         player->on_pbPlay_clicked();
         QCOMPARE(player->twPlay->filePathAt(0), first);
+        // Its start waits for the panel's scan to find where it begins.
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
         if (route == QLatin1String("preloaded")) {
             player->preloadNext();
             QTRY_VERIFY(player->spareSlot->hasSound());
@@ -157,7 +168,7 @@ void TestSilenceSkip::startsAtSoundAndEndsAtTail()
         QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
         player->timetick();
     }
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), track);
     QCOMPARE(player->currentSlot->position(), qint64(leadInMs));
     QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
@@ -271,11 +282,7 @@ void TestSilenceSkip::trackQueuedWhileThePanelStillScans()
     player->on_pbPlay_clicked();
     QCOMPARE(player->currentSlot->path, longTrack);
     player->twPlay->removeRow(0);
-    MusicInfoPayload payload;
-    TrackItem item;
-    item.filePath = track;
-    payload.append(item);
-    player->queueTrack(payload.toBytes());
+    queueIntoEmptyPlayer(track);
     QCOMPARE(player->currentSlot->path, track);
     QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
     QCOMPARE(player->currentSlot->skipStartMs, leadInMs);
@@ -285,6 +292,28 @@ void TestSilenceSkip::trackQueuedWhileThePanelStillScans()
     QCOMPARE(player->currentSlot->path, track);
     QCOMPARE(player->currentSlot->skipEndMs, tailStartMs);
     QCOMPARE(int(player->currentSlot->waveform()->size()), 2 * 65);
+}
+
+// A minute of silence before the sound: Play pressed right after the track
+// was queued into the empty player waits for the scan to find the sound's
+// start, without holding the window's thread while it looks.
+void TestSilenceSkip::playAtOnceKeepsTheEveningGoing()
+{
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
+    constexpr int introMs = 60000;
+    makePlayer();
+    const QString track = wave(QStringLiteral("long intro.wav"), 3000, introMs);
+    EveningTick tick;
+    tick.start();
+    queueIntoEmptyPlayer(track);
+    player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    tick.stop();
+
+    tick.print("Play at once after queueing a track with a minute of silence before its sound");
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE(player->currentSlot->position(), qint64(introMs));
 }
 
 QTEST_MAIN(TestSilenceSkip)

@@ -377,6 +377,7 @@ void TestTransport::playAfterStopFollowsTheStartRules()
     late.startOffset = 1;
     player->queueTrack(payloadOf({late}));
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->sound()->position(), qint64(1000));
     output->step(4410);
     player->on_pbStop_clicked();
