@@ -1,6 +1,7 @@
 #include "stagedrewrite.h"
 
 #include "library/librarytables.h"
+#include "library/workerconnection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,12 +13,21 @@
 
 namespace {
 
-// Staged rows per transaction: a few milliseconds of writing.
-constexpr qint64 rowsPerStep = 1000;
-// A waiting writer polls with growing sleeps, up to 25 ms apart while it has
-// waited less than 100 ms; a pause longer than that, and than the step,
-// lets it in before the next step.
-constexpr qint64 minimumPauseMs = 30;
+// A writer that finds the library locked waits for the rest of a step: each
+// step is sized from the time the last one took, so that it takes about
+// this long on this machine, however busy. The time of a step grows faster
+// than its rows now and then (a new page of the file, the journal's cache),
+// so the size grows slowly and stays small.
+constexpr qint64 stepTargetMs = 10;
+constexpr qint64 firstStepRows = 500;
+constexpr qint64 fewestStepRows = 50;
+constexpr qint64 mostStepRows = 2000;
+
+qint64 nextStepRows(qint64 rows, qint64 tookMs)
+{
+    const qint64 fitting = rows * stepTargetMs / std::max<qint64>(tookMs, 1);
+    return std::clamp(std::min(fitting, rows * 3 / 2), fewestStepRows, mostStepRows);
+}
 
 const QString stagingTable = QStringLiteral("temp.path_stage");
 
@@ -87,12 +97,10 @@ bool StagedRewrite::writeRows(const Target &target, qint64 first, qint64 last, b
 // The pages written go into the library file here, on this thread: left to
 // the next commit past the journal's limit, the player's queue store would
 // copy and sync them on the window's thread.
-void StagedRewrite::giveWay(qint64 stepMs)
+void StagedRewrite::giveWay()
 {
-    QElapsedTimer pause;
-    pause.start();
     QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-    QThread::msleep(std::max<qint64>(0, std::max(minimumPauseMs, stepMs) - pause.elapsed()));
+    giveWayToWaitingWriters();
 }
 
 bool StagedRewrite::write()
@@ -100,8 +108,9 @@ bool StagedRewrite::write()
     const bool givesWay = QThread::currentThread() != QCoreApplication::instance()->thread();
     for (qsizetype index = 0; index < targets.size(); ++index) {
         const Target &target = targets.at(index);
-        for (qint64 first = target.firstRow; first <= target.lastRow; first += rowsPerStep) {
-            const qint64 last = std::min(first + rowsPerStep - 1, target.lastRow);
+        qint64 rows = firstStepRows;
+        for (qint64 first = target.firstRow; first <= target.lastRow;) {
+            const qint64 last = std::min(first + rows - 1, target.lastRow);
             QElapsedTimer step;
             step.start();
             const bool written = db.transaction() && writeRows(target, first, last, false) && db.commit();
@@ -110,8 +119,11 @@ bool StagedRewrite::write()
                 undo(targets.mid(0, index), target, first - 1);
                 return false;
             }
+            const qint64 tookMs = step.elapsed();
             if (givesWay)
-                giveWay(step.elapsed());
+                giveWay();
+            rows = nextStepRows(last - first + 1, tookMs);
+            first = last + 1;
         }
     }
     return true;

@@ -12,8 +12,8 @@
 // a recorded play) never wait long for the library's write lock. First the
 // new value of every matching row is worked out into a staging table of the
 // connection, which only reads the library; then the rows change in short
-// transactions, with a pause after each on a worker's thread, so a waiting
-// writer gets in. When a step fails, the steps already written are undone
+// transactions, and on a worker's thread a waiting writer gets in after
+// each. When a step fails, the steps already written are undone
 // from the staging table: the rewrite lands whole or not at all.
 class StagedRewrite
 {
@@ -41,7 +41,7 @@ private:
         qint64 lastRow = -1;
     };
     bool writeRows(const Target &target, qint64 first, qint64 last, bool undo);
-    void giveWay(qint64 stepMs);
+    void giveWay();
     void undo(const QList<Target> &done, const Target &partly, qint64 writtenUpTo);
     bool stagingReady();
 
