@@ -44,7 +44,8 @@ private slots:
     void failedScanNamedOnceWhilePlaying();
     void panelScanReportsToItsOwnTrack();
     void trackQueuedWhileThePanelStillScans();
-    void playAtOnceKeepsTheEveningGoing();
+    void startAfterALongIntroKeepsTheEveningGoing_data();
+    void startAfterALongIntroKeepsTheEveningGoing();
 
 private:
     QString wave(const QString &name, int toneMs, int leadMs = 0, int tailMs = 0, int amplitude = 8000);
@@ -294,25 +295,45 @@ void TestSilenceSkip::trackQueuedWhileThePanelStillScans()
     QCOMPARE(int(player->currentSlot->waveform()->size()), 2 * 65);
 }
 
-// A minute of silence before the sound: Play pressed right after the track
-// was queued into the empty player waits for the scan to find the sound's
-// start, without holding the window's thread while it looks.
-void TestSilenceSkip::playAtOnceKeepsTheEveningGoing()
+void TestSilenceSkip::startAfterALongIntroKeepsTheEveningGoing_data()
+{
+    QTest::addColumn<bool>("handOver");
+    QTest::newRow("Play right after queueing into the empty player") << false;
+    QTest::newRow("hand-over to a track opened there") << true;
+}
+
+// A minute of silence before the sound: the start waits for the scan to
+// find where the sound begins, without holding the window's thread while it
+// looks.
+void TestSilenceSkip::startAfterALongIntroKeepsTheEveningGoing()
 {
     if (EveningTick::measuredElsewhere())
         QSKIP("Measured in a run of its own");
+    QFETCH(bool, handOver);
     constexpr int introMs = 60000;
     makePlayer();
     const QString track = wave(QStringLiteral("long intro.wav"), 3000, introMs);
     EveningTick tick;
-    tick.start();
-    queueIntoEmptyPlayer(track);
-    player->on_pbPlay_clicked();
+    if (handOver) {
+        queue(wave(QStringLiteral("first.wav"), 300));
+        queue(track);
+        player->on_pbPlay_clicked();
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+        tick.start();
+        output->step(int(player->currentSlot->length() * 44100 / 1000) + 4410);
+        QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
+        player->timetick();
+    } else {
+        tick.start();
+        queueIntoEmptyPlayer(track);
+        player->on_pbPlay_clicked();
+    }
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     tick.stop();
 
-    tick.print("Play at once after queueing a track with a minute of silence before its sound");
+    tick.print("start of a track with a minute of silence before its sound");
     QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE(player->twPlay->filePathAt(0), track);
     QCOMPARE(player->currentSlot->position(), qint64(introMs));
 }
 
