@@ -1,6 +1,7 @@
 // Importing tagged audio files: the import thread with its own library
 // connection against a bare TagLib loop over the same files, first into a
-// fresh library, then into one that already holds 100,000 tracks.
+// fresh library, then the same files handed one by one (as a playlist's
+// entries are), then into one that already holds 100,000 tracks.
 //
 //   bench_import [file count, default 2000] [library tracks, default 100000]
 #include "benchcorpus.h"
@@ -50,12 +51,12 @@ struct ImportFigures
     qint64 threadNs = 0;   // from the thread's start to its end
 };
 
-// The import as "Add Music" runs it, on the import thread, without the
-// dialog around it.
-ImportFigures importFolder(const QString &folder)
+// The import as "Add Music" (a folder) or a playlist import (its files)
+// runs it, on the import thread, without the dialog around it.
+ImportFigures importPaths(const QStringList &paths)
 {
     Importer &importer = dbAccess->importer();
-    importer.prepare({folder});
+    importer.prepare(paths);
     importer.setIncludeSubdirs(true);
     QElapsedTimer clock;
     clock.start();
@@ -127,10 +128,16 @@ int main(int argc, char **argv)
     const ImportFigures intoFresh = bestOf([&firstFolder] {
         TestLibrary fresh;
         fresh.open();
-        return importFolder(firstFolder);
+        return importPaths({firstFolder});
     });
     std::printf("files: %d files\n", fileCount);
     print("fresh_library", intoFresh, bareFirst);
+    const ImportFigures fileList = bestOf([&first] {
+        TestLibrary fresh;
+        fresh.open();
+        return importPaths(first);
+    });
+    print("file_list", fileList, bareFirst);
 
     TestLibrary large;
     if (!large.open() || !BenchCorpus::addTracks(databaseConnection, libraryTracks, QStringLiteral("/archive"))) {
@@ -140,11 +147,11 @@ int main(int argc, char **argv)
     const double bareSecond = tagLibFilesPerSecond(second);
     const ImportFigures intoLarge = bestOf([&secondFolder] {
         TestLibrary::run(QStringLiteral("DELETE FROM tracks WHERE path LIKE ?"), {secondFolder + QLatin1Char('%')});
-        return importFolder(secondFolder);
+        return importPaths({secondFolder});
     });
     std::printf("library_tracks: %d tracks\n", libraryTracks);
     print("large_library", intoLarge, bareSecond);
     std::printf("cost_per_file_large_vs_fresh: %.2f x\n",
                 (bareSecond / intoLarge.filesPerSecond) / (bareFirst / intoFresh.filesPerSecond));
-    return intoFresh.imported == fileCount && intoLarge.imported == fileCount ? 0 : 1;
+    return intoFresh.imported == fileCount && fileList.imported == fileCount && intoLarge.imported == fileCount ? 0 : 1;
 }
