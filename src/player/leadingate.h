@@ -7,8 +7,8 @@
 
 // The one permit that a track's scan holds until it knows where the track's
 // sound begins. Opening a track takes it; the scan gives it back at the end
-// of the silent lead-in and again when it ends in any way; the player takes
-// and gives it back before it starts the next track. Giving back an already
+// of the silent lead-in and again when it ends in any way; the player looks
+// on a timer whether it is free before it starts the track. Giving back an already
 // free permit does nothing, so there is never more than one, whichever
 // threads give it back at once. Any thread.
 class LeadInGate
@@ -19,8 +19,8 @@ public:
     bool take(int timeoutMs);
     void give();
     // Gives the permit back together with where the file's sound begins, so
-    // the thread that waited for it finds it at once (a queued report would
-    // reach a waiting GUI thread only after its wait).
+    // whoever finds the permit free finds the lead-in with it (a queued
+    // report could come after).
     void giveLeadIn(const QString &path, int skipStartMs);
     // The lead-in last given for this file; -1 when none was.
     int leadInOf(const QString &path) const;
