@@ -13,8 +13,8 @@
 // new value of every matching row is worked out into a staging table of the
 // connection, which only reads the library; then the rows change in short
 // transactions, and on a worker's thread a waiting writer gets in after
-// each. When a step fails, the steps already written are undone
-// from the staging table: the rewrite lands whole or not at all.
+// each. When a step fails, the steps already written are undone from the
+// staging table: the rewrite lands whole or not at all.
 class StagedRewrite
 {
 public:

@@ -8,9 +8,9 @@
 // The one permit that a track's scan holds until it knows where the track's
 // sound begins. Opening a track takes it; the scan gives it back at the end
 // of the silent lead-in and again when it ends in any way; the player looks
-// on a timer whether it is free before it starts the track. Giving back an already
-// free permit does nothing, so there is never more than one, whichever
-// threads give it back at once. Any thread.
+// on a timer whether it is free before it starts the track. Giving back an
+// already free permit does nothing, so there is never more than one,
+// whichever threads give it back at once. Any thread.
 class LeadInGate
 {
 public:

@@ -146,8 +146,6 @@ public:
     PlayTrack *currentSlot = nullptr;
     PlayTrack *spareSlot = nullptr;
     QTimer *playTimer = nullptr;
-    // True while a start waits for its track's lead-in (see waitForLeadIn).
-    bool isWaitingForLeadIn() const;
     // The instrument panel's knob.
     DialKnob *volumeKnob = nullptr;
     quint32 timerTicks = 0;
@@ -426,6 +424,8 @@ private:
     void handOver(bool withPause);
     void waitForLeadIn(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs);
     void pollLeadIn();
+    // True while a start waits for its track's lead-in.
+    bool isWaitingForLeadIn() const;
     void takeFoundLeadIn();
     bool leadInSought() const;
     void startSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs);

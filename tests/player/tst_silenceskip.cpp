@@ -44,6 +44,8 @@ private slots:
     void failedScanNamedOnceWhilePlaying();
     void panelScanReportsToItsOwnTrack();
     void trackQueuedWhileThePanelStillScans();
+    void aWaitingStartIsTakenBack_data();
+    void aWaitingStartIsTakenBack();
     void startAfterALongIntroKeepsTheEveningGoing_data();
     void startAfterALongIntroKeepsTheEveningGoing();
 
@@ -293,6 +295,39 @@ void TestSilenceSkip::trackQueuedWhileThePanelStillScans()
     QCOMPARE(player->currentSlot->path, track);
     QCOMPARE(player->currentSlot->skipEndMs, tailStartMs);
     QCOMPARE(int(player->currentSlot->waveform()->size()), 2 * 65);
+}
+
+void TestSilenceSkip::aWaitingStartIsTakenBack_data()
+{
+    QTest::addColumn<bool>("next");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("Next") << true;
+}
+
+// Stop or Next pressed while the start still waits for the scan to find
+// where the sound begins: the track it waited for is not started later.
+void TestSilenceSkip::aWaitingStartIsTakenBack()
+{
+    QFETCH(bool, next);
+    makePlayer();
+    const QString nextTrack = wave(QStringLiteral("first.wav"), 300);
+    queue(wave(QStringLiteral("long intro.wav"), 3000, 60000));
+    queue(nextTrack);
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
+    const SoundPtr waiting = player->currentSlot->sound();
+    QVERIFY(waiting);
+    if (next) {
+        player->on_pbNext_clicked();
+        player->timetick();
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+        QCOMPARE(player->twPlay->filePathAt(0), nextTrack);
+    } else {
+        player->on_pbStop_clicked();
+    }
+    QTest::qWait(VisWidget::leadInWaitMs + 200);
+    QVERIFY(waiting->isPaused());
+    QCOMPARE(player->playbackState(), next ? int(STATE_PLAYING) : int(STATE_STOPPED));
 }
 
 void TestSilenceSkip::startAfterALongIntroKeepsTheEveningGoing_data()
