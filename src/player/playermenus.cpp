@@ -191,11 +191,9 @@ void Player::playNow(int row)
     if (!checkAudioDevice())
         return;
     clearWaveAndCover();
-    failedStarts = 0;
-    const bool opened = putNextTrack(row);
-    if (!opened && !twPlay->filePathAt(0).isEmpty())
-        nameUnplayable(twPlay->filePathAt(0));
-    if (!opened || !startPlaying())
+    // Its sound opens on the way: one failure is the last the start takes.
+    failedStarts = unplayableLimit - 1;
+    if (!putNextTrack(row) || !startPlaying())
         showFailedStart();
 }
 

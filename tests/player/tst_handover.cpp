@@ -99,8 +99,11 @@ void TestHandOver::queue(const QString &path)
 }
 
 // Without preloading, the ticks never come to the once-a-second preload.
+// A sound opens within a tick on any machine this evening plays on: the
+// stepped output's time waits for it.
 void TestHandOver::tick()
 {
+    QTRY_VERIFY(!player->isOpeningSound());
     output->step(tickFrames);
     QCoreApplication::processEvents();
     if (!preloading)
@@ -164,7 +167,7 @@ void TestHandOver::silenceHeardIsThePause()
     const double silenceHeardMs = double(bFirst - 1 - aEnd) * 1000.0 / SteppedEngine::rate;
     QVERIFY2(qAbs(silenceHeardMs - expectedMs) <= 5.0,
              qPrintable(QStringLiteral("%1 ms heard, %2 ms set").arg(silenceHeardMs).arg(expectedMs)));
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), track);
     QVERIFY(player->twQueued->isEmpty());
 }
@@ -193,6 +196,7 @@ void TestHandOver::theDjDuringThePause()
     queue(track);
     player->twQueued->appendTrack(TrackItem::stopMarker(NTableWidget::StopMarkerId));
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     player->preloadNext();
     QTRY_VERIFY(player->spareSlot->hasSound());
     playAndTick(500);
@@ -207,7 +211,7 @@ void TestHandOver::theDjDuringThePause()
         aEnd += SteppedEngine::frames(3000);
     }
     playAndTick(600);
-    QCOMPARE(player->playbackState(), action == QLatin1String("marker") ? int(STATE_EMPTY) : int(STATE_WAITING));
+    QTRY_COMPARE(player->playbackState(), action == QLatin1String("marker") ? int(STATE_EMPTY) : int(STATE_WAITING));
     int expectedMs = 2000;
     if (action == QLatin1String("stop")) {
         player->on_pbStop_clicked();
@@ -233,7 +237,7 @@ void TestHandOver::theDjDuringThePause()
         QCOMPARE(bFirst - 1 - aEnd, SteppedEngine::frames(expectedMs));
     }
     if (action == QLatin1String("stop") || action == QLatin1String("single")) {
-        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+        QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
         QCOMPARE(player->currentSlot->position(), 0);
     }
     if (action == QLatin1String("marker"))

@@ -278,7 +278,7 @@ void TestRealOutput::deviceGoneMidTrack()
     QVERIFY2(told.size() == 1 && told[0].contains(QLatin1String("\"hall\"")), qPrintable(told.join(QLatin1Char('|'))));
     // Nothing goes on by itself while the device is away.
     QTest::qWait(500);
-    QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    QTRY_COMPARE(player->playbackState(), int(STATE_ERROR));
     QCOMPARE(player->twPlay->filePathAt(0), six);
 
     QVERIFY(sinks->loadSink(playOn));
