@@ -166,9 +166,9 @@ public:
     // endUndoGroup keeps them single when no group entry follows.
     void beginUndoGroup() { undoHandler.beginGroup(); }
     void endUndoGroup() { undoHandler.endGroup(); }
-    // Rows were inserted at `row` without an undo entry: the entries at and
-    // below it follow their tracks.
-    void shiftUndoRowsFrom(int row, int count) { undoHandler.shiftRows(count, row); }
+    // A track came into `row` without an undo entry (from the history or
+    // the play line): every entry keeps naming its own tracks.
+    void shiftUndoRowsFrom(int row) { undoHandler.rowInserted(row); }
 
     virtual void updateScrollBar();
     void scrollToEnd();

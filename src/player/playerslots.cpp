@@ -53,7 +53,7 @@ void Player::requeueHistoryRows(const QList<int> &rows)
             continue;
         const int end = twQueued->rowCount();
         twQueued->insertRowItems(end, items);
-        twQueued->shiftUndoRowsFrom(end, 1);
+        twQueued->shiftUndoRowsFrom(end);
     }
     twQueued->renumberRows();
     twQueued->saveQueue();
