@@ -256,11 +256,12 @@ bool Player::putNextTrack(int row)
     twQueued->shiftUndoRows(row);
     if (taken.isEmpty())
         return false;
-    // The stored queue never still holds the track that left it.
-    twQueued->saveQueue();
     renewKeyboardGrab();
     NTableWidget::resetItemColors(taken);
     twPlay->setLineItems(taken);
+    // Stored at once with the track in the line first: a crash during it
+    // must bring it back.
+    twQueued->saveQueue();
     currentGainBox->setEnabled(true);
     const QString path = twPlay->filePathAt(0);
     scanStarted = false;

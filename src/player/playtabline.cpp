@@ -224,6 +224,12 @@ void PlayTabLine::setState(int state)
         playingItem = item(0, IconColumn);
         setInteractive(false);
         break;
+    case STATE_WAITING:
+        // The track in the line is the one the pause leads to: a drop would
+        // put it out of the line with no place to go.
+        playingItem = nullptr;
+        setInteractive(false);
+        break;
     default:
         break;
     }

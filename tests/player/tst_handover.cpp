@@ -4,6 +4,7 @@
 #include "tonewav.h"
 
 #include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "frame/qnsettings.h"
 #include "frame/trackitem.h"
 #include "player/ntablewidget.h"
@@ -11,7 +12,9 @@
 #include "player/playtabline.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +38,7 @@ private slots:
     void silenceHeardIsThePause();
     void theDjDuringThePause_data();
     void theDjDuringThePause();
+    void aQueueRowDroppedOntoTheLineInThePause();
 
 private:
     static constexpr int toneMs = 1000;
@@ -238,6 +242,43 @@ void TestHandOver::theDjDuringThePause()
     }
     if (action == QLatin1String("marker"))
         QCOMPARE(player->twPlay->item(0, NTableWidget::TitleColumn)->text(), QStringLiteral("-- Stop here --"));
+}
+
+// A plays, B waits in the line for the pause to end, C is queued: C
+// dragged onto the line then is refused. B stays and plays after the
+// pause, C stays queued, and the evening goes on.
+void TestHandOver::aQueueRowDroppedOntoTheLineInThePause()
+{
+    player->pauseTicks = 20;
+    const QString a = writeToneWav(files.filePath(QStringLiteral("a.wav")), toneMs);
+    const QString b = writeToneWav(files.filePath(QStringLiteral("b.wav")), toneMs);
+    const QString c = writeToneWav(files.filePath(QStringLiteral("c.wav")), toneMs);
+    for (const QString &path : {a, b, c})
+        queue(path);
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->currentSlot->path, a);
+    playAndTick(toneMs + 300);
+    QCOMPARE(player->playbackState(), int(STATE_WAITING));
+    QCOMPARE(player->twPlay->filePathAt(0), b);
+
+    QByteArray payload;
+    QString label;
+    QString longest;
+    QCOMPARE(player->twQueued->encodeRows({0}, payload, label, longest), 1);
+    QMimeData mime;
+    mime.setData(MusicInfoPayload::mimeType, payload);
+    const QPoint at(5, 5);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    player->twPlay->handleDrop(&drop, at);
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(player->twPlay->filePathAt(0), b);
+    QCOMPARE(player->twQueued->rowCount(), 1);
+    QCOMPARE(player->twQueued->filePathAt(0), c);
+
+    playAndTick(2500);
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->currentSlot->path, b);
+    QCOMPARE(player->twQueued->filePathAt(0), c);
 }
 
 QTEST_MAIN(TestHandOver)
