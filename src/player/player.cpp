@@ -484,10 +484,12 @@ void Player::scheduleNextStart()
     const int now = state.load();
     const SoundPtr playing = currentSlot->sound();
     if (const SoundPtr next = spareSlot->sound()) {
-        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing
-                                      && spareSlot->path == twQueued->filePathAt(0);
+        const bool stillNext = spareSlot->path == twQueued->filePathAt(0);
+        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing && stillNext;
         if (waitsOnThisTrack)
             armStart(spareSlot, next, twQueued, playing, qint64(waitTicks()) * 100);
+        else if (!stillNext && !next->isPaused())
+            dropStartedSpare();
         else
             cancelScheduledStart(next);
     }
@@ -527,6 +529,15 @@ void Player::cancelScheduledStart(const SoundPtr &sound)
 {
     if (sound->isStartPending())
         sound->setPaused(true);
+}
+
+// The engine started the preloaded track when the one before ended, and the
+// DJ took it out of the queue before the tick's hand-over: it stops at once,
+// and the hand-over starts the queue's new first track.
+void Player::dropStartedSpare()
+{
+    spareSlot->reset();
+    publishPlayingFiles();
 }
 
 void Player::installStopReceiver(const SoundPtr &sound)

@@ -418,6 +418,7 @@ private:
     void armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget *table, const SoundPtr &after,
                   qint64 pauseMs);
     static void cancelScheduledStart(const SoundPtr &sound);
+    void dropStartedSpare();
     void installStopReceiver(const SoundPtr &sound);
     void pauseSound(const SoundPtr &sound);
     void endBlend();

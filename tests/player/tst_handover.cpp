@@ -39,6 +39,7 @@ private slots:
     void theDjDuringThePause_data();
     void theDjDuringThePause();
     void aQueueRowDroppedOntoTheLineInThePause();
+    void theNextTrackTakenOutJustAfterTheEnd();
 
 private:
     static constexpr int toneMs = 1000;
@@ -279,6 +280,34 @@ void TestHandOver::aQueueRowDroppedOntoTheLineInThePause()
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->path, b);
     QCOMPARE(player->twQueued->filePathAt(0), c);
+}
+
+// Without a pause the engine starts B the moment A ends. B taken out of the
+// queue before the tick's hand-over stops at once; C follows.
+void TestHandOver::theNextTrackTakenOutJustAfterTheEnd()
+{
+    player->pauseTicks = 0;
+    const QString a = writeToneWav(files.filePath(QStringLiteral("a.wav")), toneMs);
+    const QString b = writeToneWav(files.filePath(QStringLiteral("b.wav")), toneMs);
+    const QString c = writeToneWav(files.filePath(QStringLiteral("c.wav")), toneMs);
+    for (const QString &path : {a, b, c})
+        queue(path);
+    player->on_pbPlay_clicked();
+    player->preloadNext();
+    QTRY_VERIFY(player->spareSlot->hasSound());
+    playAndTick(500);
+    const SoundPtr armed = player->spareSlot->sound();
+    QCOMPARE(player->spareSlot->path, b);
+    QVERIFY(armed->isStartPending());
+    output->step(SteppedEngine::frames(toneMs - 500 + 50));
+    QVERIFY(!armed->isPaused());
+
+    player->twQueued->removeRow(0);
+    QTRY_VERIFY(armed->isFinished());
+    tick();
+    QCOMPARE(player->currentSlot->path, c);
+    output->step(tickFrames);
+    QVERIFY(player->isPlaying());
 }
 
 QTEST_MAIN(TestHandOver)
