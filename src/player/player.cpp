@@ -24,6 +24,7 @@
 #include "library/tags/updatetagthread.h"
 
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -389,10 +390,8 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
                 break;
         }
         nameUnplayable(currentSlot->path);
-        // A vanished drive fails every file: stop before the queue empties.
-        if (++failedStarts >= unplayableLimit)
+        if (!passOverUnplayable())
             return false;
-        putNextTrack(0);
     }
     failedStarts = 0;
     if (!scanStarted)
@@ -555,6 +554,23 @@ void Player::nameUnplayable(const QString &path)
 {
     auto *box = new FlashMessageBox(tr("Cannot play %1").arg(path), window());
     box->show();
+}
+
+// A track whose file is missing (a drive not mounted yet) is never thrown
+// away: it waits at the head of the queue and plays once its file is back.
+// Another file that does not open is dropped, and as a vanished drive fails
+// every file, the player stops after a few of those before the queue empties.
+bool Player::passOverUnplayable()
+{
+    if (!QFileInfo::exists(twPlay->filePathAt(0)))
+        requeueMissingLineTrack();
+    else if (++failedStarts >= unplayableLimit)
+        return false;
+    const int row = twQueued->firstPlayableRow();
+    if (row < 0)
+        return false;
+    putNextTrack(row);
+    return true;
 }
 
 bool Player::isPlaying() const

@@ -285,6 +285,18 @@ bool Player::putNextTrack(int row)
     return currentSlot->hasSound() || currentSlot->isVideo;
 }
 
+void Player::requeueMissingLineTrack()
+{
+    const QList<QTableWidgetItem *> items = twPlay->takeRow(0);
+    if (items.isEmpty())
+        return;
+    twQueued->insertRowItems(0, items);
+    twQueued->shiftUndoRowsFrom(0);
+    twQueued->setFileMissing(0, true);
+    twQueued->renumberRows();
+    twQueued->saveQueue();
+}
+
 void Player::playItemAdded()
 {
     setState(STATE_STOPPED);
