@@ -217,6 +217,7 @@ void PlayTabLine::setState(int state)
     switch (state) {
     case STATE_EMPTY:
     case STATE_STOPPED:
+    case STATE_ERROR:
         playingItem = nullptr;
         setInteractive(true);
         break;
