@@ -562,15 +562,19 @@ void Player::nameUnplayable(const QString &path)
 // every file, the player stops after a few of those before the queue empties.
 bool Player::passOverUnplayable()
 {
-    if (!QFileInfo::exists(twPlay->filePathAt(0)))
+    const bool missing = !QFileInfo::exists(twPlay->filePathAt(0));
+    if (missing)
         requeueMissingLineTrack();
     else if (++failedStarts >= unplayableLimit)
         return false;
     const int row = twQueued->firstPlayableRow();
-    if (row < 0)
-        return false;
-    putNextTrack(row);
-    return true;
+    if (row >= 0) {
+        putNextTrack(row);
+        return true;
+    }
+    if (!missing)
+        qDeleteAll(twPlay->takeRow(0));
+    return false;
 }
 
 bool Player::isPlaying() const

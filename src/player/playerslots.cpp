@@ -22,9 +22,11 @@ constexpr quint32 playedThresholdTicks = 150;
 
 } // namespace
 
+// A queue of tracks whose files are missing waits for them: the file starts
+// as in an empty player.
 void Player::queueFile(const QString &path)
 {
-    const bool wasEmpty = twPlay->isEmpty() && twQueued->isEmpty();
+    const bool wasEmpty = twPlay->isEmpty() && twQueued->firstPlayableRow() < 0;
     twQueued->appendTrack(NTableWidget::fileTrack(path));
     twQueued->saveQueue();
     // Queued, not called: before the event loop runs, the panel may never

@@ -108,8 +108,9 @@ bool isGone(const UndoItem &item)
 }
 
 // Fits the entry to the track inserted (or taken) at `row` of the table as
-// the entry left it, and returns the changed track's row in the table as the entry found it: -1
-// when the entry brought the taken track in, and the entry is marked to go.
+// the entry left it, and returns the track's row in the table as the entry
+// found it: -1 when the entry brought the taken track in, and the entry is
+// marked to go.
 int followChange(UndoItem &item, int row, bool taken)
 {
     if (item.isGroup()) {
