@@ -118,9 +118,11 @@ void TestRealOutput::startNeverLouderThanTheKnob()
         },
         5000));
     const double shown = knobShows(*player->volumeKnob);
+    const double loudness = std::pow(shown, 1 / 0.67);
     const int loudest = soFar.peak(first, first + firstMs);
-    qInfo("first 200 ms of sound: loudest sample %d, knob shows %.3f (%.0f)", loudest, shown, shown * toneAmplitude);
-    QVERIFY2(loudest <= shown * toneAmplitude * 1.03 + 16,
+    qInfo("first 200 ms of sound: loudest sample %d, knob shows %.3f (%.0f)", loudest, shown,
+          loudness * toneAmplitude);
+    QVERIFY2(loudest <= loudness * toneAmplitude * 1.03 + 16,
              qPrintable(QStringLiteral("sample %1 with the knob at %2").arg(loudest).arg(shown, 0, 'f', 3)));
 
     // The knob reaches the stored volume, and the sound with it.
