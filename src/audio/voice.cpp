@@ -173,7 +173,7 @@ void Voice::startAfter(std::shared_ptr<Voice> previous, qint64 gapFrames)
 bool Voice::armStart(qint64 positionMs, float volume, float pan, std::shared_ptr<Voice> previous, qint64 gapFrames)
 {
     const std::lock_guard lock(mutex);
-    if (state != State::Playing || !paused || previous.get() == this)
+    if (!canBeScheduledAfter(previous.get()))
         return false;
     volumeValue = clampedOr(volume, 0.0f, 4.0f, volumeValue);
     panValue = clampedOr(pan, -1.0f, 1.0f, panValue);
@@ -184,9 +184,15 @@ bool Voice::armStart(qint64 positionMs, float volume, float pan, std::shared_ptr
     return scheduleStart(std::move(previous), gapFrames);
 }
 
+// A voice that plays goes on as it is.
+bool Voice::canBeScheduledAfter(const Voice *previous) const
+{
+    return state == State::Playing && paused && previous != this;
+}
+
 bool Voice::scheduleStart(std::shared_ptr<Voice> previous, qint64 gapFrames)
 {
-    if (state != State::Playing || !paused || previous.get() == this)
+    if (!canBeScheduledAfter(previous.get()))
         return false;
     startPending = previous != nullptr;
     paused = startPending;

@@ -99,6 +99,7 @@ private:
 
     qint64 sourceFrameAt(qint64 ms) const;
     void seekTo(qint64 frame);
+    bool canBeScheduledAfter(const Voice *previous) const;
     bool scheduleStart(std::shared_ptr<Voice> previous, qint64 gapFrames);
     double sourceFramesPerOutputFrame() const;
     qint64 scheduledStartClock() const;
