@@ -355,6 +355,10 @@ private:
     void renamePlaylist(QTreeWidgetItem *item);
     void renamePlaylistFolder(QTreeWidgetItem *item);
     void putTextBack(QTreeWidgetItem *item, const QString &text);
+    // Why `name` cannot name a file or folder (ending in `suffix`) in
+    // `folder`; empty when it can.
+    static QString fileNameRefusal(const QString &name, const QString &folder, const QString &suffix);
+    void tellRenameRefused(const QString &name, const QString &reason);
     void tellRenameRefused(const QString &name, const QSqlError &error);
 
     // ---- Collections and playlist files -------------------------------------------

@@ -10,6 +10,7 @@
 #include "library/librarytables.h"
 
 #include <QDrag>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -311,8 +312,18 @@ int TreeWidget::encodeItemTracks(const QTreeWidgetItem *item, int kind, int, QBy
 bool TreeWidget::movePlaylistFile(const QString &file, QString &folder, QWidget *parent)
 {
     folder += QFileInfo(file).fileName();
-    if (file.isEmpty() || QFileInfo::exists(folder) || !QFile::rename(file, folder))
+    const QString target = QFileInfo(folder).canonicalFilePath();
+    if (file.isEmpty() || (!target.isEmpty() && target == QFileInfo(file).canonicalFilePath()))
         return false;
+    const auto tellRefused = [&](const QString &reason) {
+        const QString text = tr("The playlist \"%1\" could not be moved, and it stays where it was: %2")
+                                 .arg(QFileInfo(file).completeBaseName(), reason);
+        (new FlashMessageBox(text, parent ? parent->window() : nullptr))->show();
+        return false;
+    };
+    const QString refusal = renameOnDisk(file, folder);
+    if (!refusal.isEmpty())
+        return tellRefused(refusal);
     QSqlQuery update(databaseConnection);
     update.prepare(QStringLiteral("UPDATE playlists SET filepath = ? WHERE filepath = ?"));
     update.addBindValue(folder);
@@ -322,11 +333,20 @@ bool TreeWidget::movePlaylistFile(const QString &file, QString &folder, QWidget 
     // A row left on the old path is deleted at the next start as a playlist
     // whose file is gone: the file goes back to it.
     QFile::rename(folder, file);
-    const QString text = tr("The playlist \"%1\" could not be moved: the library refused the change, and the file "
-                            "stays where it was.\n%2")
-                             .arg(QFileInfo(file).completeBaseName(), update.lastError().text());
-    (new FlashMessageBox(text, parent ? parent->window() : nullptr))->show();
-    return false;
+    return tellRefused(tr("the library refused the change.\n%1").arg(update.lastError().text()));
+}
+
+// QFile::rename refuses to replace a file, QDir::rename may replace an empty
+// folder: both are asked only once nothing is there.
+QString TreeWidget::renameOnDisk(const QString &from, const QString &to)
+{
+    const QFileInfo target(to);
+    if (target.exists() || target.isSymLink())
+        return tr("a file or folder named \"%1\" is already there").arg(target.fileName());
+    if (QFileInfo(from).isDir())
+        return QDir().rename(from, to) ? QString() : tr("the file system refused the new name");
+    QFile file(from);
+    return file.rename(to) ? QString() : file.errorString();
 }
 
 // ---- Drag and drop ---------------------------------------------------------------------
