@@ -139,6 +139,8 @@ private slots:
     void renamedPlaylistKeepsItsSuffix();
     void playlistNameAndFileChangeTogether_data();
     void playlistNameAndFileChangeTogether();
+    void playlistFolderRenamesWholeOrTold_data();
+    void playlistFolderRenamesWholeOrTold();
     void refusedRenamesKeepTheOldName_data();
     void refusedRenamesKeepTheOldName();
     void globalReplaceMarksMissingThenReloads();
@@ -852,6 +854,37 @@ void TestNavigatorMenus::playlistNameAndFileChangeTogether()
     QSqlQuery rows = TestLibrary::run(QStringLiteral("SELECT name, filepath FROM playlists"));
     while (rows.next())
         QCOMPARE(rows.value(0).toString(), QFileInfo(rows.value(1).toString()).completeBaseName());
+}
+
+void TestNavigatorMenus::playlistFolderRenamesWholeOrTold_data()
+{
+    QTest::addColumn<QString>("text");    // typed into the folder's entry
+    QTest::addColumn<QString>("folder");  // the folder's name afterwards
+    QTest::addColumn<QString>("told");    // in the red box; empty: no box
+    QTest::newRow("a free name") << "Sets 2" << "Sets 2" << "";
+    QTest::newRow("a file of that name beside it") << "Late.m3u" << "Sets"
+                                                   << "named \"Late.m3u\" is already there";
+    QTest::newRow("a line break") << "Sets\n2" << "Sets" << "control characters";
+}
+
+void TestNavigatorMenus::playlistFolderRenamesWholeOrTold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folder);
+    QFETCH(QString, told);
+    startOnLibrary();
+    const QString early = fixture->playlists() + "/" + folder + "/Early.m3u";
+    QTreeWidgetItem *sets = entry(TreeWidget::Playlists, "Sets");
+    sets->setText(0, text);
+    QCOMPARE(sets->text(0), folder);
+    QCOMPARE(sets->data(1, Qt::UserRole).toString(), fixture->playlists() + "/" + folder + "/");
+    QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name='Early'").toString(), early);
+    QVERIFY(QFileInfo::exists(early));
+    QVERIFY(QFileInfo(fixture->playlists() + "/Late.m3u").isFile());
+    QVERIFY2(told.isEmpty() ? fixture->flashTexts().isEmpty() : fixture->flashTexts().contains(told),
+             qPrintable(fixture->flashTexts()));
+    fixture->restart();
+    QCOMPARE(entry(TreeWidget::Playlists, "Early")->parent()->text(0), folder);
 }
 
 void TestNavigatorMenus::refusedRenamesKeepTheOldName_data()
