@@ -359,7 +359,6 @@ private:
     // `folder`; empty when it can.
     static QString fileNameRefusal(const QString &name, const QString &folder, const QString &suffix);
     void tellRenameRefused(const QString &name, const QString &reason);
-    void tellRenameRefused(const QString &name, const QSqlError &error);
 
     // ---- Collections and playlist files -------------------------------------------
     // A collection entry at the end of Collections, not taken for a rename.

@@ -822,7 +822,7 @@ void MusicTree::renamePlaylist(QTreeWidgetItem *item)
     if (newFile != oldFile)
         QFile::rename(newFile, oldFile);
     putTextBack(item, oldName);
-    tellRenameRefused(oldName, update.lastError());
+    tellRenameRefused(oldName, TreeWidget::libraryRefusal(update.lastError()));
 }
 
 QString MusicTree::fileNameRefusal(const QString &name, const QString &folder, const QString &suffix)
@@ -843,11 +843,6 @@ void MusicTree::tellRenameRefused(const QString &name, const QString &reason)
 {
     const QString text = tr("\"%1\" could not be renamed, and the old name stays: %2").arg(name, reason);
     (new FlashMessageBox(text, window()))->show();
-}
-
-void MusicTree::tellRenameRefused(const QString &name, const QSqlError &error)
-{
-    tellRenameRefused(name, tr("the library refused the change.\n%1").arg(error.text()));
 }
 
 void MusicTree::renamePlaylistFolder(QTreeWidgetItem *item)
@@ -881,7 +876,7 @@ void MusicTree::renamePlaylistFolder(QTreeWidgetItem *item)
     if (!update.exec()) {
         QDir().rename(newPath, oldPath);
         putTextBack(item, oldName);
-        tellRenameRefused(oldName, update.lastError());
+        tellRenameRefused(oldName, TreeWidget::libraryRefusal(update.lastError()));
         return;
     }
     const QSignalBlocker blocker(ui->treeWidget);

@@ -333,7 +333,12 @@ bool TreeWidget::movePlaylistFile(const QString &file, QString &folder, QWidget 
     // A row left on the old path is deleted at the next start as a playlist
     // whose file is gone: the file goes back to it.
     QFile::rename(folder, file);
-    return tellRefused(tr("the library refused the change.\n%1").arg(update.lastError().text()));
+    return tellRefused(libraryRefusal(update.lastError()));
+}
+
+QString TreeWidget::libraryRefusal(const QSqlError &error)
+{
+    return tr("the library refused the change.\n%1").arg(error.text());
 }
 
 // QFile::rename refuses to replace a file, QDir::rename may replace an empty

@@ -19,6 +19,7 @@ class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
 class QPixmap;
+class QSqlError;
 
 // The tree inside the navigator: seven fixed branches, four special entries
 // that start an action, their colours, the expanded entries kept between
@@ -77,6 +78,8 @@ public:
     // Gives a playlist file or folder the path `to` (no trailing '/'), never
     // over anything already there. Empty when done, otherwise why not.
     static QString renameOnDisk(const QString &from, const QString &to);
+    // Why a playlist's row could not change, for the red box.
+    static QString libraryRefusal(const QSqlError &error);
 
     // Stores the tracks (by library id, in payload order) dropped on an
     // existing collection table; false when the library refused them.

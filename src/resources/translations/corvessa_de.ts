@@ -728,12 +728,6 @@ Drücken Sie Abspielen, sobald es wieder da ist, oder wählen Sie ein anderes Ge
         <translation>„%1“ konnte nicht umbenannt werden, der alte Name bleibt: %2</translation>
     </message>
     <message>
-        <source>the library refused the change.
-%1</source>
-        <translation>die Bibliothek hat die Änderung abgelehnt.
-%1</translation>
-    </message>
-    <message>
         <source>The folder &quot;%1&quot; could not be created: %2</source>
         <translation>Der Ordner „%1“ konnte nicht angelegt werden: %2</translation>
     </message>
