@@ -29,7 +29,18 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace {
+
+bool isSameFile(const QString &one, const QString &other)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(one).constData(), &first) == 0
+           && ::stat(QFile::encodeName(other).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
 
 const char *const branchCaptions[] = {
     QT_TRANSLATE_NOOP("TreeWidget", "Searches"),  QT_TRANSLATE_NOOP("TreeWidget", "Collections"),
@@ -312,8 +323,7 @@ int TreeWidget::encodeItemTracks(const QTreeWidgetItem *item, int kind, int, QBy
 bool TreeWidget::movePlaylistFile(const QString &file, QString &folder, QWidget *parent)
 {
     folder += QFileInfo(file).fileName();
-    const QString target = QFileInfo(folder).canonicalFilePath();
-    if (file.isEmpty() || (!target.isEmpty() && target == QFileInfo(file).canonicalFilePath()))
+    if (file.isEmpty() || isSameFile(file, folder))
         return false;
     const auto tellRefused = [&](const QString &reason) {
         const QString text = tr("The playlist \"%1\" could not be moved, and it stays where it was: %2")
@@ -342,11 +352,13 @@ QString TreeWidget::libraryRefusal(const QSqlError &error)
 }
 
 // QFile::rename refuses to replace a file, QDir::rename may replace an empty
-// folder: both are asked only once nothing is there.
+// folder: both are asked only once nothing is there. On a disk that ignores
+// case (a stick), "late" is already there as "Late": a change of case only
+// is a rename all the same.
 QString TreeWidget::renameOnDisk(const QString &from, const QString &to)
 {
     const QFileInfo target(to);
-    if (target.exists() || target.isSymLink())
+    if ((target.exists() || target.isSymLink()) && !isSameFile(from, to))
         return tr("a file or folder named \"%1\" is already there").arg(target.fileName());
     if (QFileInfo(from).isDir())
         return QDir().rename(from, to) ? QString() : tr("the file system refused the new name");

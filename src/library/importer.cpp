@@ -362,8 +362,11 @@ void Importer::importDirectoryTree(const QString &dir, bool recursive)
 // counted among the files the import could not add.
 void Importer::listUndecodableFiles(const QStringList &folders, bool recursive)
 {
-    for (const QString &folder : folders)
+    for (const QString &folder : folders) {
+        if (cancelled())
+            break;
         failures += filesWithUndecodableNames(folder, recursive);
+    }
     charge(split.walk);
 }
 
