@@ -9,8 +9,8 @@
 #include "browser/musictree.h"
 #include "library/librarytables.h"
 
-#include <QDrag>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>

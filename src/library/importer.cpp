@@ -336,9 +336,9 @@ void Importer::importDirectoryTree(const QString &dir, bool recursive)
             }
             while (!stopped && ahead.pending() > 0)
                 stopped = insertOldest();
-            if (!stopped)
-                listUndecodableFiles(recursive ? folders : QStringList{root}, recursive);
         }
+        // Outside the insert group: a play recorded meanwhile need not wait.
+        listUndecodableFiles(recursive ? folders : QStringList{root}, recursive);
 
         if (total == 0) {
             queueTableDrop(statements.db, table);
