@@ -342,13 +342,15 @@ bool giveRawName(const QString &path, const QByteArray &name)
 void TestImport::undecodableNamesAreListedAndCounted_data()
 {
     QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<bool>("onThread");           // with the progress dialog
     QTest::addColumn<QStringList>("unreadable");  // below the imported folder, as Qt shows them
     const QString cafe = QFile::decodeName("caf\xe9");
     const QString ete = QFile::decodeName("\xe9t\xe9.mp3");
-    QTest::newRow("with sub-folders") << true
-                                      << QStringList{"/" + ete, "/" + cafe + "/b.mp3", "/" + cafe + "/deeper/c.mp3",
-                                                     "/ok/" + QFile::decodeName("d\xe9.mp3")};
-    QTest::newRow("the folder alone") << false << QStringList{"/" + ete};
+    const QStringList all{"/" + ete, "/" + cafe + "/b.mp3", "/" + cafe + "/deeper/c.mp3",
+                          "/ok/" + QFile::decodeName("d\xe9.mp3")};
+    QTest::newRow("with sub-folders") << true << false << all;
+    QTest::newRow("with sub-folders, on the import thread") << true << true << all;
+    QTest::newRow("the folder alone") << false << false << QStringList{"/" + ete};
 }
 
 // music/ tango.mp3 \xe9t\xe9.mp3   music/caf\xe9/ b.mp3 cover.jpg
@@ -358,6 +360,7 @@ void TestImport::undecodableNamesAreListedAndCounted_data()
 void TestImport::undecodableNamesAreListedAndCounted()
 {
     QFETCH(bool, subfolders);
+    QFETCH(bool, onThread);
     QFETCH(QStringList, unreadable);
     for (const char *file : {"/tango.mp3", "/ete.mp3", "/cafe/b.mp3", "/cafe/deeper/c.mp3", "/ok/de.mp3"})
         QVERIFY(copyFixture(QStringLiteral("tango.mp3"), root + QLatin1String(file)));
@@ -373,15 +376,23 @@ void TestImport::undecodableNamesAreListedAndCounted()
     dbAccess->setIncludeSubdirs(subfolders);
 
     for (int run = 0; run < 2; ++run) {
-        ModalAnswer answer(QMessageBox::Ok);
-        dbAccess->importPaths({root}, true);
+        QString warning;
+        ModalAnswer answer([&warning](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                warning = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+            pressFinishWhenEnabled(modal);
+            return false;
+        });
+        dbAccess->importPaths({root}, !onThread);
         QStringList failed = dbAccess->importer().failedFiles();
         failed.sort();
         QCOMPARE(failed, expected);
         QCOMPARE(dbAccess->importedCount() + dbAccess->skippedCount() + failed.size(), found);
         QCOMPARE(dbAccess->importedCount(), run == 0 ? 1 : 0);
         for (const QString &file : std::as_const(expected))
-            QVERIFY2(answer.text.contains(file), qPrintable(answer.text));
+            QVERIFY2(warning.contains(file), qPrintable(warning));
     }
     QCOMPARE(trackCount(), 1);
 }
