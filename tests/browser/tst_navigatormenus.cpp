@@ -657,7 +657,7 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     // The pre-listen player lets go of the keyboard before each dialog opens.
     QSignalSpy typing(navigator, &MusicTree::signal_typingDialogOpens);
     QList<qsizetype> releasedBefore;
-    for (const QString &name : {QStringLiteral("Tänze [2]"), QStringLiteral("x/y")}) {
+    for (const QString &name : {QStringLiteral("Tänze [2]"), QStringLiteral("x/y"), QStringLiteral("x\ty")}) {
         ModalAnswer type([&](QWidget *modal) {
             releasedBefore << typing.size();
             modal->findChild<QLineEdit *>()->setText(name);
@@ -672,7 +672,11 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     QCOMPARE(int(made->flags()), int(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEditable));
     QVERIFY(QFileInfo(fixture->playlists() + "/Sets/Tänze [2]").isDir());
     QVERIFY(!entry(TreeWidget::Playlists, "x/y"));
-    QVERIFY(!QFileInfo::exists(fixture->playlists() + "/Sets/x"));
+    QVERIFY(!entry(TreeWidget::Playlists, "x\ty"));
+    QCOMPARE(QDir(fixture->playlists() + "/Sets").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"Tänze [2]"});
+    for (const char *reason : {"cannot hold \"/\"", "control characters"})
+        QVERIFY2(fixture->flashTexts().contains(QLatin1String(reason)), qPrintable(fixture->flashTexts()));
 
     ModalAnswer type([&](QWidget *modal) {
         releasedBefore << typing.size();
@@ -686,7 +690,7 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name='Empty'").toString(), file);
     QVERIFY(entry(TreeWidget::Playlists, "Empty"));
     QCOMPARE(navigator->lastQueryName, QStringLiteral("Empty"));
-    QCOMPARE(releasedBefore, QList<qsizetype>({1, 2, 3}));
+    QCOMPARE(releasedBefore, QList<qsizetype>({1, 2, 3, 4}));
 }
 
 void TestNavigatorMenus::collectionRenames_data()
