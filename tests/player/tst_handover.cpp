@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <tuple>
+
 // The pause between two tracks as the dancers hear it, on a stepped null
 // output, to the frame: the engine starts the next track the set pause
 // after the end of the one before (after its silent tail when that is
@@ -47,6 +49,8 @@ private:
 
     QString tone(int silenceMs);
     void queue(const QString &path);
+    // Queues the tracks A, B and C, each a second long, and starts A.
+    std::tuple<QString, QString, QString> queueThreeTracksAndPlay();
     // One tick's worth of sound, then the tick.
     void tick();
     void playAndTick(int ms);
@@ -101,6 +105,17 @@ void TestHandOver::queue(const QString &path)
     track.filePath = path;
     track.length = QStringLiteral("0:02");
     player->twQueued->appendTrack(track);
+}
+
+std::tuple<QString, QString, QString> TestHandOver::queueThreeTracksAndPlay()
+{
+    QStringList paths;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        paths << writeToneWav(files.filePath(QLatin1String(name)), toneMs);
+        queue(paths.last());
+    }
+    player->on_pbPlay_clicked();
+    return {paths[0], paths[1], paths[2]};
 }
 
 // Without preloading, the ticks never come to the once-a-second preload.
@@ -251,12 +266,7 @@ void TestHandOver::theDjDuringThePause()
 void TestHandOver::aQueueRowDroppedOntoTheLineInThePause()
 {
     player->pauseTicks = 20;
-    const QString a = writeToneWav(files.filePath(QStringLiteral("a.wav")), toneMs);
-    const QString b = writeToneWav(files.filePath(QStringLiteral("b.wav")), toneMs);
-    const QString c = writeToneWav(files.filePath(QStringLiteral("c.wav")), toneMs);
-    for (const QString &path : {a, b, c})
-        queue(path);
-    player->on_pbPlay_clicked();
+    const auto [a, b, c] = queueThreeTracksAndPlay();
     QCOMPARE(player->currentSlot->path, a);
     playAndTick(toneMs + 300);
     QCOMPARE(player->playbackState(), int(STATE_WAITING));
@@ -287,12 +297,7 @@ void TestHandOver::aQueueRowDroppedOntoTheLineInThePause()
 void TestHandOver::theNextTrackTakenOutJustAfterTheEnd()
 {
     player->pauseTicks = 0;
-    const QString a = writeToneWav(files.filePath(QStringLiteral("a.wav")), toneMs);
-    const QString b = writeToneWav(files.filePath(QStringLiteral("b.wav")), toneMs);
-    const QString c = writeToneWav(files.filePath(QStringLiteral("c.wav")), toneMs);
-    for (const QString &path : {a, b, c})
-        queue(path);
-    player->on_pbPlay_clicked();
+    const auto [a, b, c] = queueThreeTracksAndPlay();
     player->preloadNext();
     QTRY_VERIFY(player->spareSlot->hasSound());
     playAndTick(500);
