@@ -39,7 +39,8 @@ namespace {
 constexpr float fadedVolume = 0.005f;
 // A blend ends at the latest after this many ticks (30 s).
 constexpr quint32 longestBlendTicks = 300;
-// Files in a row that did not open before the player gives up.
+// Files in a row that are there but do not open before the player gives up
+// (a missing one waits in the queue instead).
 constexpr int unplayableLimit = 3;
 constexpr int pauseStepTicks = 5;
 
