@@ -25,6 +25,7 @@
 #include "library/tags/updatetagthread.h"
 
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -39,6 +40,9 @@ namespace {
 constexpr float fadedVolume = 0.005f;
 // A blend ends at the latest after this many ticks (30 s).
 constexpr quint32 longestBlendTicks = 300;
+// Files in a row that are there but do not open before the player gives up
+// (a missing one waits in the queue instead).
+constexpr int unplayableLimit = 3;
 constexpr int pauseStepTicks = 5;
 
 } // namespace
@@ -382,9 +386,12 @@ void Player::soundOpened(quint64 request, const QString &path)
         return;
     }
     const StartOnItsWay start = *std::exchange(startOnItsWay, std::nullopt);
-    if (sound)
+    if (sound) {
         startOpenedSound(sound, start.after, start.pauseMs);
-    else if (!passOverUnplayable() || !startPlaying(start.after, start.pauseMs))
+        return;
+    }
+    nameUnplayable(currentSlot->path);
+    if (!start.passOver || !passOverUnplayable() || !startPlaying(start.after, start.pauseMs))
         showFailedStart();
 }
 
@@ -432,19 +439,10 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
             showPlayButton(true);
             return true;
         }
+        nameUnplayable(currentSlot->path);
         if (!passOverUnplayable())
             return false;
     }
-}
-
-// A vanished drive fails every file: the player stops before the queue empties.
-bool Player::passOverUnplayable()
-{
-    nameUnplayable(currentSlot->path);
-    if (++failedStarts >= unplayableLimit)
-        return false;
-    putNextTrack(0);
-    return true;
 }
 
 void Player::startOpenedSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs)
@@ -456,7 +454,7 @@ void Player::startOpenedSound(const SoundPtr &sound, const SoundPtr &after, qint
     takeLineGain();
     if (compressorOn)
         applyCompressor();
-    applyVolume(sound, currentSlot->volume);
+    applyVolume(currentSlot);
     currentSlot->setLength(sound->length());
     currentLengthSeconds = int(currentSlot->length() / 1000);
     takeFoundLeadIn();
@@ -538,10 +536,12 @@ void Player::scheduleNextStart()
     const int now = state.load();
     const SoundPtr playing = currentSlot->sound();
     if (const SoundPtr next = spareSlot->sound()) {
-        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing
-                                      && spareSlot->path == twQueued->filePathAt(0);
+        const bool stillNext = spareSlot->path == twQueued->filePathAt(0);
+        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing && stillNext;
         if (waitsOnThisTrack)
             armStart(spareSlot, next, twQueued, playing, qint64(waitTicks()) * 100);
+        else if (!stillNext && !next->isPaused())
+            dropStartedSpare();
         else
             cancelScheduledStart(next);
     }
@@ -560,7 +560,9 @@ void Player::scheduleNextStart()
 }
 
 // The start's own settings, made before the engine starts the sound; the
-// start itself sets them again, unchanged. A sound that plays is left alone.
+// start itself sets them again, unchanged. A sound that plays is left alone:
+// the engine may start it at any moment, so position, volume, pan and the
+// schedule go to it in one step.
 void Player::armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget *table, const SoundPtr &after,
                       qint64 pauseMs)
 {
@@ -569,18 +571,23 @@ void Player::armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget
     takeRowGain(slot, table, 0);
     if (compressorOn)
         compress(sound, float(slot->gainDb) + baseGain);
-    applyVolume(sound, slot->volume, slot);
-    sound->setPan(float(balance));
     const qint64 start = startPositionOf(slot, table->startSecondsAt(0));
-    if (sound->position() != start)
-        sound->setPosition(start);
-    sound->startAfter(after, pauseMs);
+    sound->armStart({start, volumeFor(slot), float(balance)}, after, pauseMs);
 }
 
 void Player::cancelScheduledStart(const SoundPtr &sound)
 {
     if (sound->isStartPending())
         sound->setPaused(true);
+}
+
+// The engine started the preloaded track when the one before ended, and the
+// DJ took it out of the queue before the tick's hand-over: it stops at once,
+// and the hand-over starts the queue's new first track.
+void Player::dropStartedSpare()
+{
+    spareSlot->reset();
+    publishPlayingFiles();
 }
 
 void Player::installStopReceiver(const SoundPtr &sound)
@@ -598,6 +605,27 @@ void Player::nameUnplayable(const QString &path)
 {
     auto *box = new FlashMessageBox(tr("Cannot play %1").arg(path), window());
     box->show();
+}
+
+// A track whose file is missing (a drive not mounted yet) is never thrown
+// away: it waits at the head of the queue and plays once its file is back.
+// Another file that does not open is dropped, and as a vanished drive fails
+// every file, the player stops after a few of those before the queue empties.
+bool Player::passOverUnplayable()
+{
+    const bool missing = !QFileInfo::exists(twPlay->filePathAt(0));
+    if (missing)
+        requeueMissingLineTrack();
+    else if (++failedStarts >= unplayableLimit)
+        return false;
+    const int row = twQueued->firstPlayableRow();
+    if (row >= 0) {
+        putNextTrack(row);
+        return true;
+    }
+    if (!missing)
+        qDeleteAll(twPlay->takeRow(0));
+    return false;
 }
 
 bool Player::isPlaying() const
@@ -936,7 +964,7 @@ void Player::on_pbPlay_clicked()
         setState(STATE_PAUSED);
         return;
     }
-    applyVolume(sound, currentSlot->volume);
+    applyVolume(currentSlot);
     if (sound->position() == 0 && (calcSkip & 1))
         sound->setPosition(std::max<qint64>(qint64(twPlay->startSecondsAt(0)) * 1000, currentSlot->skipStartMs));
     resumeSound(sound);

@@ -134,6 +134,12 @@ public:
     bool isStartOnItsWay() const;
     // Takes a queue row into the play line (the old line row leaves first).
     bool putNextTrack(int row = 0);
+    // The line's track did not open: the queue's first playable track takes
+    // its place; false when there is none, or too many failed in a row.
+    bool passOverUnplayable();
+    // The line's track, whose file is missing, goes back to the head of the
+    // queue, marked.
+    void requeueMissingLineTrack();
     void preloadNext();
     bool isPlaying() const;
     // Stops and lets go of both sounds (the program closes).
@@ -166,10 +172,8 @@ public:
     bool videoStoppedByUser = false;
     int calcSkip = 0;
     int currentLengthSeconds = 0;
-    // Files that did not open, one after the other; at the limit the player
-    // stops in its error state.
+    // Files that did not open, one after the other.
     int failedStarts = 0;
-    static constexpr int unplayableLimit = 3;
     // Where the track in the play line stood when its device went away: the
     // next start of that file goes on from there.
     QString resumePath;
@@ -407,8 +411,10 @@ private:
     QWidget *mainWindow() const;
     void dropEngine();
     void loseDevice();
-    // With the gain of `slot` (the current one when null).
-    void applyVolume(const SoundPtr &sound, double volume, const PlayTrack *slot = nullptr) const;
+    // The volume of the slot's sound: the knob's loudness, with the track's
+    // gain where the compressor does not carry it.
+    float volumeFor(const PlayTrack *slot) const;
+    void applyVolume(const PlayTrack *slot) const;
     void compress(const SoundPtr &sound, float gainDb) const;
     void takeLineGain();
     // A gain in the table row's cell is the track's gain; 0 leaves the slot's.
@@ -428,6 +434,7 @@ private:
     void armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget *table, const SoundPtr &after,
                   qint64 pauseMs);
     static void cancelScheduledStart(const SoundPtr &sound);
+    void dropStartedSpare();
     void installStopReceiver(const SoundPtr &sound);
     void pauseSound(const SoundPtr &sound);
     void endBlend();
@@ -442,9 +449,6 @@ private:
     void startOpenedSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs);
     void soundOpened(quint64 request, const QString &path);
     void takeOpenedSound(const SoundPtr &sound);
-    // Names the file that did not open and takes the next queued one into
-    // the line; false once too many failed in a row.
-    bool passOverUnplayable();
     // Whatever is on its way into the current slot is not wanted any more.
     void forgetOpen();
     void loadIntoPanel();
@@ -499,6 +503,8 @@ private:
     {
         SoundPtr after;
         qint64 pauseMs = 0;
+        // A sound that does not open passes the start on to the next track.
+        bool passOver = true;
     };
     std::optional<StartOnItsWay> startOnItsWay;
     PreloadThread *preloadThread = nullptr;

@@ -191,10 +191,14 @@ void Player::playNow(int row)
     if (!checkAudioDevice())
         return;
     clearWaveAndCover();
-    // Its sound opens on the way: one failure is the last the start takes.
-    failedStarts = unplayableLimit - 1;
-    if (!putNextTrack(row) || !startPlaying())
+    failedStarts = 0;
+    const bool opened = putNextTrack(row);
+    if (!opened && !twPlay->filePathAt(0).isEmpty())
+        nameUnplayable(twPlay->filePathAt(0));
+    if (!opened || !startPlaying())
         showFailedStart();
+    else if (startOnItsWay)
+        startOnItsWay->passOver = false;
 }
 
 void Player::showProperties(const NTableWidget *table, const QTableWidgetItem *clicked, QPoint pos)

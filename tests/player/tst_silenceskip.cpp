@@ -315,7 +315,7 @@ void TestSilenceSkip::aWaitingStartIsTakenBack()
     queue(nextTrack);
     player->on_pbPlay_clicked();
     QTRY_VERIFY(player->currentSlot->hasSound());
-    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
     const SoundPtr waiting = player->currentSlot->sound();
     QVERIFY(waiting);
     if (next) {
