@@ -316,8 +316,8 @@ void TestQPushButtonShadow::glowShowsItsColourUnderTheBuiltInSheets()
 }
 
 // The player's time labels lie within the glows of its buttons and change
-// at every tick: a glow that shows nothing must not repaint the button with
-// them. A lit glow shows again.
+// at every tick: a glow that shows nothing must not repaint, nor the button
+// with it. A lit glow shows again.
 void TestQPushButtonShadow::restingGlowLetsTheButtonRestBesideAChangingLabel()
 {
     QWidget panel;
@@ -332,6 +332,7 @@ void TestQPushButtonShadow::restingGlowLetsTheButtonRestBesideAChangingLabel()
     QTest::qWait(50);
     EventCounter paints(QEvent::Paint);
     button->installEventFilter(&paints);
+    glowOf(&panel)->installEventFilter(&paints);
     for (int tick = 0; tick < 5; ++tick) {
         label->setText(QString::number(tick));
         QTest::qWait(20);
