@@ -27,6 +27,7 @@ private slots:
     void init();
     void cleanup();
     void eachPlayerOnTheSinkChosenOnThePage();
+    void preListenDeviceGoneWhileTheEveningPlays_data();
     void preListenDeviceGoneWhileTheEveningPlays();
 
 private:
@@ -124,13 +125,23 @@ void TestRealAudioPage::eachPlayerOnTheSinkChosenOnThePage()
     }
 }
 
+void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::newRow("its streams ended with it") << true;
+    QTest::newRow("the sink unloaded") << false;
+}
+
 // The headphones go away while the DJ pre-listens a queued track and the
 // evening plays on "hall": the pre-listen player says so, closes, and the
 // row shows its play icon again; the evening plays on without a break and
 // without the pre-listened track. Once the headphones are back, the row's
-// icon pre-listens again.
+// icon pre-listens again. A sink that is only unloaded is what the sound
+// server sees of a USB headset pulled out: it would move the pre-listen
+// stream onto "hall", where the dancers would hear it.
 void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
 {
+    QFETCH(bool, unplugged);
     const QString evening = sinks->toneMp3(QStringLiteral("long evening.mp3"), 12000, 440);
     const QString audition = sinks->toneMp3(QStringLiteral("long audition.mp3"), 8000, 660);
     QVERIFY(!evening.isEmpty() && !audition.isEmpty());
@@ -160,9 +171,10 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
     QTRY_VERIFY(preListenPlays());
     QTest::qWait(1000);
 
-    // Unplugged, not just unloaded: the sound server would move the
-    // headphones' stream onto "hall", where the evening would hear it.
-    QVERIFY(sinks->unplugSink(QStringLiteral("phones")));
+    if (unplugged)
+        QVERIFY(sinks->unplugSink(QStringLiteral("phones")));
+    else
+        QVERIFY(sinks->unloadSink(QStringLiteral("phones")));
     QTRY_VERIFY_WITH_TIMEOUT(!preListen->isDeviceReady(), 5000);
     QVERIFY(!preListen->hasSound());
     QVERIFY(!preListen->isVisible());

@@ -242,17 +242,22 @@ void TestRealOutput::blendFadesIntoTheNextTrack()
 void TestRealOutput::deviceGoneMidTrack_data()
 {
     QTest::addColumn<QString>("playOn");
-    QTest::newRow("the sink comes back") << QStringLiteral("hall");
-    QTest::newRow("another device chosen") << QStringLiteral("phones");
+    QTest::addColumn<bool>("phonesStay");
+    QTest::newRow("the sink comes back") << QStringLiteral("hall") << false;
+    QTest::newRow("another device chosen") << QStringLiteral("phones") << false;
+    QTest::newRow("the headphones stay") << QStringLiteral("hall") << true;
 }
 
 // The sink taken away under a playing track (its module unloaded, as a card
 // unplugged): the player says so in a red box, stands in its error state with
 // the track in the play line and the queue as they were, and plays on from
-// where it was once the sink is back or another device is chosen.
+// where it was once the sink is back or another device is chosen. With the
+// headphones' sink still there, the sound server would carry the evening
+// over to them: nothing of it may reach them.
 void TestRealOutput::deviceGoneMidTrack()
 {
     QFETCH(QString, playOn);
+    QFETCH(bool, phonesStay);
     const QString six = tone(QStringLiteral("gone.mp3"), 6000, 440);
     const QString after = tone(QStringLiteral("after.mp3"), 1000, 660);
     // Half a second between the tracks keeps them apart in the recording:
@@ -263,12 +268,19 @@ void TestRealOutput::deviceGoneMidTrack()
     player.queue(after);
     player->on_pbPlay_clicked();
     QTRY_VERIFY(player->isPlaying());
+    SinkRecorder phones = sinks->record(QStringLiteral("phones"));
+    QVERIFY(phones.isRecording());
     QTest::qWait(2000);
-    // With another sink there, the sound server would move the stream to
-    // it; with none, the stream ends, as with a card unplugged.
-    QVERIFY(sinks->unloadSink(QStringLiteral("phones")));
+    if (!phonesStay)
+        QVERIFY(sinks->unloadSink(QStringLiteral("phones")));
     QVERIFY(sinks->unloadSink(QStringLiteral("hall")));
-    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), int(STATE_ERROR), 5000);
+    const bool lost = QTest::qWaitFor([&] { return player->playbackState() == STATE_ERROR; }, 5000);
+    if (phonesStay) {
+        QTest::qWait(500);
+        const Recording overheard = phones.stop();
+        QVERIFY2(overheard.sounds().isEmpty(), qPrintable(overheard.describe(overheard.sounds())));
+    }
+    QVERIFY(lost);
     QVERIFY(!player->hasEngine());
     const qint64 lostAtMs = player->resumeAtMs;
     QVERIFY(lostAtMs > 0 && lostAtMs < 6000);
@@ -281,6 +293,7 @@ void TestRealOutput::deviceGoneMidTrack()
     QCOMPARE(player->playbackState(), int(STATE_ERROR));
     QCOMPARE(player->twPlay->filePathAt(0), six);
 
+    phones.stop();
     QVERIFY(sinks->loadSink(playOn));
     if (playOn == QLatin1String("phones"))
         QVERIFY(player->setAudioDevice(QStringLiteral("phones")));
