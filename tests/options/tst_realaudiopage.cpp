@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 // The Audio page and both players on real devices: two PulseAudio null sinks
@@ -29,6 +30,7 @@ private slots:
     void eachPlayerOnTheSinkChosenOnThePage();
     void preListenDeviceGoneWhileTheEveningPlays_data();
     void preListenDeviceGoneWhileTheEveningPlays();
+    void sinkWithoutAnAlsaNameByItsDescription();
 
 private:
     // "hall" for the evening, "phones" for pre-listening, chosen on the
@@ -211,6 +213,45 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
     QVERIFY2(!auditions.isEmpty() && Recording::seconds(auditions.last()) > 1.0,
              qPrintable(phonesHeard.describe(auditions)));
     QVERIFY(qAbs(phonesHeard.frequency(auditions.last()) - 660.0) < 1.0);
+}
+
+// A sink that no ALSA pcm names (a USB headset the sound server found by
+// itself) is listed by the description the server gives it, and the player
+// chosen on it plays there. "hall" and "phones" keep the names their ALSA
+// pcms give them, which the settings stored before, and are listed once.
+void TestRealAudioPage::sinkWithoutAnAlsaNameByItsDescription()
+{
+    const std::optional<QByteArray> module =
+        sinks->pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=stage"),
+                      QStringLiteral("sink_properties=device.description=Stage")});
+    QVERIFY(module);
+    const auto unload = qScopeGuard(
+        [&] { sinks->pactl({QStringLiteral("unload-module"), QString::fromUtf8(module->trimmed())}); });
+    const QString tune = sinks->toneMp3(QStringLiteral("stage.mp3"), 3000, 440);
+    QVERIFY(!tune.isEmpty());
+
+    AudioOptTab page;
+    const QStringList devices = items(box(page, "cbIfPlayer"));
+    for (const QString &name : {QStringLiteral("hall"), QStringLiteral("phones"), QStringLiteral("Stage")})
+        QVERIFY2(devices.count(name) == 1, qPrintable(devices.join(QLatin1String(", "))));
+    // The server's own description of "hall" and "phones".
+    QVERIFY2(devices.filter(QStringLiteral("Null Output")).isEmpty(), qPrintable(devices.join(QLatin1String(", "))));
+    box(page, "cbIfPlayer")->setCurrentText(QStringLiteral("Stage"));
+    page.apply();
+    Player *player = fixture->player();
+    QCOMPARE(player->deviceDescription, QStringLiteral("Stage"));
+    QVERIFY(player->hasEngine());
+
+    SinkRecorder stage = sinks->record(QStringLiteral("stage"));
+    QVERIFY(stage.isRecording());
+    fixture->window()->openFile(tune);
+    QTRY_VERIFY(player->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(stage.soFar().seconds() > 1.5 && !stage.soFar().sounds().isEmpty()
+                                 && Recording::seconds(stage.soFar().sounds().first()) > 1.0,
+                             10000);
+    const Recording heard = stage.stop();
+    QVERIFY2(qAbs(heard.frequency(heard.sounds().first()) - 440.0) < 1.0, qPrintable(heard.describe(heard.sounds())));
+    player->on_pbStop_clicked();
 }
 
 QTEST_MAIN(TestRealAudioPage)
