@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <portaudio.h>
 
 namespace {

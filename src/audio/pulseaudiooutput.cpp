@@ -27,6 +27,15 @@ pa_buffer_attr bufferOf(const pa_sample_spec &spec)
     return attributes;
 }
 
+// With the connection's lock held: no callback reaches the output from now on.
+void release(pa_stream *stream)
+{
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
 } // namespace
 
 std::unique_ptr<PulseAudioOutput> PulseAudioOutput::open(const QString &sinkName)
@@ -39,25 +48,22 @@ std::unique_ptr<PulseAudioOutput> PulseAudioOutput::open(const QString &sinkName
     pa_stream *stream = pa_stream_new(connection->context(), "Corvessa", &spec, nullptr);
     if (!stream)
         return nullptr;
-    const auto wake = [](pa_stream *, void *connection) { static_cast<PulseConnection *>(connection)->wake(); };
-    pa_stream_set_state_callback(stream, wake, connection.get());
+    pa_stream_set_state_callback(
+        stream, [](pa_stream *, void *connection) { static_cast<PulseConnection *>(connection)->wake(); },
+        connection.get());
     pa_stream_set_write_callback(
         stream, [](pa_stream *, size_t, void *connection) { static_cast<PulseConnection *>(connection)->wake(); },
         connection.get());
     const pa_buffer_attr attributes = bufferOf(spec);
     const QByteArray sink = sinkName.toUtf8();
     const bool ready =
-        pa_stream_connect_playback(stream, sink.isEmpty() ? nullptr : sink.constData(), &attributes, PA_STREAM_DONT_MOVE,
-                                   nullptr, nullptr)
-            == 0
+        pa_stream_connect_playback(stream, sink.isEmpty() ? nullptr : sink.constData(), &attributes,
+                                   PA_STREAM_DONT_MOVE, nullptr, nullptr) == 0
         && connection->waitFor([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; },
                                PulseConnection::answerMs)
         && pa_stream_get_state(stream) == PA_STREAM_READY;
     if (!ready) {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
-        pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
+        release(stream);
         return nullptr;
     }
     return std::unique_ptr<PulseAudioOutput>(new PulseAudioOutput(std::move(connection), stream));
@@ -71,10 +77,7 @@ PulseAudioOutput::PulseAudioOutput(std::unique_ptr<PulseConnection> connection, 
 PulseAudioOutput::~PulseAudioOutput()
 {
     const PulseConnection::Lock lock(*connection);
-    pa_stream_set_state_callback(stream, nullptr, nullptr);
-    pa_stream_set_write_callback(stream, nullptr, nullptr);
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
+    release(stream);
 }
 
 int PulseAudioOutput::sampleRate() const

@@ -222,8 +222,8 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
 void TestRealAudioPage::sinkWithoutAnAlsaNameByItsDescription()
 {
     const std::optional<QByteArray> module =
-        sinks->pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=stage"),
-                      QStringLiteral("sink_properties=device.description=Stage")});
+        sinks->pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                      QStringLiteral("sink_name=stage"), QStringLiteral("sink_properties=device.description=Stage")});
     QVERIFY(module);
     const auto unload = qScopeGuard(
         [&] { sinks->pactl({QStringLiteral("unload-module"), QString::fromUtf8(module->trimmed())}); });
