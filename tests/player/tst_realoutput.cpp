@@ -1,6 +1,7 @@
 #include "pulsesinks.h"
 #include "sinkplayer.h"
 
+#include "audio/audiodevices.h"
 #include "audio/sound.h"
 #include "frame/globals.h"
 #include "player/dialknob.h"
@@ -241,11 +242,14 @@ void TestRealOutput::blendFadesIntoTheNextTrack()
 
 void TestRealOutput::deviceGoneMidTrack_data()
 {
+    QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("playOn");
     QTest::addColumn<bool>("phonesStay");
-    QTest::newRow("the sink comes back") << QStringLiteral("hall") << false;
-    QTest::newRow("another device chosen") << QStringLiteral("phones") << false;
-    QTest::newRow("the headphones stay") << QStringLiteral("hall") << true;
+    const QString hall = QStringLiteral("hall");
+    QTest::newRow("the sink comes back") << hall << hall << false;
+    QTest::newRow("another device chosen") << hall << QStringLiteral("phones") << false;
+    QTest::newRow("the headphones stay") << hall << hall << true;
+    QTest::newRow("the default device, the headphones stay") << AudioDevices::defaultDescription() << hall << true;
 }
 
 // The sink taken away under a playing track (its module unloaded, as a card
@@ -253,16 +257,20 @@ void TestRealOutput::deviceGoneMidTrack_data()
 // the track in the play line and the queue as they were, and plays on from
 // where it was once the sink is back or another device is chosen. With the
 // headphones' sink still there, the sound server would carry the evening
-// over to them: nothing of it may reach them.
+// over to them: nothing of it may reach them. The default device is the
+// server's default sink, "hall", when the track starts, and stays that one.
 void TestRealOutput::deviceGoneMidTrack()
 {
+    QFETCH(QString, chosen);
     QFETCH(QString, playOn);
     QFETCH(bool, phonesStay);
+    const QStringList hallAsDefault{QStringLiteral("set-default-sink"), QStringLiteral("hall")};
+    QVERIFY(sinks->pactl(hallAsDefault));
     const QString six = tone(QStringLiteral("gone.mp3"), 6000, 440);
     const QString after = tone(QStringLiteral("after.mp3"), 1000, 660);
     // Half a second between the tracks keeps them apart in the recording:
     // without a pause the next one follows without a gap.
-    SinkPlayer player(QStringLiteral("hall"), 5);
+    SinkPlayer player(chosen, 5);
     QVERIFY(player.get());
     player.queue(six);
     player.queue(after);
@@ -287,7 +295,8 @@ void TestRealOutput::deviceGoneMidTrack()
     QCOMPARE(player->twPlay->filePathAt(0), six);
     QCOMPARE(player->twQueued->rowCount(), 1);
     const QStringList told = player.flashTexts();
-    QVERIFY2(told.size() == 1 && told[0].contains(QLatin1String("\"hall\"")), qPrintable(told.join(QLatin1Char('|'))));
+    QVERIFY2(told.size() == 1 && told[0].contains(QLatin1Char('"') + chosen + QLatin1Char('"')),
+             qPrintable(told.join(QLatin1Char('|'))));
     // Nothing goes on by itself while the device is away.
     QTest::qWait(500);
     QCOMPARE(player->playbackState(), int(STATE_ERROR));
@@ -297,6 +306,8 @@ void TestRealOutput::deviceGoneMidTrack()
     QVERIFY(sinks->loadSink(playOn));
     if (playOn == QLatin1String("phones"))
         QVERIFY(player->setAudioDevice(QStringLiteral("phones")));
+    else
+        QVERIFY(sinks->pactl(hallAsDefault));
     SinkRecorder recorder = sinks->record(playOn);
     QVERIFY(player.playQueueToItsEnd(20000));
     const Recording heard = recorder.stop();
