@@ -17,6 +17,11 @@ std::optional<QString> stringIn(snd_config_t *node, const char *key)
 
 std::optional<QString> AlsaPulsePcm::sinkOf(const QString &pcmName)
 {
+    // A card's own devices ("HDA Intel PCH: ALC892 Analog (hw:0,0)") and
+    // pcms given arguments are no pcms of the plugin that PortAudio lists;
+    // ALSA would parse their arguments and complain on stderr.
+    if (pcmName.contains(QLatin1Char(':')))
+        return std::nullopt;
     snd_config_t *top = nullptr;
     if (snd_config_update_ref(&top) < 0)
         return std::nullopt;
