@@ -2702,6 +2702,14 @@ Die Einstellungen bleiben, wie sie waren.</translation>
         <source>&quot;%1&quot; cannot be removed.</source>
         <translation>&quot;%1&quot; kann nicht entfernt werden.</translation>
     </message>
+    <message>
+        <source>The search could not read the library:
+%1
+No file was looked at.</source>
+        <translation>Die Suche konnte die Datenbank nicht lesen:
+%1
+Keine Datei wurde geprüft.</translation>
+    </message>
 </context>
 <context>
     <name>DExportMusic</name>
