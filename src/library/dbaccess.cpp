@@ -11,6 +11,7 @@
 #include "library/librarytables.h"
 #include "library/pathrelocation.h"
 #include "library/remapjournal.h"
+#include "library/tags/rewriterecord.h"
 #include "library/trackcolumntable.h"
 #include "library/workerconnection.h"
 
@@ -132,6 +133,9 @@ bool DbAccess::open(const QString &libraryArgument)
     RemapJournal(databaseConnection).settle();
 
     showSplashMessage(tr("Cleanup Database"));
+    // A tag write or MP3 repair the last run did not finish left its hidden
+    // copy beside the music.
+    RewriteRecord::removeLeftovers();
     dropDelayedTables();
     dropHistoryTables();
     dropEmptyImportTables();
