@@ -8,7 +8,8 @@
 
 namespace {
 
-const QString journalTable = QStringLiteral("remapjournal");
+const QString rowsTable = QStringLiteral("remapjournal");
+const QString movesTable = QStringLiteral("remapmove");
 
 // The row that marks a move whole; the changed paths count from 1.
 constexpr qint64 wholeMark = 0;
@@ -44,35 +45,54 @@ RemapJournal::RemapJournal(const QSqlDatabase &db)
 
 bool RemapJournal::exists() const
 {
-    return tableExists(db, journalTable);
+    return tableExists(db, rowsTable);
 }
 
 bool RemapJournal::isWhole() const
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE seq = ?").arg(journalTable));
+    query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE seq = ?").arg(rowsTable));
     query.addBindValue(wholeMark);
     return query.exec() && query.next();
 }
 
-bool RemapJournal::begin()
+// Both tables and the move's targets come in one transaction: a journal
+// that exists is whole.
+bool RemapJournal::begin(const PathRewrite &rewrite, const QList<Target> &targets)
 {
-    return settle()
-        && run(db, QStringLiteral("CREATE TABLE %1 (seq INTEGER PRIMARY KEY, tbl TEXT, col TEXT, rid INTEGER, "
-                                  "oldv TEXT, newv TEXT)")
-                       .arg(journalTable));
+    if (!settle() || !beginWriteTransaction(db))
+        return false;
+    bool begun = run(db, QStringLiteral("CREATE TABLE %1 (seq INTEGER PRIMARY KEY, rid INTEGER)").arg(rowsTable))
+        && run(db, QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, tbl TEXT, col TEXT, firstseq INTEGER, "
+                                  "lastseq INTEGER, oldfolder TEXT, newfolder TEXT)")
+                       .arg(movesTable));
+    QSqlQuery insert(db);
+    begun = begun
+        && insert.prepare(QStringLiteral("INSERT INTO %1 (tbl, col, firstseq, lastseq, oldfolder, newfolder) "
+                                         "VALUES (?, ?, ?, ?, ?, ?)")
+                              .arg(movesTable));
+    for (const Target &target : targets) {
+        insert.addBindValue(target.table);
+        insert.addBindValue(target.column);
+        insert.addBindValue(target.firstRow);
+        insert.addBindValue(target.lastRow);
+        insert.addBindValue(rewrite.oldFolder());
+        insert.addBindValue(rewrite.newFolder());
+        begun = begun && insert.exec();
+    }
+    insert.finish();
+    if (begun && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
-bool RemapJournal::record(const QString &stagingTable, const QString &table, const QString &column, qint64 first,
-                          qint64 last)
+bool RemapJournal::record(const QString &stagingTable, qint64 first, qint64 last)
 {
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("INSERT INTO %1 (seq, tbl, col, rid, oldv, newv) "
-                                      "SELECT seq, ?, ?, rid, oldv, newv FROM %2 WHERE seq BETWEEN ? AND ?")
-                           .arg(journalTable, stagingTable)))
+    if (!query.prepare(QStringLiteral("INSERT INTO %1 (seq, rid) SELECT seq, rid FROM %2 WHERE seq BETWEEN ? AND ?")
+                           .arg(rowsTable, stagingTable)))
         return false;
-    query.addBindValue(table);
-    query.addBindValue(column);
     query.addBindValue(first);
     query.addBindValue(last);
     return query.exec();
@@ -81,7 +101,7 @@ bool RemapJournal::record(const QString &stagingTable, const QString &table, con
 bool RemapJournal::markWhole()
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO %1 (seq) VALUES (?)").arg(journalTable));
+    query.prepare(QStringLiteral("INSERT INTO %1 (seq) VALUES (?)").arg(rowsTable));
     query.addBindValue(wholeMark);
     return query.exec();
 }
@@ -89,7 +109,7 @@ bool RemapJournal::markWhole()
 bool RemapJournal::forget(qint64 first, qint64 last)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE seq BETWEEN ? AND ?").arg(journalTable));
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE seq BETWEEN ? AND ?").arg(rowsTable));
     query.addBindValue(first);
     query.addBindValue(last);
     return query.exec();
@@ -97,7 +117,26 @@ bool RemapJournal::forget(qint64 first, qint64 last)
 
 void RemapJournal::drop()
 {
-    run(db, QStringLiteral("DROP TABLE IF EXISTS ") + journalTable);
+    if (beginWriteTransaction(db) && run(db, QStringLiteral("DROP TABLE ") + rowsTable)
+        && run(db, QStringLiteral("DROP TABLE ") + movesTable) && db.commit())
+        return;
+    db.rollback();
+}
+
+QList<RemapJournal::Target> RemapJournal::targets(QString &oldFolder, QString &newFolder) const
+{
+    QList<Target> found;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT tbl, col, firstseq, lastseq, oldfolder, newfolder FROM %1 ORDER BY id")
+                        .arg(movesTable)))
+        return found;
+    while (query.next()) {
+        found.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toLongLong(),
+                      query.value(3).toLongLong()});
+        oldFolder = query.value(4).toString();
+        newFolder = query.value(5).toString();
+    }
+    return found;
 }
 
 bool RemapJournal::settle()
@@ -108,32 +147,39 @@ bool RemapJournal::settle()
         return false;
     bool settled = true;
     if (!isWhole()) {
-        for (const Change &change : changes())
-            settled = settled && putBack(change);
+        QString oldFolder;
+        QString newFolder;
+        const QList<Target> moved = targets(oldFolder, newFolder);
+        const PathRewrite rewrite(oldFolder, newFolder);
+        for (const Target &target : moved)
+            settled = settled && putBack(target, rewrite);
     }
-    settled = settled && run(db, QStringLiteral("DROP TABLE ") + journalTable);
+    settled = settled && run(db, QStringLiteral("DROP TABLE ") + rowsTable)
+        && run(db, QStringLiteral("DROP TABLE IF EXISTS ") + movesTable);
     if (settled && db.commit())
         return true;
     db.rollback();
     return false;
 }
 
-// Only a path that still holds what the move wrote goes back: one written
+// Only a path that still lies where the move put it goes back: one written
 // since by someone else stays theirs. A table dropped since has nothing to
 // put back.
-bool RemapJournal::putBack(const Change &target)
+bool RemapJournal::putBack(const Target &target, const PathRewrite &rewrite)
 {
-    if (!isPathColumn(target.column))
+    if (!isPathColumn(target.column) || !rewrite.isValid())
         return false;
     if (!tableExists(db, target.table))
         return true;
     QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 = j.oldv FROM %3 AS j WHERE j.seq > 0 AND j.tbl = ? "
-                                      "AND j.col = ? AND %1.rowid = j.rid AND %1.%2 = j.newv")
-                           .arg(quotedTableName(target.table), target.column, journalTable)))
+    if (!query.prepare(QStringLiteral("UPDATE %1 SET %2 = %3 FROM %4 AS j WHERE j.seq BETWEEN :first AND :last "
+                                      "AND %1.rowid = j.rid AND %5")
+                           .arg(quotedTableName(target.table), target.column, PathRewrite::originalValue(target.column),
+                                rowsTable, PathRewrite::givenCondition(target.column))))
         return false;
-    query.addBindValue(target.table);
-    query.addBindValue(target.column);
+    rewrite.bindUndoValues(query);
+    query.bindValue(QStringLiteral(":first"), target.firstRow);
+    query.bindValue(QStringLiteral(":last"), target.lastRow);
     return query.exec();
 }
 
@@ -142,12 +188,15 @@ QList<RemapJournal::Change> RemapJournal::changes() const
     QList<Change> changed;
     if (!exists() || isWhole())
         return changed;
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT tbl, col, COUNT(*) FROM %1 WHERE seq > 0 GROUP BY tbl, col "
-                                   "ORDER BY MIN(seq)")
-                        .arg(journalTable)))
-        return changed;
-    while (query.next())
-        changed.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toInt()});
+    QString oldFolder;
+    QString newFolder;
+    QSqlQuery count(db);
+    count.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE seq BETWEEN ? AND ?").arg(rowsTable));
+    for (const Target &target : targets(oldFolder, newFolder)) {
+        count.addBindValue(target.firstRow);
+        count.addBindValue(target.lastRow);
+        if (count.exec() && count.next() && count.value(0).toInt() > 0)
+            changed.append({target.table, target.column, count.value(0).toInt()});
+    }
     return changed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/pathrewrite.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -7,26 +9,38 @@
 // What a path move has changed so far, kept in the library beside the paths
 // and written in the same transaction as each change: however a move ends (a
 // refusal, a kill, a power cut), the library itself knows which stored paths
-// it changed and what they held. A move that did not end whole is put back
-// before anything reads a path again: by the move when a step fails, else at
-// the next opening of the library or before the next move. A move that wrote
-// its last step marks its journal whole in that step; from then on the
-// journal is only cleared.
+// it changed. A move that did not end whole is put back before anything
+// reads a path again: by the move when a step fails, else at the next
+// opening of the library or before the next move. A move that wrote its
+// last step marks its journal whole in that step; from then on the journal
+// is only cleared.
+//
+// The journal holds the move's folders, its targets (a column of a table,
+// and the range of numbers its rows got) and the number and row of each
+// path changed: a path goes back by the move's rewrite turned round, so the
+// rows stay small and the move's steps short.
 //
 // Used on the thread that owns `db`.
 class RemapJournal
 {
 public:
+    struct Target
+    {
+        QString table;
+        QString column;
+        qint64 firstRow = 0;    // both included
+        qint64 lastRow = -1;
+    };
+
     explicit RemapJournal(const QSqlDatabase &db);
 
-    // Settles what an earlier move left and creates an empty journal. False
-    // when an earlier move's paths could not be put back.
-    bool begin();
+    // Settles what an earlier move left and starts the journal of this one.
+    // False when an earlier move's paths could not be put back.
+    bool begin(const PathRewrite &rewrite, const QList<Target> &targets);
 
     // In the caller's transaction: rows `first` to `last` of `stagingTable`
-    // (seq, rid, oldv, newv) were written to `column` of `table`.
-    bool record(const QString &stagingTable, const QString &table, const QString &column, qint64 first,
-                qint64 last);
+    // (seq, rid) were written.
+    bool record(const QString &stagingTable, qint64 first, qint64 last);
     // In the caller's transaction, with the move's last step.
     bool markWhole();
     // After markWhole: forgets rows `first` to `last`, in the caller's
@@ -53,7 +67,8 @@ public:
 private:
     bool exists() const;
     bool isWhole() const;
-    bool putBack(const Change &target);
+    QList<Target> targets(QString &oldFolder, QString &newFolder) const;
+    bool putBack(const Target &target, const PathRewrite &rewrite);
 
     QSqlDatabase db;
 };

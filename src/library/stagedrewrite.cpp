@@ -135,12 +135,11 @@ PathMove StagedRewrite::write()
     if (lastRow == 0)
         return PathMove::NothingFound;
     RemapJournal journal(db);
-    if (!journal.begin())
+    if (!journal.begin(rewrite, targets))
         return failed();
     for (const Target &target : std::as_const(targets)) {
         const bool written = inSteps(target.firstRow, target.lastRow, [&](qint64 first, qint64 last) {
-            return writeRows(target, first, last)
-                && journal.record(stagingTable, target.table, target.column, first, last)
+            return writeRows(target, first, last) && journal.record(stagingTable, first, last)
                 && (last < lastRow || journal.markWhole());
         });
         if (!written)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/pathrewrite.h"
+#include "library/remapjournal.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -45,13 +46,8 @@ public:
     PathMove failed() const;
 
 private:
-    struct Target
-    {
-        QString table;
-        QString column;
-        qint64 firstRow = 0;    // staging rows, both included
-        qint64 lastRow = -1;
-    };
+    // Its rows are staging rows.
+    using Target = RemapJournal::Target;
     bool writeRows(const Target &target, qint64 first, qint64 last);
     // Runs `step` on rows `firstRow` to `lastRow` in short transactions.
     bool inSteps(qint64 firstRow, qint64 lastRow, const std::function<bool(qint64, qint64)> &step);
