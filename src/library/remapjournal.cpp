@@ -11,9 +11,6 @@ namespace {
 const QString rowsTable = QStringLiteral("remapjournal");
 const QString movesTable = QStringLiteral("remapmove");
 
-// The row that marks a move whole; the changed paths count from 1.
-constexpr qint64 wholeMark = 0;
-
 // The journal names the columns it changed; only a path column a move
 // writes is ever written back.
 bool isPathColumn(const QString &column)
@@ -46,14 +43,6 @@ RemapJournal::RemapJournal(const QSqlDatabase &db)
 bool RemapJournal::exists() const
 {
     return tableExists(db, rowsTable);
-}
-
-bool RemapJournal::isWhole() const
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE seq = ?").arg(rowsTable));
-    query.addBindValue(wholeMark);
-    return query.exec() && query.next();
 }
 
 // Both tables and the move's targets come in one transaction: a journal
@@ -98,29 +87,9 @@ bool RemapJournal::record(const QString &stagingTable, qint64 first, qint64 last
     return query.exec();
 }
 
-bool RemapJournal::markWhole()
+bool RemapJournal::drop()
 {
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO %1 (seq) VALUES (?)").arg(rowsTable));
-    query.addBindValue(wholeMark);
-    return query.exec();
-}
-
-bool RemapJournal::forget(qint64 first, qint64 last)
-{
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE seq BETWEEN ? AND ?").arg(rowsTable));
-    query.addBindValue(first);
-    query.addBindValue(last);
-    return query.exec();
-}
-
-void RemapJournal::drop()
-{
-    if (beginWriteTransaction(db) && run(db, QStringLiteral("DROP TABLE ") + rowsTable)
-        && run(db, QStringLiteral("DROP TABLE ") + movesTable) && db.commit())
-        return;
-    db.rollback();
+    return run(db, QStringLiteral("DROP TABLE ") + rowsTable) && run(db, QStringLiteral("DROP TABLE ") + movesTable);
 }
 
 QList<RemapJournal::Target> RemapJournal::targets(QString &oldFolder, QString &newFolder) const
@@ -145,17 +114,14 @@ bool RemapJournal::settle()
         return true;
     if (!beginWriteTransaction(db))
         return false;
+    QString oldFolder;
+    QString newFolder;
+    const QList<Target> moved = targets(oldFolder, newFolder);
+    const PathRewrite rewrite(oldFolder, newFolder);
     bool settled = true;
-    if (!isWhole()) {
-        QString oldFolder;
-        QString newFolder;
-        const QList<Target> moved = targets(oldFolder, newFolder);
-        const PathRewrite rewrite(oldFolder, newFolder);
-        for (const Target &target : moved)
-            settled = settled && putBack(target, rewrite);
-    }
-    settled = settled && run(db, QStringLiteral("DROP TABLE ") + rowsTable)
-        && run(db, QStringLiteral("DROP TABLE IF EXISTS ") + movesTable);
+    for (const Target &target : moved)
+        settled = settled && putBack(target, rewrite);
+    settled = settled && drop();
     if (settled && db.commit())
         return true;
     db.rollback();
@@ -186,7 +152,7 @@ bool RemapJournal::putBack(const Target &target, const PathRewrite &rewrite)
 QList<RemapJournal::Change> RemapJournal::changes() const
 {
     QList<Change> changed;
-    if (!exists() || isWhole())
+    if (!exists())
         return changed;
     QString oldFolder;
     QString newFolder;

@@ -11,9 +11,8 @@
 // refusal, a kill, a power cut), the library itself knows which stored paths
 // it changed. A move that did not end whole is put back before anything
 // reads a path again: by the move when a step fails, else at the next
-// opening of the library or before the next move. A move that wrote its
-// last step marks its journal whole in that step; from then on the journal
-// is only cleared.
+// opening of the library or before the next move. The move's last step
+// drops the journal.
 //
 // The journal holds the move's folders, its targets (a column of a table,
 // and the range of numbers its rows got) and the number and row of each
@@ -41,17 +40,13 @@ public:
     // In the caller's transaction: rows `first` to `last` of `stagingTable`
     // (seq, rid) were written.
     bool record(const QString &stagingTable, qint64 first, qint64 last);
-    // In the caller's transaction, with the move's last step.
-    bool markWhole();
-    // After markWhole: forgets rows `first` to `last`, in the caller's
-    // transaction.
-    bool forget(qint64 first, qint64 last);
-    // After markWhole, once every row is forgotten.
-    void drop();
+    // In the caller's transaction, with the move's last step: the move is
+    // whole.
+    bool drop();
 
-    // Puts back every path of a move that is not whole, in one transaction,
-    // and drops the journal; drops the journal of a whole move. True when no
-    // changed path is left (also when there was no journal).
+    // Puts back every path of an unfinished move, in one transaction, and
+    // drops the journal. True when no changed path is left (also when there
+    // was no journal).
     bool settle();
 
     struct Change
@@ -60,13 +55,12 @@ public:
         QString column;
         int rows = 0;
     };
-    // The stored paths a move that is not whole has changed, by table and
-    // column, in the order of the move.
+    // The stored paths an unfinished move has changed, by table and column,
+    // in the order of the move.
     QList<Change> changes() const;
 
 private:
     bool exists() const;
-    bool isWhole() const;
     QList<Target> targets(QString &oldFolder, QString &newFolder) const;
     bool putBack(const Target &target, const PathRewrite &rewrite);
 

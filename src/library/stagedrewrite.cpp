@@ -127,8 +127,8 @@ bool StagedRewrite::inSteps(qint64 firstRow, qint64 lastRow, const std::function
     return true;
 }
 
-// The journal's rows carry the staging rows' numbers: the move's last row
-// is written with the mark that makes it whole.
+// The journal's rows carry the staging rows' numbers; the move's last step
+// drops the journal instead of adding to it.
 PathMove StagedRewrite::write()
 {
     const qint64 lastRow = targets.isEmpty() ? 0 : targets.last().lastRow;
@@ -139,14 +139,12 @@ PathMove StagedRewrite::write()
         return failed();
     for (const Target &target : std::as_const(targets)) {
         const bool written = inSteps(target.firstRow, target.lastRow, [&](qint64 first, qint64 last) {
-            return writeRows(target, first, last) && journal.record(stagingTable, first, last)
-                && (last < lastRow || journal.markWhole());
+            return writeRows(target, first, last)
+                && (last < lastRow ? journal.record(stagingTable, first, last) : journal.drop());
         });
         if (!written)
             return failed();
     }
-    if (inSteps(1, lastRow, [&journal](qint64 first, qint64 last) { return journal.forget(first, last); }))
-        journal.drop();
     return PathMove::Moved;
 }
 

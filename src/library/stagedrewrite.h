@@ -21,7 +21,7 @@ enum class PathMove { Moved, NothingFound, Failed, Unfinished };
 // connection, which only reads the library; then the rows change in short
 // transactions, and on a worker's thread a waiting writer gets in after
 // each. Each step records what it changed in the library's remap journal in
-// the same transaction, and the last step marks the move whole: when a step
+// the same transaction, and the last step drops the journal: when a step
 // fails, or the program dies, the changed rows are put back from the
 // journal, so the move lands whole or not at all.
 class StagedRewrite

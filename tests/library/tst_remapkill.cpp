@@ -29,8 +29,6 @@ constexpr int folderCount = 100;
 constexpr int collectionRows = 1000;
 const QString collectionTable = QStringLiteral("coll_Evening");
 
-// The move wrote its last step and clears its journal.
-const QString journalWhole = QStringLiteral("SELECT COUNT(*) FROM remapjournal WHERE seq = 0");
 
 // The rows of a column the move has changed so far, as another connection
 // sees them.
@@ -227,7 +225,6 @@ void TestRemapKill::killedRemapLeavesTheLibraryWhole_data()
                                           << trackCount / 2;
     QTest::newRow("in the collection") << rowsMoved(collectionTable, QStringLiteral("filepath"))
                                        << collectionRows / 2;
-    QTest::newRow("while the journal is cleared") << journalWhole << 1;
 }
 
 void TestRemapKill::killedRemapLeavesTheLibraryWhole()
