@@ -52,6 +52,14 @@ void type(RemapDlg &dialog, const char *name, const QString &text)
     QApplication::sendEvent(edit, &input);
 }
 
+// Global mode, both paths typed.
+void fillInGlobally(RemapDlg &dialog, const QString &oldPath, const QString &newPath)
+{
+    dialog.setTable(RemapDlg::globalReplace);
+    type(dialog, "leOldPath", oldPath);
+    type(dialog, "leNewPath", newPath);
+}
+
 // The paths of every table the remap rewrites, one list per column.
 QList<QStringList> storedPaths(const QString &collection)
 {
@@ -374,9 +382,7 @@ void TestRemapDlg::lateRefusalUndoesTheEarlierSteps()
                                     "BEGIN SELECT RAISE(ABORT, 'no'); END")
                          .arg(largeLibrary));
     RemapDlg dialog;
-    dialog.setTable(RemapDlg::globalReplace);
-    type(dialog, "leOldPath", QStringLiteral("/m"));
-    type(dialog, "leNewPath", QStringLiteral("/n"));
+    fillInGlobally(dialog, QStringLiteral("/m"), QStringLiteral("/n"));
     ModalAnswer answer(QMessageBox::Ok);
     QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
 
@@ -407,9 +413,7 @@ void TestRemapDlg::refusedUndoSaysWhatChanged()
     TestLibrary::run(QStringLiteral("CREATE TRIGGER refuseBack BEFORE UPDATE OF filepath ON tracks "
                                     "WHEN substr(NEW.filepath, 1, 3) = '/m/' BEGIN SELECT RAISE(ABORT, 'no'); END"));
     RemapDlg dialog;
-    dialog.setTable(RemapDlg::globalReplace);
-    type(dialog, "leOldPath", QStringLiteral("/m"));
-    type(dialog, "leNewPath", QStringLiteral("/n"));
+    fillInGlobally(dialog, QStringLiteral("/m"), QStringLiteral("/n"));
     {
         ModalAnswer answer(QMessageBox::Ok);
         QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);

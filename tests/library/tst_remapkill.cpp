@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 const char killChildSwitch[] = "--remap-child";
@@ -40,9 +42,9 @@ QString rowsMoved(const QString &table, const QString &column)
 
 enum ChildEnd { Remapped = 0, CannotOpen = 2, FinishedBeforeQuit = 3, HeldWhileWaiting = 4, NotRemapped = 5 };
 
-// The child: opens the library the way start-up does and replaces the folder
-// in the whole library, as the remap dialog does, until it is killed.
-int runKillChild(const QString &libraryFile)
+// A child: opens the library the way start-up does, with settings of its
+// own, and runs `work` on it.
+int runChild(const QString &libraryFile, const std::function<int(DbAccess &)> &work)
 {
     QTemporaryDir settingsFolder;
     appSettings = std::make_unique<QNSettings>(settingsFolder.filePath(QStringLiteral("c.ini")), QSettings::IniFormat);
@@ -50,21 +52,22 @@ int runKillChild(const QString &libraryFile)
     dbAccess = &library;
     if (!library.open(libraryFile))
         return CannotOpen;
+    return work(library);
+}
+
+// Replaces the folder in the whole library, as the remap dialog does, until
+// it is killed.
+int remapUntilKilled(DbAccess &library)
+{
     return library.moveFolderEverywhere(oldFolder, newFolder) == PathMove::Moved ? Remapped : NotRemapped;
 }
 
-// The child: the program quits half way through the remap (the desktop's
-// session ends). The remap still ends whole, and the window's thread goes on
-// passing the player's events until it has: the last tick before the remap
-// returns comes late in the wait, not when the quit ended the event loops.
-int runQuitChild(const QString &libraryFile, int quitAtRow)
+// The program quits half way through the remap (the desktop's session
+// ends). The remap still ends whole, and the window's thread goes on passing
+// the player's events until it has: the last tick before the remap returns
+// comes late in the wait, not when the quit ended the event loops.
+int quitDuringRemap(DbAccess &library, int quitAtRow)
 {
-    QTemporaryDir settingsFolder;
-    appSettings = std::make_unique<QNSettings>(settingsFolder.filePath(QStringLiteral("c.ini")), QSettings::IniFormat);
-    DbAccess library;
-    dbAccess = &library;
-    if (!library.open(libraryFile))
-        return CannotOpen;
     QElapsedTimer clock;
     clock.start();
     qint64 quitAt = -1;
@@ -265,9 +268,12 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], killChildSwitch) == 0)
-        return runKillChild(QString::fromLocal8Bit(argv[2]));
-    if (argc == 4 && qstrcmp(argv[1], quitChildSwitch) == 0)
-        return runQuitChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+        return runChild(QString::fromLocal8Bit(argv[2]), remapUntilKilled);
+    if (argc == 4 && qstrcmp(argv[1], quitChildSwitch) == 0) {
+        const int quitAtRow = QByteArray(argv[3]).toInt();
+        return runChild(QString::fromLocal8Bit(argv[2]),
+                        [quitAtRow](DbAccess &library) { return quitDuringRemap(library, quitAtRow); });
+    }
     TestRemapKill test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
