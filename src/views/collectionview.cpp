@@ -31,7 +31,8 @@ QString currentPlaylistName(int playlistId, const QString &storedName)
     QSqlQuery query(QSqlDatabase::database());
     query.prepare(QStringLiteral("SELECT name FROM playlists WHERE id=?"));
     query.addBindValue(playlistId);
-    return query.exec() && query.next() ? query.value(0).toString() : storedName;
+    const QString current = query.exec() && query.next() ? query.value(0).toString() : QString();
+    return current.isEmpty() ? storedName : current;
 }
 
 } // namespace
