@@ -72,6 +72,13 @@ public:
     // case.
     void loadQueue();
     bool isFileMissingAt(int row) const;
+    // Struck through with the path as its tip, and looked at every few
+    // seconds until the file is back.
+    void setFileMissing(int row, bool missing);
+    // The first row the player can take: its file is there, or it is a stop
+    // marker. The rows passed over are marked as missing; -1 when no row is
+    // left.
+    int firstPlayableRow();
     // Inserts from `row` on the tracks the query returns (in the track read
     // columns, values bound); a track whose file is gone ends the insert.
     // Returns the number of rows inserted.
@@ -169,9 +176,9 @@ public:
     // endUndoGroup keeps them single when no group entry follows.
     void beginUndoGroup() { undoHandler.beginGroup(); }
     void endUndoGroup() { undoHandler.endGroup(); }
-    // Rows were inserted at `row` without an undo entry: the entries at and
-    // below it follow their tracks.
-    void shiftUndoRowsFrom(int row, int count) { undoHandler.shiftRows(count, row); }
+    // A track came into `row` without an undo entry (from the history or
+    // the play line): every entry keeps naming its own tracks.
+    void shiftUndoRowsFrom(int row) { undoHandler.rowInserted(row); }
 
     virtual void updateScrollBar();
     void scrollToEnd();
@@ -328,7 +335,6 @@ protected:
 
 private:
     int insertResultRows(QSqlQuery &query, int row, bool keepMissing = false);
-    void setFileMissing(int row, bool missing);
     void announceArrivals(bool wasEmpty);
     // Returns the first row the drop changed.
     int dropTracks(QDropEvent *event, int dropRow);

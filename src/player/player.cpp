@@ -24,6 +24,7 @@
 #include "library/tags/updatetagthread.h"
 
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -38,7 +39,8 @@ namespace {
 constexpr float fadedVolume = 0.005f;
 // A blend ends at the latest after this many ticks (30 s).
 constexpr quint32 longestBlendTicks = 300;
-// Files in a row that did not open before the player gives up.
+// Files in a row that are there but do not open before the player gives up
+// (a missing one waits in the queue instead).
 constexpr int unplayableLimit = 3;
 constexpr int pauseStepTicks = 5;
 
@@ -389,10 +391,8 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
                 break;
         }
         nameUnplayable(currentSlot->path);
-        // A vanished drive fails every file: stop before the queue empties.
-        if (++failedStarts >= unplayableLimit)
+        if (!passOverUnplayable())
             return false;
-        putNextTrack(0);
     }
     failedStarts = 0;
     if (!scanStarted)
@@ -484,10 +484,12 @@ void Player::scheduleNextStart()
     const int now = state.load();
     const SoundPtr playing = currentSlot->sound();
     if (const SoundPtr next = spareSlot->sound()) {
-        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing
-                                      && spareSlot->path == twQueued->filePathAt(0);
+        const bool stillNext = spareSlot->path == twQueued->filePathAt(0);
+        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing && stillNext;
         if (waitsOnThisTrack)
             armStart(spareSlot, next, twQueued, playing, qint64(waitTicks()) * 100);
+        else if (!stillNext && !next->isPaused())
+            dropStartedSpare();
         else
             cancelScheduledStart(next);
     }
@@ -527,6 +529,15 @@ void Player::cancelScheduledStart(const SoundPtr &sound)
         sound->setPaused(true);
 }
 
+// The engine started the preloaded track when the one before ended, and the
+// DJ took it out of the queue before the tick's hand-over: it stops at once,
+// and the hand-over starts the queue's new first track.
+void Player::dropStartedSpare()
+{
+    spareSlot->reset();
+    publishPlayingFiles();
+}
+
 void Player::installStopReceiver(const SoundPtr &sound)
 {
     sound->setStopReceiver([this] { state.store(STATE_FINISHED); });
@@ -542,6 +553,27 @@ void Player::nameUnplayable(const QString &path)
 {
     auto *box = new FlashMessageBox(tr("Cannot play %1").arg(path), window());
     box->show();
+}
+
+// A track whose file is missing (a drive not mounted yet) is never thrown
+// away: it waits at the head of the queue and plays once its file is back.
+// Another file that does not open is dropped, and as a vanished drive fails
+// every file, the player stops after a few of those before the queue empties.
+bool Player::passOverUnplayable()
+{
+    const bool missing = !QFileInfo::exists(twPlay->filePathAt(0));
+    if (missing)
+        requeueMissingLineTrack();
+    else if (++failedStarts >= unplayableLimit)
+        return false;
+    const int row = twQueued->firstPlayableRow();
+    if (row >= 0) {
+        putNextTrack(row);
+        return true;
+    }
+    if (!missing)
+        qDeleteAll(twPlay->takeRow(0));
+    return false;
 }
 
 bool Player::isPlaying() const

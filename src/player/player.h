@@ -126,6 +126,12 @@ public:
     bool startPlaying(const SoundPtr &after = {}, qint64 pauseMs = 0);
     // Takes a queue row into the play line (the old line row leaves first).
     bool putNextTrack(int row = 0);
+    // The line's track did not open: the queue's first playable track takes
+    // its place; false when there is none, or too many failed in a row.
+    bool passOverUnplayable();
+    // The line's track, whose file is missing, goes back to the head of the
+    // queue, marked.
+    void requeueMissingLineTrack();
     void preloadNext();
     bool isPlaying() const;
     // Stops and lets go of both sounds (the program closes).
@@ -420,6 +426,7 @@ private:
     void armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget *table, const SoundPtr &after,
                   qint64 pauseMs);
     static void cancelScheduledStart(const SoundPtr &sound);
+    void dropStartedSpare();
     void installStopReceiver(const SoundPtr &sound);
     void pauseSound(const SoundPtr &sound);
     void endBlend();

@@ -22,9 +22,11 @@ constexpr quint32 playedThresholdTicks = 150;
 
 } // namespace
 
+// A queue of tracks whose files are missing waits for them: the file starts
+// as in an empty player.
 void Player::queueFile(const QString &path)
 {
-    const bool wasEmpty = twPlay->isEmpty() && twQueued->isEmpty();
+    const bool wasEmpty = twPlay->isEmpty() && twQueued->firstPlayableRow() < 0;
     twQueued->appendTrack(NTableWidget::fileTrack(path));
     twQueued->saveQueue();
     // Queued, not called: before the event loop runs, the panel may never
@@ -53,7 +55,7 @@ void Player::requeueHistoryRows(const QList<int> &rows)
             continue;
         const int end = twQueued->rowCount();
         twQueued->insertRowItems(end, items);
-        twQueued->shiftUndoRowsFrom(end, 1);
+        twQueued->shiftUndoRowsFrom(end);
     }
     twQueued->renumberRows();
     twQueued->saveQueue();
@@ -256,11 +258,12 @@ bool Player::putNextTrack(int row)
     twQueued->shiftUndoRows(row);
     if (taken.isEmpty())
         return false;
-    // The stored queue never still holds the track that left it.
-    twQueued->saveQueue();
     renewKeyboardGrab();
     NTableWidget::resetItemColors(taken);
     twPlay->setLineItems(taken);
+    // Stored at once with the track in the line first: a crash during it
+    // must bring it back.
+    twQueued->saveQueue();
     currentGainBox->setEnabled(true);
     const QString path = twPlay->filePathAt(0);
     scanStarted = false;
@@ -282,6 +285,18 @@ bool Player::putNextTrack(int row)
     }
     publishPlayingFiles();
     return currentSlot->hasSound() || currentSlot->isVideo;
+}
+
+void Player::requeueMissingLineTrack()
+{
+    const QList<QTableWidgetItem *> items = twPlay->takeRow(0);
+    if (items.isEmpty())
+        return;
+    twQueued->insertRowItems(0, items);
+    twQueued->shiftUndoRowsFrom(0);
+    twQueued->setFileMissing(0, true);
+    twQueued->renumberRows();
+    twQueued->saveQueue();
 }
 
 void Player::playItemAdded()

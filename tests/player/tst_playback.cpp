@@ -68,6 +68,7 @@ private slots:
     void unplayableFilesSkippedThenError();
     void storedTrackOfAMissingFile_data();
     void storedTrackOfAMissingFile();
+    void everyStoredFileMissing();
     void eveningOnRealTimeOutput();
 
 private:
@@ -633,6 +634,7 @@ void TestPlayback::unplayableFilesSkippedThenError()
     queue(missing);
     queue(folder);
     queue(emptyFile);
+    queue(emptyFile);
     queue(wave(QStringLiteral("kept.wav"), 300));
     player->on_pbPlay_clicked();
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
@@ -642,16 +644,23 @@ void TestPlayback::unplayableFilesSkippedThenError()
     QTRY_VERIFY(!player->findChild<PreloadThread *>()->isBusy());
     playToEnd();
     tick();
-    // Three in a row: the player stops and the rest stays queued.
+    // Three in a row that are there but do not open: the player stops and
+    // the rest stays queued. A track whose file is missing is no such
+    // failure: it waits, marked, at the head of the queue for its file.
     QCOMPARE(player->playbackState(), int(STATE_ERROR));
-    // Each skipped row named once, in the red box that closes by itself.
-    const QStringList named{missing, emptyFile, missing, folder, emptyFile};
+    // Each row named at its turn, in the red box that closes by itself; the
+    // second missing one is passed over with the first.
+    const QStringList named{missing, emptyFile, missing, folder, emptyFile, emptyFile};
     QStringList expected;
     for (const QString &path : named)
         expected << QStringLiteral("Cannot play %1").arg(path);
     QCOMPARE(flashTexts(), expected);
-    QCOMPARE(player->twQueued->rowCount(), 1);
-    QCOMPARE(player->twQueued->filePathAt(0), wave(QStringLiteral("kept.wav"), 300));
+    QCOMPARE(player->twQueued->rowCount(), 3);
+    for (const int row : {0, 1}) {
+        QCOMPARE(player->twQueued->filePathAt(row), missing);
+        QVERIFY(player->twQueued->isFileMissingAt(row));
+    }
+    QCOMPARE(player->twQueued->filePathAt(2), wave(QStringLiteral("kept.wav"), 300));
 }
 
 void TestPlayback::storedTrackOfAMissingFile_data()
@@ -694,6 +703,58 @@ void TestPlayback::storedTrackOfAMissingFile()
     QCOMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), backInTime ? late : last);
     QCOMPARE(flashTexts(), backInTime ? QStringList() : QStringList{QStringLiteral("Cannot play %1").arg(late)});
+    if (backInTime)
+        return;
+    // Passed over, not thrown away: it stays queued and stored, and plays
+    // once its file is back.
+    QCOMPARE(player->twQueued->rowCount(), 1);
+    QVERIFY(player->twQueued->isFileMissingAt(0));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(),
+             stored[2] + QLatin1Char(',') + stored[1]);
+    QVERIFY(QFile::rename(late + QStringLiteral(".away"), late));
+    player->twQueued->checkMissingFiles();
+    playToEnd();
+    tick();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), late);
+}
+
+// A music drive not mounted yet at the start: Play names the first missing
+// file and stops with every track kept, queued and stored. Once the files
+// are back, Play plays the first.
+void TestPlayback::everyStoredFileMissing()
+{
+    QStringList paths;
+    QStringList stored;
+    for (const char *name : {"one.wav", "two.wav", "three.wav", "four.wav"}) {
+        paths << wave(QLatin1String(name), 300);
+        stored << QString::number(addTrack(paths.last(), 1));
+    }
+    TestLibrary::run(QStringLiteral("INSERT OR REPLACE INTO currqueue VALUES (0, ?)"), {stored.join(QLatin1Char(','))});
+    for (const QString &path : std::as_const(paths))
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+    makePlayer();
+    QCOMPARE(player->twQueued->rowCount(), 4);
+
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+    QVERIFY(player->twPlay->isEmpty());
+    QCOMPARE(flashTexts(), QStringList{QStringLiteral("Cannot play %1").arg(paths[0])});
+    QCOMPARE(player->twQueued->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(player->twQueued->filePathAt(row), paths[row]);
+        QVERIFY(player->twQueued->isFileMissingAt(row));
+    }
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(),
+             stored.join(QLatin1Char(',')));
+
+    for (const QString &path : std::as_const(paths))
+        QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
+    player->twQueued->checkMissingFiles();
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), paths[0]);
+    QCOMPARE(player->twQueued->rowCount(), 3);
 }
 
 // ---- Real time -----------------------------------------------------------------------

@@ -308,6 +308,10 @@ void TestPlayerMenus::playNowWhileATrackPlays()
     if (toHistory)
         QCOMPARE(player->twDone->filePathAt(player->twDone->rowCount() - 1), lineFile);
     QCOMPARE(counted.size(), 0);
+    // Stored at once with the track now in the line first: a crash during
+    // it brings it back.
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(),
+             QStringLiteral("-1,11,12,-2"));
 }
 
 void TestPlayerMenus::playNowWithoutSoundOutputKeepsTheQueue()

@@ -632,10 +632,14 @@ void TestTransport::queuedFiles()
         text.write("not a sound at all\n");
     }
     player->queueFile(path);
-    // Queued at once, started once the event loop runs.
+    // Queued at once, started once the event loop runs. A missing file stays
+    // queued, marked, for its file to come.
     QCOMPARE(player->twQueued->filePathAt(0), path);
     QVERIFY(!player->isPlaying());
-    QTRY_VERIFY(player->twQueued->isEmpty());
+    QTRY_VERIFY(player->isPlaying() || player->findChild<FlashMessageBox *>());
+    const bool missing = kind == QLatin1String("missing");
+    QCOMPARE(player->twQueued->rowCount(), missing ? 1 : 0);
+    QCOMPARE(player->twQueued->isFileMissingAt(0), missing);
     QCOMPARE(player->isPlaying(), plays);
     QCOMPARE(player->playbackState(), int(plays ? STATE_PLAYING : STATE_EMPTY));
     if (plays) {
@@ -651,7 +655,8 @@ void TestTransport::queuedFiles()
     QTRY_VERIFY(player->isPlaying());
     QCoreApplication::processEvents();
     QCOMPARE(player->currentSlot->path, plays ? path : later);
-    QCOMPARE(player->twQueued->rowCount(), plays ? 1 : 0);
+    QCOMPARE(player->twQueued->rowCount(), plays || missing ? 1 : 0);
+    QCOMPARE(player->twQueued->filePathAt(0), plays ? later : missing ? path : QString());
 }
 
 // ---- What the outside display asks ----------------------------------------------------
