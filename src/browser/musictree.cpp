@@ -1246,6 +1246,15 @@ void MusicTree::openListInView(const QString &name, int kind, int id)
         emit openUserCollectionList(name, kind, id);
 }
 
+// A list panel that shows the renamed list shows it again, under its new name.
+void MusicTree::showRenamedList(const QString &oldName, const QString &newName, int kind, int id)
+{
+    if (viewShowsList(QStringLiteral("Collection2"), oldName, kind))
+        emit openCollectionList(newName, kind, id);
+    if (viewShowsList(QStringLiteral("Collection1"), oldName, kind))
+        emit openUserCollectionList(newName, kind, id);
+}
+
 bool MusicTree::viewShowsList(const QString &viewName, const QString &name, int kind) const
 {
     const QDockWidget *view = panel(viewName);

@@ -816,8 +816,10 @@ void MusicTree::renamePlaylist(QTreeWidgetItem *item)
     update.addBindValue(newName);
     update.addBindValue(newFile);
     update.addBindValue(id);
-    if (update.exec())
+    if (update.exec()) {
+        showRenamedList(oldName, newName, QueryType::Playlist, id);
         return;
+    }
     // The row still names the old file: it is found there at the next start.
     if (newFile != oldFile)
         QFile::rename(newFile, oldFile);
