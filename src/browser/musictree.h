@@ -282,6 +282,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // ---- Presses on entries (musictreepress.cpp) ----
     // What a press on an entry opens, by the entry's branch and kind.
     void dispatchPress(QTreeWidgetItem *entry, bool nearLeftEdge);
     void collapseBranch(int branch);
