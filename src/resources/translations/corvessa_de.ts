@@ -10,7 +10,7 @@
     <message>
         <source>Database does not exist
 Create new?</source>
-        <translation>Die Datenbank existiert nicht
+        <translation>Die Datenbank existiert nicht.
 Neu anlegen?</translation>
     </message>
 </context>
