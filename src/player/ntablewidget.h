@@ -43,6 +43,9 @@ public:
     };
     enum Id : int { OutsideLibraryId = -1, StopMarkerId = -2 };
     static constexpr int videoMark = -3;  // user data of a video row's icon cell
+    // User data of the icon cell of a track the library marks as unreadable
+    // (a file that is not audio, or gone): the red "!" of the track lists.
+    static constexpr int unreadableMark = -4;
     // Set on the path cell of a stored track whose file was missing.
     static constexpr int missingFileRole = Qt::UserRole + 1;
 
@@ -199,6 +202,7 @@ public:
     const QIcon &playIcon() const { return play; }
     const QIcon &stopIcon() const { return stop; }
     const QIcon &movieIcon() const { return movie; }
+    const QIcon &unreadableIcon() const { return unreadable; }
     const QIcon &blankIcon() const { return emptyIcon; }
 
     // The labels of the columns a list's header names and its menu shows.
@@ -392,6 +396,8 @@ private:
     void preListenPrevious(int row);
     void preListenNext(int row);
     void setStatusIcon(int row);
+    // The icon cell's user data for a new row of this track.
+    static int iconMark(const TrackItem &track);
     int fontIconHeight() const;
 
     QList<RowIdentity> selectedIdentities;
@@ -402,5 +408,6 @@ private:
     QIcon play;
     QIcon stop;
     QIcon movie;
+    QIcon unreadable;
     QIcon emptyIcon;
 };
