@@ -7,6 +7,7 @@
 #include "playtabline.h"
 #include "qdropframe.h"
 #include "preloadthread.h"
+#include "soundopener.h"
 #include "vlcadapter.h"
 
 #include "frame/droplabelshadow.h"
@@ -67,6 +68,8 @@ Player::Player(QWidget *parent)
     leadInPoll = new QTimer(this);
     leadInPoll->setInterval(10);
     connect(leadInPoll, &QTimer::timeout, this, &Player::pollLeadIn);
+    soundOpener = new SoundOpener(this);
+    connect(soundOpener, &SoundOpener::signal_opened, this, &Player::soundOpened);
     flashTimer = new QTimer(this);
     flashTimer->setSingleShot(true);
     flashTimer->setInterval(100);
@@ -102,6 +105,8 @@ Player::~Player()
 
 void Player::releaseSounds()
 {
+    forgetOpen();
+    soundOpener->forgetAll();
     forgetPreload();
     if (preloadThread)
         preloadThread->wait();
@@ -286,6 +291,9 @@ bool Player::setAudioDevice(const QString &description)
 void Player::dropEngine()
 {
     handOverFrom.reset();
+    forgetOpen();
+    soundOpener->forgetAll();
+    soundOpener->waitForOpens();
     forgetPreload();
     if (preloadThread)
         preloadThread->wait();
@@ -338,36 +346,72 @@ void Player::on_pbSettings_clicked()
 
 // ---- Opening and starting -----------------------------------------------------------
 
-SoundPtr Player::openSound(const QString &path)
+// Opening may read the whole file (a damaged one, an MP3 without a length
+// header), so it happens on the opener's thread.
+void Player::openSound(const QString &path)
 {
     if (!engine)
-        return nullptr;
+        return;
     forgetPreload();
     spareSlot->reset();
-    SoundPtr sound = engine->openSound(path, !speedControlEnabled);
-    if (sound) {
-        sound->setSpeed(speed);
-        currentSlot->path = path;
-        currentSlot->setLength(sound->length());
-        currentSlot->volume = knobValue;
-    }
-    currentSlot->setSound(sound);
-    if (sound) {
-        // Where the sound begins is not known yet: the panel's scan finds it.
-        if (currentSlot->skipStartMs < 1) {
-            scanStarted = true;
-            loadIntoPanel();
-        } else {
-            sound->setPosition(currentSlot->skipStartMs);
-        }
-    }
+    currentSlot->path = path;
+    openPath = path;
+    openRequest = soundOpener->open(engine, path, !speedControlEnabled);
     publishPlayingFiles();
-    return sound;
+}
+
+bool Player::isOpeningSound() const
+{
+    return openRequest != 0 && openPath == currentSlot->path;
+}
+
+void Player::forgetOpen()
+{
+    openRequest = 0;
+    startOnItsWay.reset();
+}
+
+// Every report is taken, so that a sound nobody wants any more is dropped.
+void Player::soundOpened(quint64 request, const QString &path)
+{
+    const SoundPtr sound = soundOpener->take(request);
+    if (request != openRequest || path != currentSlot->path)
+        return;
+    openRequest = 0;
+    if (sound)
+        takeOpenedSound(sound);
+    publishPlayingFiles();
+    if (!startOnItsWay) {
+        scheduleNextStart();
+        return;
+    }
+    const StartOnItsWay start = *std::exchange(startOnItsWay, std::nullopt);
+    if (sound) {
+        startOpenedSound(sound, start.after, start.pauseMs);
+        return;
+    }
+    nameUnplayable(currentSlot->path);
+    if (!start.passOver || !passOverUnplayable() || !startPlaying(start.after, start.pauseMs))
+        showFailedStart();
+}
+
+void Player::takeOpenedSound(const SoundPtr &sound)
+{
+    sound->setSpeed(speed);
+    currentSlot->setLength(sound->length());
+    currentSlot->volume = knobValue;
+    currentSlot->setSound(sound);
+    // Where the sound begins is not known yet: the panel's scan finds it.
+    if (currentSlot->skipStartMs < 1) {
+        scanStarted = true;
+        loadIntoPanel();
+    } else {
+        sound->setPosition(currentSlot->skipStartMs);
+    }
 }
 
 bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
 {
-    SoundPtr sound;
     while (true) {
         currentSlot->path = twPlay->filePathAt(0);
         if (currentSlot->path.isEmpty())
@@ -384,16 +428,25 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
             // Without an engine nothing can open: the queue stays as it is.
             if (!engine)
                 return false;
-            sound = currentSlot->sound();
-            if (!sound)
-                sound = openSound(currentSlot->path);
-            if (sound)
-                break;
+            if (const SoundPtr sound = currentSlot->sound()) {
+                startOpenedSound(sound, after, pauseMs);
+                return true;
+            }
+            if (!isOpeningSound())
+                openSound(currentSlot->path);
+            startOnItsWay = StartOnItsWay{after, pauseMs};
+            setState(STATE_STARTNEXTTRACK);
+            showPlayButton(true);
+            return true;
         }
         nameUnplayable(currentSlot->path);
         if (!passOverUnplayable())
             return false;
     }
+}
+
+void Player::startOpenedSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs)
+{
     failedStarts = 0;
     if (!scanStarted)
         loadIntoPanel();
@@ -409,7 +462,6 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
         waitForLeadIn(sound, after, pauseMs);
     else
         startSound(sound, after, pauseMs);
-    return true;
 }
 
 // One the engine started already plays on from where it is.
@@ -589,7 +641,8 @@ bool Player::isPlayingFile(const QString &path) const
 
 void Player::publishPlayingFiles() const
 {
-    playingFiles.setFile(PlayingFiles::MainPlayer, currentSlot->hasSound() ? currentSlot->path : QString());
+    const bool held = currentSlot->hasSound() || isOpeningSound();
+    playingFiles.setFile(PlayingFiles::MainPlayer, held ? currentSlot->path : QString());
     playingFiles.setFile(PlayingFiles::PreloadedTrack, spareSlot->hasSound() ? spareSlot->path : QString());
 }
 
@@ -635,7 +688,7 @@ void Player::timetick()
             setState(continuous ? STATE_STARTNEXTTRACK : STATE_STOPPED);
         break;
     case STATE_STARTNEXTTRACK:
-        if (isWaitingForLeadIn())
+        if (isStartOnItsWay())
             break;
         playedTicks = 0;
         startNextAtOnce(false);
@@ -768,6 +821,11 @@ bool Player::isWaitingForLeadIn() const
     return leadInPoll->isActive();
 }
 
+bool Player::isStartOnItsWay() const
+{
+    return isWaitingForLeadIn() || startOnItsWay.has_value();
+}
+
 void Player::takeFoundLeadIn()
 {
     const int found = visWidget->leadInSemaphore.leadInOf(currentSlot->path);
@@ -873,6 +931,7 @@ void Player::startLineOrNext()
 void Player::showFailedStart()
 {
     setState(twPlay->isEmpty() ? STATE_EMPTY : STATE_ERROR);
+    showPlayButton(false);
     updateTimeDisplay(false);
 }
 
@@ -884,8 +943,9 @@ void Player::on_pbPlay_clicked()
         pauseOrResumeVideo();
         return;
     }
-    // Pressed again while the start waits for the lead-in: it starts soon.
-    if (isWaitingForLeadIn())
+    // Pressed again while the start waits for its sound or its lead-in: it
+    // starts soon.
+    if (isStartOnItsWay())
         return;
     const SoundPtr sound = currentSlot->sound();
     // A sound that waits to be started (in the pause between tracks, or
@@ -910,8 +970,11 @@ void Player::on_pbPlay_clicked()
     resumeSound(sound);
 }
 
+// A start on its way is taken back; the sound still opening waits in the
+// slot for Play.
 void Player::on_pbStop_clicked()
 {
+    const bool startTakenBack = std::exchange(startOnItsWay, std::nullopt).has_value();
     endBlend();
     twPlay->setState(STATE_STOPPED);
     currentSlot->path = twPlay->filePathAt(0);
@@ -932,6 +995,9 @@ void Player::on_pbStop_clicked()
         setState(STATE_EMPTY);
         applyCompressor();
         currentGainBox->setEnabled(false);
+    } else if (startTakenBack) {
+        showPlayButton(false);
+        setState(STATE_STOPPED);
     }
 }
 
@@ -955,6 +1021,7 @@ void Player::on_pbNext_clicked()
         return;
     }
     endBlend();
+    forgetOpen();
     if (loaded) {
         currentSlot->dropSound();
         publishPlayingFiles();

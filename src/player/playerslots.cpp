@@ -135,6 +135,7 @@ void Player::prescanCurrentTrack()
 // starts it where its own sound begins and a gain edit reaches its own row.
 void Player::takeLineTrackIntoSlot()
 {
+    forgetOpen();
     currentSlot->reset();
     currentSlot->path = twPlay->filePathAt(0);
     currentSlot->isVideo = pathContainsMp4(currentSlot->path);
@@ -200,13 +201,13 @@ void Player::prescanSlot()
     // The panel's scan, if any, was of a track that left the line.
     visWidget->stopLoad();
     LeadInGate &gate = visWidget->leadInSemaphore;
-    const bool taken = gate.take(VisWidget::leadInWaitMs);
+    const LeadInGate::Claim claim = gate.claim();
     lineScanRequest = ++preloadRequest;
     const quint64 threshold = quint64(std::max(silenceThreshold, 0));
-    if (preloadThread->prescan(currentSlot->path, lineScanRequest, &gate, threshold))
+    if (preloadThread->prescan(currentSlot->path, lineScanRequest, &gate, claim, threshold))
         setMarker1(1);
-    else if (taken)
-        gate.give();
+    else
+        gate.give(claim);
 }
 
 void Player::preloaded(quint64 request, const QString &path)
@@ -273,6 +274,7 @@ bool Player::putNextTrack(int row)
             currentSlot->path = path;
             currentSlot->isVideo = true;
         } else if (spareSlot->path == path && spareSlot->hasSound()) {
+            openRequest = 0;
             std::swap(currentSlot, spareSlot);
         } else {
             currentSlot->reset();
@@ -284,7 +286,7 @@ bool Player::putNextTrack(int row)
         takeLineGain();
     }
     publishPlayingFiles();
-    return currentSlot->hasSound() || currentSlot->isVideo;
+    return currentSlot->hasSound() || currentSlot->isVideo || isOpeningSound();
 }
 
 void Player::requeueMissingLineTrack()
@@ -306,7 +308,9 @@ void Player::playItemAdded()
 
 void Player::playItemRemoved()
 {
-    if (currentSlot->hasSound()) {
+    const bool startTakenBack = startOnItsWay.has_value();
+    forgetOpen();
+    if (currentSlot->hasSound() || startTakenBack) {
         endBlend();
         setState(STATE_EMPTY);
         currentSlot->dropSound();

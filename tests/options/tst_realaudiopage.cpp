@@ -185,7 +185,7 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
     for (const FlashMessageBox *flash : fixture->window()->findChildren<FlashMessageBox *>())
         told << flash->findChild<QLabel *>(QStringLiteral("label"))->text();
     QVERIFY2(told.size() == 1 && told[0].contains(QLatin1String("\"phones\"")), qPrintable(told.join(QLatin1Char('|'))));
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
 
     QTest::qWait(500);
     QVERIFY(sinks->loadSink(QStringLiteral("phones")));
@@ -200,7 +200,7 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
     QTRY_VERIFY(preListenPlays());
     QVERIFY(preListen->isDeviceReady());
     QTest::qWait(1500);
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
     const Recording hallHeard = hall.stop();
     const Recording phonesHeard = phones.stop();
 

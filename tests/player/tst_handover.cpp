@@ -119,8 +119,11 @@ std::tuple<QString, QString, QString> TestHandOver::queueThreeTracksAndPlay()
 }
 
 // Without preloading, the ticks never come to the once-a-second preload.
+// A sound opens within a tick on any machine this evening plays on: the
+// stepped output's time waits for it.
 void TestHandOver::tick()
 {
+    QTRY_VERIFY(!player->isOpeningSound());
     output->step(tickFrames);
     QCoreApplication::processEvents();
     if (!preloading)
@@ -184,7 +187,7 @@ void TestHandOver::silenceHeardIsThePause()
     const double silenceHeardMs = double(bFirst - 1 - aEnd) * 1000.0 / SteppedEngine::rate;
     QVERIFY2(qAbs(silenceHeardMs - expectedMs) <= 5.0,
              qPrintable(QStringLiteral("%1 ms heard, %2 ms set").arg(silenceHeardMs).arg(expectedMs)));
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), track);
     QVERIFY(player->twQueued->isEmpty());
 }
@@ -213,6 +216,7 @@ void TestHandOver::theDjDuringThePause()
     queue(track);
     player->twQueued->appendTrack(TrackItem::stopMarker(NTableWidget::StopMarkerId));
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     player->preloadNext();
     QTRY_VERIFY(player->spareSlot->hasSound());
     playAndTick(500);
@@ -227,7 +231,7 @@ void TestHandOver::theDjDuringThePause()
         aEnd += SteppedEngine::frames(3000);
     }
     playAndTick(600);
-    QCOMPARE(player->playbackState(), action == QLatin1String("marker") ? int(STATE_EMPTY) : int(STATE_WAITING));
+    QTRY_COMPARE(player->playbackState(), action == QLatin1String("marker") ? int(STATE_EMPTY) : int(STATE_WAITING));
     int expectedMs = 2000;
     if (action == QLatin1String("stop")) {
         player->on_pbStop_clicked();
@@ -253,7 +257,7 @@ void TestHandOver::theDjDuringThePause()
         QCOMPARE(bFirst - 1 - aEnd, SteppedEngine::frames(expectedMs));
     }
     if (action == QLatin1String("stop") || action == QLatin1String("single")) {
-        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+        QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
         QCOMPARE(player->currentSlot->position(), 0);
     }
     if (action == QLatin1String("marker"))
@@ -269,7 +273,7 @@ void TestHandOver::aQueueRowDroppedOntoTheLineInThePause()
     const auto [a, b, c] = queueThreeTracksAndPlay();
     QCOMPARE(player->currentSlot->path, a);
     playAndTick(toneMs + 300);
-    QCOMPARE(player->playbackState(), int(STATE_WAITING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_WAITING));
     QCOMPARE(player->twPlay->filePathAt(0), b);
 
     QByteArray payload;
@@ -287,7 +291,7 @@ void TestHandOver::aQueueRowDroppedOntoTheLineInThePause()
     QCOMPARE(player->twQueued->filePathAt(0), c);
 
     playAndTick(2500);
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->path, b);
     QCOMPARE(player->twQueued->filePathAt(0), c);
 }
@@ -311,6 +315,7 @@ void TestHandOver::theNextTrackTakenOutJustAfterTheEnd()
     QTRY_VERIFY(armed->isFinished());
     tick();
     QCOMPARE(player->currentSlot->path, c);
+    QTRY_VERIFY(player->currentSlot->hasSound() && !player->isStartOnItsWay());
     output->step(tickFrames);
     QVERIFY(player->isPlaying());
 }

@@ -352,7 +352,7 @@ void TestRealOutput::deviceGoneMidTrack()
              qPrintable(told.join(QLatin1Char('|'))));
     // Nothing goes on by itself while the device is away.
     QTest::qWait(500);
-    QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    QTRY_COMPARE(player->playbackState(), int(STATE_ERROR));
     QCOMPARE(player->twPlay->filePathAt(0), six);
 
     phones.stop();
