@@ -5,7 +5,6 @@
 #include "audio/soundengine.h"
 
 #include <QString>
-#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -26,15 +25,4 @@ steppedEngines(NullOutput *&output, bool capturing = false, std::weak_ptr<SoundE
             *engine = madeEngine;
         return madeEngine;
     };
-}
-
-// Plays the stepped output on until `sound` stands at `positionMs` or past
-// it; the mixer runs on its own thread, so the position is waited for.
-inline void stepSoundTo(NullOutput *output, const SoundPtr &sound, qint64 positionMs)
-{
-    QVERIFY(output && sound);
-    const qint64 frames = (positionMs - sound->position()) * 44100 / 1000;
-    if (frames > 0)
-        output->step(int(frames));
-    QTRY_VERIFY(sound->position() >= positionMs);
 }

@@ -1,11 +1,9 @@
 #include "enginetesting.h"
-#include "steppedengines.h"
-#include "testlibrary.h"
+#include "steppedplayer.h"
 #include "tonewav.h"
 
 #include "frame/globals.h"
 #include "frame/musicinfopayload.h"
-#include "frame/qnsettings.h"
 #include "frame/trackitem.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
@@ -48,7 +46,6 @@ private:
     static constexpr int tickFrames = 4410;
 
     QString tone(int silenceMs);
-    void queue(const QString &path);
     // Queues the tracks A, B and C, each a second long, and starts A.
     std::tuple<QString, QString, QString> queueThreeTracksAndPlay();
     // One tick's worth of sound, then the tick.
@@ -56,9 +53,8 @@ private:
     void playAndTick(int ms);
 
     QTemporaryDir files;
-    std::unique_ptr<TestLibrary> library;
+    std::unique_ptr<SteppedPlayer> stepped;
     Player *player = nullptr;
-    NullOutput *output = nullptr;
     bool preloading = true;
 };
 
@@ -69,25 +65,18 @@ void TestHandOver::initTestCase()
 
 void TestHandOver::init()
 {
-    library = std::make_unique<TestLibrary>();
-    QVERIFY(library->open());
+    stepped = std::make_unique<SteppedPlayer>(true);
+    QVERIFY(stepped->libraryIsOpen());
     silenceThreshold = silenceThresholdForLevel(-50);
     speedControlEnabled = false;
-    Player::engineFactory = steppedEngines(output, true);
-    appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
-    player = new Player(nullptr);
-    player->init();
-    player->playTimer->stop();
+    player = stepped->make();
     preloading = true;
 }
 
 void TestHandOver::cleanup()
 {
-    delete player;
     player = nullptr;
-    output = nullptr;
-    Player::engineFactory = [](const QString &id) { return SoundEngine::create(id); };
-    library.reset();
+    stepped.reset();
 }
 
 // A second of 440 Hz between silences of the given length; its first
@@ -98,21 +87,12 @@ QString TestHandOver::tone(int silenceMs)
     return QFileInfo::exists(path) ? path : writeToneWav(path, toneMs, silenceMs, silenceMs);
 }
 
-void TestHandOver::queue(const QString &path)
-{
-    TrackItem track;
-    track.title = QFileInfo(path).fileName();
-    track.filePath = path;
-    track.length = QStringLiteral("0:02");
-    player->twQueued->appendTrack(track);
-}
-
 std::tuple<QString, QString, QString> TestHandOver::queueThreeTracksAndPlay()
 {
     QStringList paths;
     for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
         paths << writeToneWav(files.filePath(QLatin1String(name)), toneMs);
-        queue(paths.last());
+        stepped->queue(paths.last(), QStringLiteral("0:02"));
     }
     player->on_pbPlay_clicked();
     return {paths[0], paths[1], paths[2]};
@@ -124,7 +104,7 @@ std::tuple<QString, QString, QString> TestHandOver::queueThreeTracksAndPlay()
 void TestHandOver::tick()
 {
     QTRY_VERIFY(!player->isOpeningSound());
-    output->step(tickFrames);
+    stepped->output()->step(tickFrames);
     QCoreApplication::processEvents();
     if (!preloading)
         player->timerTicks = 1;
@@ -163,8 +143,8 @@ void TestHandOver::silenceHeardIsThePause()
     player->calcSkip = calcSkip;
     player->pauseTicks = pauseTicks;
     const QString track = tone(silenceMs);
-    queue(track);
-    queue(track);
+    stepped->queue(track, QStringLiteral("0:02"));
+    stepped->queue(track, QStringLiteral("0:02"));
     player->on_pbPlay_clicked();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     const int startMs = (calcSkip & 1) ? silenceMs : 0;
@@ -179,7 +159,7 @@ void TestHandOver::silenceHeardIsThePause()
     const int expectedMs = pauseTicks * 100 + ((calcSkip & 2) ? 0 : silenceMs) + ((calcSkip & 1) ? 0 : silenceMs);
     playAndTick(aMs + expectedMs + 300);
 
-    const std::vector<float> left = Signal::channel(output->takeCaptured(), 0);
+    const std::vector<float> left = Signal::channel(stepped->output()->takeCaptured(), 0);
     const qint64 aEnd = SteppedEngine::frames(silenceMs + toneMs - startMs);
     QVERIFY(left[size_t(aEnd - 1)] != 0.0f);
     const qint64 bFirst = Signal::firstSoundingFrame(left, size_t(aEnd));
@@ -212,8 +192,8 @@ void TestHandOver::theDjDuringThePause()
     player->calcSkip = 3;
     player->pauseTicks = 20;
     const QString track = tone(0);
-    queue(track);
-    queue(track);
+    stepped->queue(track, QStringLiteral("0:02"));
+    stepped->queue(track, QStringLiteral("0:02"));
     player->twQueued->appendTrack(TrackItem::stopMarker(NTableWidget::StopMarkerId));
     player->on_pbPlay_clicked();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
@@ -226,7 +206,7 @@ void TestHandOver::theDjDuringThePause()
         QTRY_VERIFY(!player->spareSlot->sound()->isStartPending());
     } else if (action == QLatin1String("pause")) {
         player->on_pbPlay_clicked();
-        output->step(SteppedEngine::frames(3000));
+        stepped->output()->step(SteppedEngine::frames(3000));
         player->on_pbPlay_clicked();
         aEnd += SteppedEngine::frames(3000);
     }
@@ -246,7 +226,7 @@ void TestHandOver::theDjDuringThePause()
         QCOMPARE(player->pauseTicks, 25);
     }
     playAndTick(3000);
-    const std::vector<float> left = Signal::channel(output->takeCaptured(), 0);
+    const std::vector<float> left = Signal::channel(stepped->output()->takeCaptured(), 0);
     QVERIFY(left[size_t(aEnd - 1)] != 0.0f);
     const qint64 bFirst = Signal::firstSoundingFrame(left, size_t(aEnd));
     QCOMPARE(bFirst >= 0, nextHeard);
@@ -308,7 +288,7 @@ void TestHandOver::theNextTrackTakenOutJustAfterTheEnd()
     const SoundPtr armed = player->spareSlot->sound();
     QCOMPARE(player->spareSlot->path, b);
     QVERIFY(armed->isStartPending());
-    output->step(SteppedEngine::frames(toneMs - 500 + 50));
+    stepped->output()->step(SteppedEngine::frames(toneMs - 500 + 50));
     QVERIFY(!armed->isPaused());
 
     player->twQueued->removeRow(0);
@@ -316,7 +296,7 @@ void TestHandOver::theNextTrackTakenOutJustAfterTheEnd()
     tick();
     QCOMPARE(player->currentSlot->path, c);
     QTRY_VERIFY(player->currentSlot->hasSound() && !player->isStartOnItsWay());
-    output->step(tickFrames);
+    stepped->output()->step(tickFrames);
     QVERIFY(player->isPlaying());
 }
 

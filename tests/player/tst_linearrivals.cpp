@@ -1,4 +1,4 @@
-#include "steppedengines.h"
+#include "steppedplayer.h"
 #include "testlibrary.h"
 #include "tonewav.h"
 
@@ -7,8 +7,6 @@
 #include "frame/qnsettings.h"
 #include "frame/settingskeys.h"
 #include "frame/trackitem.h"
-#include "audio/nulloutput.h"
-#include "audio/soundengine.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
 #include "player/playtabline.h"
@@ -47,14 +45,12 @@ private:
     static QByteArray payloadOf(const TrackItem &item);
     static QMimeData *payloadMime(const TrackItem &item);
     void dropOnTheLine(QMimeData *mime);
-    void stepTo(qint64 positionMs);
 
     QTemporaryDir files;
     QString quietA;
     QString loudB;
-    std::unique_ptr<TestLibrary> library;
+    std::unique_ptr<SteppedPlayer> stepped;
     Player *player = nullptr;
-    NullOutput *output = nullptr;
 };
 
 // A: 3 s of silence, 1.9 s of a quiet tone, 1.1 s of silence; its sound
@@ -77,12 +73,10 @@ void TestLineArrivals::initTestCase()
 
 void TestLineArrivals::init()
 {
-    library = std::make_unique<TestLibrary>();
-    QVERIFY(library->open());
+    stepped = std::make_unique<SteppedPlayer>();
+    QVERIFY(stepped->libraryIsOpen());
     silenceThreshold = silenceThresholdForLevel(-50);
     speedControlEnabled = false;
-    Player::engineFactory = steppedEngines(output);
-    appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
     appSettings->setValue(QStringLiteral("Player1/continous"), true);
     appSettings->setValue(QStringLiteral("main/compressor/enabled"), true);
     appSettings->setValue(CompressorKeys::agc, true);
@@ -92,20 +86,15 @@ void TestLineArrivals::init()
 
 void TestLineArrivals::makePlayer()
 {
-    player = new Player(nullptr);
-    player->init();
-    player->playTimer->stop();
+    player = stepped->make();
     player->calcSkip = 3;
     QVERIFY(player->compressorOn && player->agcOn && player->storeAgc);
 }
 
 void TestLineArrivals::cleanup()
 {
-    delete player;
     player = nullptr;
-    output = nullptr;
-    Player::engineFactory = [](const QString &id) { return SoundEngine::create(id); };
-    library.reset();
+    stepped.reset();
 }
 
 int TestLineArrivals::addTrack(const QString &path)
@@ -155,11 +144,6 @@ void TestLineArrivals::dropOnTheLine(QMimeData *mime)
     delete mime;
 }
 
-void TestLineArrivals::stepTo(qint64 positionMs)
-{
-    stepSoundTo(output, player->currentSlot->sound(), positionMs);
-}
-
 void TestLineArrivals::arrivals_data()
 {
     QTest::addColumn<QString>("road");
@@ -197,7 +181,7 @@ void TestLineArrivals::arrivals()
     const int storedForA = storedGain(idA);
 
     if (road == QLatin1String("emptied")) {
-        stepTo(tailOfA);
+        stepped->stepTo(tailOfA);
         player->timetick();
         QVERIFY(player->twPlay->isEmpty());
         QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
@@ -245,7 +229,7 @@ void TestLineArrivals::arrivals()
     QCOMPARE(int(player->currentSlot->waveform()->size()), 2 * 80);
 
     // Where A's tail began, B plays on.
-    stepTo(tailOfA + 300);
+    stepped->stepTo(tailOfA + 300);
     player->timetick();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), loudB);

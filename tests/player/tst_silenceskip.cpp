@@ -1,15 +1,10 @@
 #include "eveningtick.h"
-#include "steppedengines.h"
-#include "testlibrary.h"
+#include "steppedplayer.h"
 #include "tonewav.h"
 
 #include "frame/flashmessagebox.h"
 #include "frame/globals.h"
-#include "frame/musicinfopayload.h"
-#include "frame/qnsettings.h"
-#include "frame/trackitem.h"
 #include "audio/nulloutput.h"
-#include "audio/soundengine.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
 #include "player/playtabline.h"
@@ -52,14 +47,10 @@ private slots:
 private:
     QString wave(const QString &name, int toneMs, int leadMs = 0, int tailMs = 0, int amplitude = 8000);
     void makePlayer();
-    void queue(const QString &path);
-    void queueIntoEmptyPlayer(const QString &path);
-    void stepTo(qint64 positionMs);
 
     QTemporaryDir files;
-    std::unique_ptr<TestLibrary> library;
+    std::unique_ptr<SteppedPlayer> stepped;
     Player *player = nullptr;
-    NullOutput *output = nullptr;
 };
 
 // 1.5 s of silence, 3 s of tone, 2 s of silence: the sound begins at 1500
@@ -80,53 +71,22 @@ QString TestSilenceSkip::wave(const QString &name, int toneMs, int leadMs, int t
 
 void TestSilenceSkip::init()
 {
-    library = std::make_unique<TestLibrary>();
-    QVERIFY(library->open());
+    stepped = std::make_unique<SteppedPlayer>();
+    QVERIFY(stepped->libraryIsOpen());
     silenceThreshold = silenceThresholdForLevel(-50);
     speedControlEnabled = false;
-    Player::engineFactory = steppedEngines(output);
-    appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
 }
 
 void TestSilenceSkip::makePlayer()
 {
-    player = new Player(nullptr);
-    player->init();
-    player->playTimer->stop();
+    player = stepped->make();
     player->calcSkip = 3;
 }
 
 void TestSilenceSkip::cleanup()
 {
-    delete player;
     player = nullptr;
-    output = nullptr;
-    Player::engineFactory = [](const QString &id) { return SoundEngine::create(id); };
-    library.reset();
-}
-
-void TestSilenceSkip::queue(const QString &path)
-{
-    TrackItem track;
-    track.title = QFileInfo(path).fileName();
-    track.filePath = path;
-    track.length = QStringLiteral("0");
-    player->twQueued->appendTrack(track);
-}
-
-// As a drop from a list does.
-void TestSilenceSkip::queueIntoEmptyPlayer(const QString &path)
-{
-    MusicInfoPayload payload;
-    TrackItem item;
-    item.filePath = path;
-    payload.append(item);
-    player->queueTrack(payload.toBytes());
-}
-
-void TestSilenceSkip::stepTo(qint64 positionMs)
-{
-    stepSoundTo(output, player->currentSlot->sound(), positionMs);
+    stepped.reset();
 }
 
 void TestSilenceSkip::startsAtSoundAndEndsAtTail_data()
@@ -149,14 +109,14 @@ void TestSilenceSkip::startsAtSoundAndEndsAtTail()
     const QString first = wave(QStringLiteral("first.wav"), 300);
     const QString track = wave(QStringLiteral("silences.wav"), 3000, 1500, 2000);
     if (route.startsWith(QLatin1String("play"))) {
-        queueIntoEmptyPlayer(track);
+        stepped->queueIntoEmptyPlayer(track);
         QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
         if (route == QLatin1String("playLater"))
             QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
         player->on_pbPlay_clicked();
     } else {
-        queue(first);
-        queue(track);
+        stepped->queue(first);
+        stepped->queue(track);
         player->on_pbPlay_clicked();
         QCOMPARE(player->twPlay->filePathAt(0), first);
         // Its start waits for the panel's scan to find where it begins.
@@ -167,7 +127,7 @@ void TestSilenceSkip::startsAtSoundAndEndsAtTail()
             QCOMPARE(player->spareSlot->skipStartMs, leadInMs);
             QCOMPARE(player->spareSlot->skipEndMs, tailStartMs);
         }
-        output->step(int(player->currentSlot->length() * 44100 / 1000) + 4410);
+        stepped->output()->step(int(player->currentSlot->length() * 44100 / 1000) + 4410);
         QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
         player->timetick();
     }
@@ -182,10 +142,10 @@ void TestSilenceSkip::startsAtSoundAndEndsAtTail()
                  QStringLiteral("background-color: rgb(0,0,0)"));
 
     // The silent tail is not played: the track hands over where it begins.
-    stepTo(tailStartMs - 300);
+    stepped->stepTo(tailStartMs - 300);
     player->timetick();
     QCOMPARE(player->twPlay->filePathAt(0), track);
-    stepTo(tailStartMs);
+    stepped->stepTo(tailStartMs);
     player->timetick();
     QVERIFY(player->twPlay->filePathAt(0).isEmpty());
     QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
@@ -214,7 +174,7 @@ void TestSilenceSkip::automaticGain()
     player->agcOn = agc;
     player->on_pbCompressor_clicked(true);
     const QString track = wave(QStringLiteral("gain%1.wav").arg(amplitude), 2000, 0, 0, amplitude);
-    queue(track);
+    stepped->queue(track);
     player->on_pbPlay_clicked();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QTRY_VERIFY(player->currentSlot->waveform());
@@ -228,7 +188,7 @@ void TestSilenceSkip::failedScanNamedOnceWhilePlaying()
 {
     makePlayer();
     const QString track = wave(QStringLiteral("tiny.wav"), 60);
-    queue(track);
+    stepped->queue(track);
     player->on_pbPlay_clicked();
     QTRY_VERIFY(!player->currentSlot->scanOk);
     player->timetick();
@@ -281,11 +241,11 @@ void TestSilenceSkip::trackQueuedWhileThePanelStillScans()
     makePlayer();
     const QString longTrack = wave(QStringLiteral("long.wav"), 120000, 700);
     const QString track = wave(QStringLiteral("silences.wav"), 3000, 1500, 2000);
-    queue(longTrack);
+    stepped->queue(longTrack);
     player->on_pbPlay_clicked();
     QCOMPARE(player->currentSlot->path, longTrack);
     player->twPlay->removeRow(0);
-    queueIntoEmptyPlayer(track);
+    stepped->queueIntoEmptyPlayer(track);
     QCOMPARE(player->currentSlot->path, track);
     QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
     QCOMPARE(player->currentSlot->skipStartMs, leadInMs);
@@ -311,8 +271,8 @@ void TestSilenceSkip::aWaitingStartIsTakenBack()
     QFETCH(bool, next);
     makePlayer();
     const QString nextTrack = wave(QStringLiteral("first.wav"), 300);
-    queue(wave(QStringLiteral("long intro.wav"), 3000, 60000));
-    queue(nextTrack);
+    stepped->queue(wave(QStringLiteral("long intro.wav"), 3000, 60000));
+    stepped->queue(nextTrack);
     player->on_pbPlay_clicked();
     QTRY_VERIFY(player->currentSlot->hasSound());
     QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
@@ -351,17 +311,17 @@ void TestSilenceSkip::startAfterALongIntroKeepsTheEveningGoing()
     const QString track = wave(QStringLiteral("long intro.wav"), 3000, introMs);
     EveningTick tick;
     if (handOver) {
-        queue(wave(QStringLiteral("first.wav"), 300));
-        queue(track);
+        stepped->queue(wave(QStringLiteral("first.wav"), 300));
+        stepped->queue(track);
         player->on_pbPlay_clicked();
         QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
         tick.start();
-        output->step(int(player->currentSlot->length() * 44100 / 1000) + 4410);
+        stepped->output()->step(int(player->currentSlot->length() * 44100 / 1000) + 4410);
         QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
         player->timetick();
     } else {
         tick.start();
-        queueIntoEmptyPlayer(track);
+        stepped->queueIntoEmptyPlayer(track);
         player->on_pbPlay_clicked();
     }
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));

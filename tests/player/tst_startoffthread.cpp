@@ -1,15 +1,9 @@
 #include "eveningtick.h"
-#include "steppedengines.h"
-#include "testlibrary.h"
+#include "steppedplayer.h"
 #include "tonewav.h"
 
 #include "frame/globals.h"
-#include "frame/musicinfopayload.h"
-#include "frame/qnsettings.h"
-#include "frame/trackitem.h"
 #include "audio/audiodevices.h"
-#include "audio/nulloutput.h"
-#include "audio/soundengine.h"
 #include "player/microplayer.h"
 #include "player/player.h"
 #include "player/playtabline.h"
@@ -59,14 +53,11 @@ private:
     QString damagedOgg();
     QString mp3WithoutLengthHeader();
     void makePlayer();
-    void queue(const QString &path);
-    void queueIntoEmptyPlayer(const QString &path);
     bool run(const QString &program, const QStringList &arguments);
 
     QTemporaryDir files;
-    std::unique_ptr<TestLibrary> library;
+    std::unique_ptr<SteppedPlayer> stepped;
     Player *player = nullptr;
-    NullOutput *output = nullptr;
 };
 
 void TestStartOffThread::initTestCase()
@@ -130,48 +121,22 @@ QString TestStartOffThread::mp3WithoutLengthHeader()
 
 void TestStartOffThread::init()
 {
-    library = std::make_unique<TestLibrary>();
-    QVERIFY(library->open());
+    stepped = std::make_unique<SteppedPlayer>();
+    QVERIFY(stepped->libraryIsOpen());
     silenceThreshold = silenceThresholdForLevel(-50);
     speedControlEnabled = false;
-    Player::engineFactory = steppedEngines(output);
-    appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
 }
 
 void TestStartOffThread::cleanup()
 {
-    delete player;
     player = nullptr;
-    output = nullptr;
-    Player::engineFactory = [](const QString &id) { return SoundEngine::create(id); };
-    library.reset();
+    stepped.reset();
 }
 
 void TestStartOffThread::makePlayer()
 {
-    player = new Player(nullptr);
-    player->init();
-    player->playTimer->stop();
+    player = stepped->make();
     player->calcSkip = 3;
-}
-
-void TestStartOffThread::queue(const QString &path)
-{
-    TrackItem track;
-    track.title = QFileInfo(path).fileName();
-    track.filePath = path;
-    track.length = QStringLiteral("0");
-    player->twQueued->appendTrack(track);
-}
-
-// As a drop from a list does.
-void TestStartOffThread::queueIntoEmptyPlayer(const QString &path)
-{
-    MusicInfoPayload payload;
-    TrackItem item;
-    item.filePath = path;
-    payload.append(item);
-    player->queueTrack(payload.toBytes());
 }
 
 void TestStartOffThread::startKeepsTheEveningGoing_data()
@@ -196,7 +161,7 @@ void TestStartOffThread::startKeepsTheEveningGoing()
     makePlayer();
     EveningTick tick;
     tick.start();
-    queueIntoEmptyPlayer(track);
+    stepped->queueIntoEmptyPlayer(track);
     player->on_pbPlay_clicked();
     QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), int(STATE_PLAYING), 60000);
     tick.stop();
@@ -244,9 +209,9 @@ void TestStartOffThread::startOnItsWayTakenBack()
     makePlayer();
     const QString first = writeToneWav(files.filePath(QStringLiteral("first.wav")), 3000);
     const QString second = writeToneWav(files.filePath(QStringLiteral("second.wav")), 3000);
-    queue(first);
+    stepped->queue(first);
     if (by != QLatin1String("line"))
-        queue(second);
+        stepped->queue(second);
     QSignalSpy opened(player->findChild<SoundOpener *>(), &SoundOpener::signal_opened);
     player->on_pbPlay_clicked();
     QCOMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
@@ -277,7 +242,7 @@ void TestStartOffThread::startOnItsWayTakenBack()
         QCOMPARE(player->twPlay->filePathAt(0), second);
     } else {
         player->twPlay->removeRow(0);
-        queueIntoEmptyPlayer(second);
+        stepped->queueIntoEmptyPlayer(second);
         QCOMPARE(player->currentSlot->path, second);
     }
     // Both reports are in: the first track's sound never reached a slot.
@@ -304,8 +269,8 @@ void TestStartOffThread::fileThatDoesNotOpenIsPassedOver()
     file.write(QByteArray(4000, 'x'));
     file.close();
     const QString good = writeToneWav(files.filePath(QStringLiteral("good.wav")), 3000);
-    queue(broken);
-    queue(good);
+    stepped->queue(broken);
+    stepped->queue(good);
     player->on_pbPlay_clicked();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), good);

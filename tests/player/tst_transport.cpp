@@ -1,5 +1,5 @@
 #include "audiofixtures.h"
-#include "steppedengines.h"
+#include "steppedplayer.h"
 #include "testlibrary.h"
 #include "tonewav.h"
 
@@ -8,7 +8,6 @@
 #include "frame/musicinfopayload.h"
 #include "frame/qnsettings.h"
 #include "audio/nulloutput.h"
-#include "audio/soundengine.h"
 #include "player/historytable.h"
 #include "player/ntablewidget.h"
 #include "player/player.h"
@@ -85,9 +84,8 @@ private:
     void settleKnob();
 
     QTemporaryDir files;
-    std::unique_ptr<TestLibrary> library;
+    std::unique_ptr<SteppedPlayer> stepped;
     Player *player = nullptr;
-    NullOutput *output = nullptr;
 };
 
 void TestTransport::initTestCase()
@@ -103,10 +101,8 @@ QString TestTransport::wave(const QString &name, int ms)
 
 void TestTransport::init()
 {
-    library = std::make_unique<TestLibrary>();
-    QVERIFY(library->open());
-    Player::engineFactory = steppedEngines(output);
-    appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
+    stepped = std::make_unique<SteppedPlayer>();
+    QVERIFY(stepped->libraryIsOpen());
     appSettings->setValue(QStringLiteral("Player1/blendNext"), false);
     appSettings->setValue(QStringLiteral("Player1/continous"), true);
     blendType = 1;
@@ -115,18 +111,13 @@ void TestTransport::init()
 
 void TestTransport::makePlayer()
 {
-    player = new Player(nullptr);
-    player->init();
-    player->playTimer->stop();
+    player = stepped->make();
 }
 
 void TestTransport::cleanup()
 {
-    delete player;
     player = nullptr;
-    output = nullptr;
-    Player::engineFactory = [](const QString &id) { return SoundEngine::create(id); };
-    library.reset();
+    stepped.reset();
 }
 
 TrackItem TestTransport::track(const QString &path, int id)
@@ -303,7 +294,7 @@ void TestTransport::setUp(const QString &setup)
         return;
     player->on_pbPlay_clicked();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
-    output->step(4410);
+    stepped->output()->step(4410);
     if (setup == QLatin1String("paused"))
         player->on_pbPlay_clicked();
     if (setup == QLatin1String("fading")) {
@@ -380,7 +371,7 @@ void TestTransport::playAfterStopFollowsTheStartRules()
     player->on_pbPlay_clicked();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->sound()->position(), qint64(1000));
-    output->step(4410);
+    stepped->output()->step(4410);
     player->on_pbStop_clicked();
     QCOMPARE(player->currentSlot->sound()->position(), qint64(0));
     player->on_pbPlay_clicked();
@@ -542,7 +533,7 @@ void TestTransport::stopMarkerHaltsAndPlaySkipsIt()
                                   track(wave(QStringLiteral("after.wav"), 300))}));
     player->on_pbPlay_clicked();
     QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
-    output->step(44100);
+    stepped->output()->step(44100);
     QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
     player->timetick();
     QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
