@@ -35,6 +35,26 @@ bool requestFloatOutput(mpg123_handle *handle)
     return true;
 }
 
+// A Layer III frame's sound may begin in the bytes of the frames before it
+// (the bit reservoir), and the frame before it must be decoded whole for the
+// overlap of the two. libmpg123 decodes a few frames ahead of a seek to fill
+// both; its default is too few for a deep reservoir at a low bit rate, and
+// the seek then reads silence or wrong samples where a straight decode reads
+// the sound (an onset after a skipped lead-in would be clipped). So many
+// frames are decoded that the deepest reservoir the stream can hold is
+// refilled: its frames are smallest at the lowest bit rate of its MPEG
+// version, with room for both channels' side information and a checksum.
+long framesBeforeASeek(long rate)
+{
+    const bool mpeg1 = rate >= 32000;
+    const long reservoirBytes = mpeg1 ? 511 : 255;
+    const long smallestFrameBytes = (mpeg1 ? 144 * 32000 : 72 * 8000) / rate;
+    const long headerAndChecksumBytes = 6;
+    const long sideInformationBytes = mpeg1 ? 32 : 17;
+    const long soundBytes = std::max(1L, smallestFrameBytes - headerAndChecksumBytes - sideInformationBytes);
+    return (reservoirBytes + soundBytes - 1) / soundBytes + 1;
+}
+
 qint64 id3v2Size(const QByteArray &head)
 {
     if (head.size() < 10 || !head.startsWith("ID3"))
@@ -209,6 +229,8 @@ bool Mp3Decoder::readFormat(bool lengthKnown)
     int encoding = 0;
     if (mpg123_getformat(handle, &formatRate, &formatChannels, &encoding) != MPG123_OK
         || encoding != MPG123_ENC_FLOAT_32 || formatRate <= 0 || formatChannels != outputChannels)
+        return false;
+    if (mpg123_param(handle, MPG123_PREFRAMES, framesBeforeASeek(formatRate), 0) != MPG123_OK)
         return false;
     // Without a header to trust the length is a guess; the walk makes it
     // exact and builds the seek index.

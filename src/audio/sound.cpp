@@ -97,10 +97,26 @@ qint64 Sound::endPosition() const
 
 void Sound::startAfter(const SoundPtr &previous, qint64 gapMs)
 {
-    const bool sameEngine = previous && previous->core == core;
-    const qint64 gapFrames = std::llround(double(std::max<qint64>(0, gapMs)) * core->sampleRate() / 1000.0);
-    voice->startAfter(sameEngine ? previous->voice : nullptr, gapFrames);
+    voice->startAfter(voiceOfThisEngine(previous), outputFramesOf(gapMs));
     core->wakeDecoder();
+}
+
+bool Sound::armStart(const StartSettings &settings, const SoundPtr &previous, qint64 gapMs)
+{
+    const bool armed = voice->armStart(settings.positionMs, settings.volume, settings.pan,
+                                       voiceOfThisEngine(previous), outputFramesOf(gapMs));
+    core->wakeDecoder();
+    return armed;
+}
+
+std::shared_ptr<Voice> Sound::voiceOfThisEngine(const SoundPtr &sound) const
+{
+    return sound && sound->core == core ? sound->voice : nullptr;
+}
+
+qint64 Sound::outputFramesOf(qint64 ms) const
+{
+    return std::llround(double(std::max<qint64>(0, ms)) * core->sampleRate() / 1000.0);
 }
 
 bool Sound::isStartPending() const

@@ -80,6 +80,19 @@ public:
     // of another engine) starts the sound now. A sound that plays already
     // goes on as it is.
     void startAfter(const SoundPtr &previous, qint64 gapMs);
+    // What a start sets on a sound before it plays.
+    struct StartSettings
+    {
+        qint64 positionMs = 0;
+        float volume = 1.0f;
+        float pan = 0.0f;
+    };
+    // startAfter with the start's settings, in one step the mixer cannot
+    // come between: a sound still paused (or waiting on a schedule) takes
+    // them and the schedule, and is sought only when it stands elsewhere (a
+    // seek empties its decoded frames). A sound the engine started meanwhile
+    // plays on untouched: false.
+    bool armStart(const StartSettings &settings, const SoundPtr &previous, qint64 gapMs);
     bool isStartPending() const;
     // It played to its end (or its end position), not stopped before.
     bool hasPlayedToItsEnd() const;
@@ -95,6 +108,10 @@ public:
     void setStopReceiver(StopReceiver receiver);
 
 private:
+    // Null for a sound of another engine: a schedule never spans two.
+    std::shared_ptr<Voice> voiceOfThisEngine(const SoundPtr &sound) const;
+    qint64 outputFramesOf(qint64 ms) const;
+
     const std::shared_ptr<EngineCore> core;
     const std::shared_ptr<Voice> voice;
     const std::unique_ptr<EffectControl> effectControl;

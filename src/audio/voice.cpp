@@ -122,14 +122,21 @@ qint64 Voice::positionMs() const
     return qint64(std::llround(positionFrames * 1000.0 / sourceRate));
 }
 
-// The new position reads back at once; the decoder catches up on its thread.
 void Voice::setPositionMs(qint64 ms)
 {
     const std::lock_guard lock(mutex);
-    if (state != State::Playing)
-        return;
-    const qint64 frame = std::clamp<qint64>(qint64(std::llround(double(ms) * sourceRate / 1000.0)), 0,
-                                            lengthFrames);
+    if (state == State::Playing)
+        seekTo(sourceFrameAt(ms));
+}
+
+qint64 Voice::sourceFrameAt(qint64 ms) const
+{
+    return std::clamp<qint64>(qint64(std::llround(double(ms) * sourceRate / 1000.0)), 0, lengthFrames);
+}
+
+// The new position reads back at once; the decoder catches up on its thread.
+void Voice::seekTo(qint64 frame)
+{
     positionFrames = double(frame);
     fifo.seek(frame);
     resampler.reset();
@@ -146,8 +153,7 @@ void Voice::setEndPositionMs(qint64 ms)
     const std::lock_guard lock(mutex);
     if (state != State::Playing)
         return;
-    endFrame = ms < 0 ? -1
-                      : std::clamp<qint64>(qint64(std::llround(double(ms) * sourceRate / 1000.0)), 0, lengthFrames);
+    endFrame = ms < 0 ? -1 : sourceFrameAt(ms);
 }
 
 qint64 Voice::endPositionMs() const
@@ -159,12 +165,40 @@ qint64 Voice::endPositionMs() const
 void Voice::startAfter(std::shared_ptr<Voice> previous, qint64 gapFrames)
 {
     const std::lock_guard lock(mutex);
-    if (state != State::Playing || !paused || previous.get() == this)
-        return;
+    scheduleStart(std::move(previous), gapFrames);
+}
+
+// The mixer starts a scheduled voice under the same lock: between the check
+// and the seek it cannot begin to play from where it stood.
+bool Voice::armStart(qint64 positionMs, float volume, float pan, std::shared_ptr<Voice> previous, qint64 gapFrames)
+{
+    const std::lock_guard lock(mutex);
+    if (!canBeScheduledAfter(previous.get()))
+        return false;
+    volumeValue = clampedOr(volume, 0.0f, 4.0f, volumeValue);
+    panValue = clampedOr(pan, -1.0f, 1.0f, panValue);
+    aimGains();
+    const qint64 frame = sourceFrameAt(positionMs);
+    if (positionFrames != double(frame))
+        seekTo(frame);
+    return scheduleStart(std::move(previous), gapFrames);
+}
+
+// A voice that plays goes on as it is.
+bool Voice::canBeScheduledAfter(const Voice *previous) const
+{
+    return state == State::Playing && paused && previous != this;
+}
+
+bool Voice::scheduleStart(std::shared_ptr<Voice> previous, qint64 gapFrames)
+{
+    if (!canBeScheduledAfter(previous.get()))
+        return false;
     startPending = previous != nullptr;
     paused = startPending;
     startsAfter = std::move(previous);
     startGapFrames = std::max<qint64>(0, gapFrames);
+    return true;
 }
 
 bool Voice::isStartPending() const

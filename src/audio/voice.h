@@ -54,6 +54,10 @@ public:
     // `gapFrames` output frames after that end. setPaused and stop cancel it;
     // a voice that plays already goes on as it is.
     void startAfter(std::shared_ptr<Voice> previous, qint64 gapFrames);
+    // In one step with the mixer: a voice still paused takes the position
+    // (sought only when it stands elsewhere), volume and pan and is
+    // scheduled as by startAfter. False, and nothing changed, once it plays.
+    bool armStart(qint64 positionMs, float volume, float pan, std::shared_ptr<Voice> previous, qint64 gapFrames);
     bool isStartPending() const;
     bool hasEffects() const;
     bool enableCompressor(const CompressorSettings &settings);
@@ -93,6 +97,10 @@ public:
 private:
     enum class State { Playing, Stopped, Finished, Detached };
 
+    qint64 sourceFrameAt(qint64 ms) const;
+    void seekTo(qint64 frame);
+    bool canBeScheduledAfter(const Voice *previous) const;
+    bool scheduleStart(std::shared_ptr<Voice> previous, qint64 gapFrames);
     double sourceFramesPerOutputFrame() const;
     qint64 scheduledStartClock() const;
     int framesBeforeEnd(int frames, double step) const;

@@ -355,7 +355,10 @@ private:
     void renamePlaylist(QTreeWidgetItem *item);
     void renamePlaylistFolder(QTreeWidgetItem *item);
     void putTextBack(QTreeWidgetItem *item, const QString &text);
-    void tellRenameRefused(const QString &name, const QSqlError &error);
+    // Why `name` cannot name a file or folder (ending in `suffix`) in
+    // `folder`; empty when it can.
+    static QString fileNameRefusal(const QString &name, const QString &folder, const QString &suffix);
+    void tellRenameRefused(const QString &name, const QString &reason);
 
     // ---- Collections and playlist files -------------------------------------------
     // A collection entry at the end of Collections, not taken for a rename.

@@ -27,6 +27,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
+#include <unistd.h>
+
 namespace {
 
 const QString collectionTablePrefix = QStringLiteral("coll_");
@@ -90,12 +94,18 @@ int tracksBelow(const QString &folder)
                    tracksBelowValues(folder));
 }
 
-// A name typed for a playlist or a folder names a file or directory in its
-// folder: a '/' would move it elsewhere.
-bool isFileNameText(const QString &text)
+// Line breaks and tabs included, and the separators that break lines too.
+bool isControlCharacter(QChar character)
 {
-    return !text.isEmpty() && !text.contains(QLatin1Char('/')) && text != QLatin1String(".")
-           && text != QLatin1String("..");
+    const QChar::Category category = character.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
+long longestFileName(const QString &folder)
+{
+    const long longest = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return longest > 0 ? longest : 255;
 }
 
 } // namespace
@@ -768,7 +778,9 @@ void MusicTree::renameCollection(QTreeWidgetItem *item)
 }
 
 // Items are also given their text while a branch is built, before they
-// carry an id: no row, no rename.
+// carry an id: no row, no rename. The row's name and its file's name change
+// together or not at all: two entries of one name would be two files the
+// DJ cannot tell apart.
 void MusicTree::renamePlaylist(QTreeWidgetItem *item)
 {
     const int id = item->data(0, Qt::UserRole).toInt();
@@ -782,7 +794,7 @@ void MusicTree::renamePlaylist(QTreeWidgetItem *item)
     const QString newName = item->text(0);
     if (newName == oldName)
         return;
-    if (!isFileNameText(newName)) {
+    if (newName.isEmpty()) {
         putTextBack(item, oldName);
         return;
     }
@@ -791,26 +803,45 @@ void MusicTree::renamePlaylist(QTreeWidgetItem *item)
     const QFileInfo info(oldFile);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     const QString newFile = info.path() + QLatin1Char('/') + newName + suffix;
-    const QString storedFile = newFile != oldFile && QFile::rename(oldFile, newFile) ? newFile : oldFile;
+    QString refusal = fileNameRefusal(newName, info.path(), suffix);
+    if (refusal.isEmpty() && newFile != oldFile)
+        refusal = TreeWidget::renameOnDisk(oldFile, newFile);
+    if (!refusal.isEmpty()) {
+        putTextBack(item, oldName);
+        tellRenameRefused(oldName, refusal);
+        return;
+    }
     QSqlQuery update(databaseConnection);
     update.prepare(QStringLiteral("UPDATE playlists SET name=?, filepath=? WHERE id=?"));
     update.addBindValue(newName);
-    update.addBindValue(storedFile);
+    update.addBindValue(newFile);
     update.addBindValue(id);
     if (update.exec())
         return;
     // The row still names the old file: it is found there at the next start.
-    if (storedFile != oldFile)
-        QFile::rename(storedFile, oldFile);
+    if (newFile != oldFile)
+        QFile::rename(newFile, oldFile);
     putTextBack(item, oldName);
-    tellRenameRefused(oldName, update.lastError());
+    tellRenameRefused(oldName, TreeWidget::libraryRefusal(update.lastError()));
 }
 
-void MusicTree::tellRenameRefused(const QString &name, const QSqlError &error)
+QString MusicTree::fileNameRefusal(const QString &name, const QString &folder, const QString &suffix)
 {
-    const QString text =
-        tr("\"%1\" could not be renamed: the library refused the change, and the old name stays.\n%2")
-            .arg(name, error.text());
+    if (name.contains(QLatin1Char('/')))
+        return tr("a name cannot hold \"/\"");
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return tr("\".\" and \"..\" are no names");
+    if (std::any_of(name.cbegin(), name.cend(), isControlCharacter))
+        return tr("a name cannot hold line breaks, tabs or other control characters");
+    const long longest = longestFileName(folder);
+    if (QFile::encodeName(name + suffix).size() > longest)
+        return tr("the name is longer than the file system takes (%1 bytes at most)").arg(longest);
+    return QString();
+}
+
+void MusicTree::tellRenameRefused(const QString &name, const QString &reason)
+{
+    const QString text = tr("\"%1\" could not be renamed, and the old name stays: %2").arg(name, reason);
     (new FlashMessageBox(text, window()))->show();
 }
 
@@ -821,13 +852,18 @@ void MusicTree::renamePlaylistFolder(QTreeWidgetItem *item)
     const QString newName = item->text(0);
     if (newName == oldName || oldPath.isEmpty())
         return;
-    if (!isFileNameText(newName)) {
+    if (newName.isEmpty()) {
         putTextBack(item, oldName);
         return;
     }
-    const QString newPath = oldPath.left(oldPath.size() - oldName.size() - 1) + newName + QLatin1Char('/');
-    if (!QDir().rename(oldPath, newPath)) {
+    const QString parentPath = oldPath.left(oldPath.size() - oldName.size() - 1);
+    const QString newPath = parentPath + newName + QLatin1Char('/');
+    QString refusal = fileNameRefusal(newName, parentPath, QString());
+    if (refusal.isEmpty())
+        refusal = TreeWidget::renameOnDisk(parentPath + oldName, parentPath + newName);
+    if (!refusal.isEmpty()) {
         putTextBack(item, oldName);
+        tellRenameRefused(oldName, refusal);
         return;
     }
     QSqlQuery update(databaseConnection);
@@ -840,7 +876,7 @@ void MusicTree::renamePlaylistFolder(QTreeWidgetItem *item)
     if (!update.exec()) {
         QDir().rename(newPath, oldPath);
         putTextBack(item, oldName);
-        tellRenameRefused(oldName, update.lastError());
+        tellRenameRefused(oldName, TreeWidget::libraryRefusal(update.lastError()));
         return;
     }
     const QSignalBlocker blocker(ui->treeWidget);
@@ -869,8 +905,12 @@ void MusicTree::createPlaylistFolder(QTreeWidgetItem *item)
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.playlistFolder;
-    if (!name.isEmpty() && !isFileNameText(name))
+    const QString refusal =
+        name.isEmpty() ? QString() : fileNameRefusal(name, item->data(1, Qt::UserRole).toString(), QString());
+    if (!refusal.isEmpty()) {
+        (new FlashMessageBox(tr("The folder \"%1\" could not be created: %2").arg(name, refusal), window()))->show();
         return;
+    }
     const QSignalBlocker blocker(ui->treeWidget);
     QTreeWidgetItem *folder = findOrCreateFolderItem(name, item, TreeWidget::PlaylistFolderItem);
     folder->setFlags(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEditable);

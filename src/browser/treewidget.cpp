@@ -9,6 +9,7 @@
 #include "browser/musictree.h"
 #include "library/librarytables.h"
 
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -28,7 +29,18 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace {
+
+bool isSameFile(const QString &one, const QString &other)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(QFile::encodeName(one).constData(), &first) == 0
+           && ::stat(QFile::encodeName(other).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
 
 const char *const branchCaptions[] = {
     QT_TRANSLATE_NOOP("TreeWidget", "Searches"),  QT_TRANSLATE_NOOP("TreeWidget", "Collections"),
@@ -311,8 +323,17 @@ int TreeWidget::encodeItemTracks(const QTreeWidgetItem *item, int kind, int, QBy
 bool TreeWidget::movePlaylistFile(const QString &file, QString &folder, QWidget *parent)
 {
     folder += QFileInfo(file).fileName();
-    if (file.isEmpty() || QFileInfo::exists(folder) || !QFile::rename(file, folder))
+    if (file.isEmpty() || isSameFile(file, folder))
         return false;
+    const auto tellRefused = [&](const QString &reason) {
+        const QString text = tr("The playlist \"%1\" could not be moved, and it stays where it was: %2")
+                                 .arg(QFileInfo(file).completeBaseName(), reason);
+        (new FlashMessageBox(text, parent ? parent->window() : nullptr))->show();
+        return false;
+    };
+    const QString refusal = renameOnDisk(file, folder);
+    if (!refusal.isEmpty())
+        return tellRefused(refusal);
     QSqlQuery update(databaseConnection);
     update.prepare(QStringLiteral("UPDATE playlists SET filepath = ? WHERE filepath = ?"));
     update.addBindValue(folder);
@@ -322,11 +343,27 @@ bool TreeWidget::movePlaylistFile(const QString &file, QString &folder, QWidget 
     // A row left on the old path is deleted at the next start as a playlist
     // whose file is gone: the file goes back to it.
     QFile::rename(folder, file);
-    const QString text = tr("The playlist \"%1\" could not be moved: the library refused the change, and the file "
-                            "stays where it was.\n%2")
-                             .arg(QFileInfo(file).completeBaseName(), update.lastError().text());
-    (new FlashMessageBox(text, parent ? parent->window() : nullptr))->show();
-    return false;
+    return tellRefused(libraryRefusal(update.lastError()));
+}
+
+QString TreeWidget::libraryRefusal(const QSqlError &error)
+{
+    return tr("the library refused the change.\n%1").arg(error.text());
+}
+
+// QFile::rename refuses to replace a file, QDir::rename may replace an empty
+// folder: both are asked only once nothing is there. On a disk that ignores
+// case (a stick), "late" is already there as "Late": a change of case only
+// is a rename all the same.
+QString TreeWidget::renameOnDisk(const QString &from, const QString &to)
+{
+    const QFileInfo target(to);
+    if ((target.exists() || target.isSymLink()) && !isSameFile(from, to))
+        return tr("a file or folder named \"%1\" is already there").arg(target.fileName());
+    if (QFileInfo(from).isDir())
+        return QDir().rename(from, to) ? QString() : tr("the file system refused the new name");
+    QFile file(from);
+    return file.rename(to) ? QString() : file.errorString();
 }
 
 // ---- Drag and drop ---------------------------------------------------------------------

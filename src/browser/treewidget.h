@@ -19,6 +19,7 @@ class QKeyEvent;
 class QMimeData;
 class QMouseEvent;
 class QPixmap;
+class QSqlError;
 
 // The tree inside the navigator: seven fixed branches, four special entries
 // that start an action, their colours, the expanded entries kept between
@@ -69,11 +70,16 @@ public:
     int encodeItemTracks(const QTreeWidgetItem *item, int kind, int expected, QByteArray &out);
     // Moves a playlist file into `folder` (ending in '/') and its library
     // row with it; `folder` then holds the new path. False, with nothing
-    // moved, when a file of that name is already there (the folder that
-    // holds it included) or the file cannot be moved; also when the library
-    // refuses the row's new path, which the red box over `parent`'s window
-    // tells.
+    // moved, when the folder is the one that holds it, when a file of that
+    // name is already there, when the file cannot be moved or when the
+    // library refuses the row's new path; the red box over `parent`'s window
+    // tells each but the first.
     static bool movePlaylistFile(const QString &file, QString &folder, QWidget *parent = nullptr);
+    // Gives a playlist file or folder the path `to` (no trailing '/'), never
+    // over anything already there. Empty when done, otherwise why not.
+    static QString renameOnDisk(const QString &from, const QString &to);
+    // Why a playlist's row could not change, for the red box.
+    static QString libraryRefusal(const QSqlError &error);
 
     // Stores the tracks (by library id, in payload order) dropped on an
     // existing collection table; false when the library refused them.

@@ -4,6 +4,7 @@
 #include "library/librarytables.h"
 #include "library/tagreadahead.h"
 #include "library/trackcolumntable.h"
+#include "library/undecodablenames.h"
 #include "library/workerconnection.h"
 
 #include <QDateTime>
@@ -336,6 +337,8 @@ void Importer::importDirectoryTree(const QString &dir, bool recursive)
             while (!stopped && ahead.pending() > 0)
                 stopped = insertOldest();
         }
+        // Outside the insert group: a play recorded meanwhile need not wait.
+        listUndecodableFiles(recursive ? folders : QStringList{root}, recursive);
 
         if (total == 0) {
             queueTableDrop(statements.db, table);
@@ -353,6 +356,18 @@ void Importer::importDirectoryTree(const QString &dir, bool recursive)
         statements.db.commit();
         pruneImportTable(table);
     });
+}
+
+// Qt's listings pass these files over without a word; listed, they are
+// counted among the files the import could not add.
+void Importer::listUndecodableFiles(const QStringList &folders, bool recursive)
+{
+    for (const QString &folder : folders) {
+        if (cancelled())
+            break;
+        failures += filesWithUndecodableNames(folder, recursive);
+    }
+    charge(split.walk);
 }
 
 int Importer::importFile(const QString &path, QSqlQuery &insert, int dirIndex)

@@ -91,6 +91,9 @@ public:
     int importedCount() const { return count.imported.load(); }
     int skippedCount() const { return count.skipped.load(); }
     bool isDone() const { return count.done.load(std::memory_order_acquire); }
+    // The files found but not added: inserts the library refused, and files
+    // whose names (or whose folders' names) Qt cannot hold. With the two
+    // counts they make up every file the import found.
     QStringList failedFiles() const { return failures; }
     TimeSplit timeSplit() const { return split; }
 
@@ -115,6 +118,7 @@ private:
     void charge(qint64 &phase);
     QString createImportTable(int &base);
     void importFiles(const QStringList &files);
+    void listUndecodableFiles(const QStringList &folders, bool recursive);
     bool skipIfPresent(const QString &path);
     int insertTrack(const QString &path, QSqlQuery &insert, int dirIndex);
     int insertReadTrack(const TagReadAhead::File &file, QSqlQuery &insert, int dirIndex);

@@ -401,7 +401,7 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
     takeLineGain();
     if (compressorOn)
         applyCompressor();
-    applyVolume(sound, currentSlot->volume);
+    applyVolume(currentSlot);
     currentSlot->setLength(sound->length());
     currentLengthSeconds = int(currentSlot->length() / 1000);
     takeFoundLeadIn();
@@ -506,7 +506,9 @@ void Player::scheduleNextStart()
 }
 
 // The start's own settings, made before the engine starts the sound; the
-// start itself sets them again, unchanged. A sound that plays is left alone.
+// start itself sets them again, unchanged. A sound that plays is left alone:
+// the engine may start it at any moment, so position, volume, pan and the
+// schedule go to it in one step.
 void Player::armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget *table, const SoundPtr &after,
                       qint64 pauseMs)
 {
@@ -515,12 +517,8 @@ void Player::armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget
     takeRowGain(slot, table, 0);
     if (compressorOn)
         compress(sound, float(slot->gainDb) + baseGain);
-    applyVolume(sound, slot->volume, slot);
-    sound->setPan(float(balance));
     const qint64 start = startPositionOf(slot, table->startSecondsAt(0));
-    if (sound->position() != start)
-        sound->setPosition(start);
-    sound->startAfter(after, pauseMs);
+    sound->armStart({start, volumeFor(slot), float(balance)}, after, pauseMs);
 }
 
 void Player::cancelScheduledStart(const SoundPtr &sound)
@@ -874,7 +872,7 @@ void Player::on_pbPlay_clicked()
         setState(STATE_PAUSED);
         return;
     }
-    applyVolume(sound, currentSlot->volume);
+    applyVolume(currentSlot);
     if (sound->position() == 0 && (calcSkip & 1))
         sound->setPosition(std::max<qint64>(qint64(twPlay->startSecondsAt(0)) * 1000, currentSlot->skipStartMs));
     resumeSound(sound);

@@ -397,8 +397,10 @@ private:
     QWidget *mainWindow() const;
     void dropEngine();
     void loseDevice();
-    // With the gain of `slot` (the current one when null).
-    void applyVolume(const SoundPtr &sound, double volume, const PlayTrack *slot = nullptr) const;
+    // The volume of the slot's sound: the knob's loudness, with the track's
+    // gain where the compressor does not carry it.
+    float volumeFor(const PlayTrack *slot) const;
+    void applyVolume(const PlayTrack *slot) const;
     void compress(const SoundPtr &sound, float gainDb) const;
     void takeLineGain();
     // A gain in the table row's cell is the track's gain; 0 leaves the slot's.

@@ -21,6 +21,13 @@ namespace {
 constexpr int lowestGainDb = -20;
 constexpr int highestGainDb = 30;
 
+// The knob's travel is heard as loudness: its value is raised to a power,
+// so the lower half of the travel is not all but silent.
+float loudnessOfKnob(double knob)
+{
+    return std::min(1.0f, float(std::pow(knob, 1.0 / 0.67)));
+}
+
 } // namespace
 
 // The compressor carries the track's gain; a sound opened without it (speed
@@ -41,23 +48,30 @@ void Player::takeRowGain(PlayTrack *slot, const NTableWidget *table, int row)
     }
 }
 
-void Player::applyVolume(const SoundPtr &sound, double volume, const PlayTrack *slot) const
+// One law for every volume the player sets, at a start, an arming, a resume,
+// a compressor switch and a knob change alike: a knob position is one
+// loudness, whichever of them set it last.
+float Player::volumeFor(const PlayTrack *slot) const
 {
-    const bool compressorCarriesGain = compressorOn && sound->effects();
-    const double gainFactor = (slot ? slot : currentSlot)->gainFactor;
-    sound->setVolume(float(compressorCarriesGain ? volume : volume * gainFactor));
+    const float loudness = loudnessOfKnob(slot->volume);
+    const SoundPtr sound = slot->sound();
+    const bool compressorCarriesGain = compressorOn && sound && sound->effects();
+    return compressorCarriesGain ? loudness : float(loudness * slot->gainFactor);
 }
 
-// The knob's travel is heard as loudness: its value is raised to a power,
-// so the lower half of the travel is not all but silent.
+void Player::applyVolume(const PlayTrack *slot) const
+{
+    if (const SoundPtr sound = slot->sound())
+        sound->setVolume(volumeFor(slot));
+}
+
 void Player::dial_valueChanged(float value)
 {
     value = std::clamp(value, 0.0f, 1.0f);
     knobValue = value;
     for (PlayTrack &slot : playSlots)
         slot.volume = value;
-    if (const SoundPtr sound = currentSlot->sound())
-        applyVolume(sound, std::min(1.0f, float(std::pow(double(value), 1.0 / 0.67))));
+    applyVolume(currentSlot);
 }
 
 void Player::on_volumeSlider_valueChanged(int value)
@@ -176,7 +190,7 @@ void Player::on_pbCompressor_clicked(bool on)
     } else if (EffectControl *effects = sound->effects()) {
         effects->disableCompressor();
     }
-    applyVolume(sound, currentSlot->volume);
+    applyVolume(currentSlot);
 }
 
 void Player::on_pbCompressor_2_clicked(bool on)

@@ -260,6 +260,47 @@ private slots:
         QCOMPARE(readFrames(*decoder, window).size(), size_t(0));
     }
 
+    void mp3SeeksReadAStraightDecode_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("deep bit reservoir, 44.1 kHz VBR down to 32 kbps") << AudioFixtures::deepReservoirMp3;
+        QTest::newRow("44.1 kHz stereo with Info header") << QStringLiteral("tango.mp3");
+        QTest::newRow("22.05 kHz mono") << AudioFixtures::mono22Mp3;
+    }
+    // The player seeks a freshly opened sound to where its sound begins: the
+    // onset must be there whole, sample for sample as a read from the start
+    // gives it (to float rounding, far below a 16-bit step), also where a
+    // frame's sound begins in the bytes of frames well before it. Fresh
+    // decoders, and one that goes back and forth.
+    void mp3SeeksReadAStraightDecode()
+    {
+        QFETCH(QString, fileName);
+        const QString path = AudioFixtures::path(fileName);
+        const std::unique_ptr<Decoder> straight = Decoder::open(path);
+        const std::unique_ptr<Decoder> reused = Decoder::open(path);
+        QVERIFY(straight && reused);
+        const std::vector<float> all = readAll(*straight);
+        const qint64 length = straight->lengthFrames();
+        const size_t channels = size_t(straight->channels());
+        const int window = 2048;
+        const int seeks = 29;
+        QStringList wrong;
+        for (int i = 0; i < seeks; ++i) {
+            const qint64 frame = (length - window) * ((i * 11) % seeks) / seeks + 17 * i;
+            const std::unique_ptr<Decoder> fresh = Decoder::open(path);
+            QVERIFY(fresh && fresh->seek(frame) && reused->seek(frame));
+            for (Decoder *decoder : {fresh.get(), reused.get()}) {
+                const std::vector<float> heard = readFrames(*decoder, window);
+                QCOMPARE(heard.size(), size_t(window) * channels);
+                const double difference = largestDifference(all, heard, size_t(frame) * channels, heard.size());
+                const QString which = decoder == fresh.get() ? QStringLiteral("fresh") : QStringLiteral("again");
+                if (difference > 1e-6)
+                    wrong << QStringLiteral("%1 at %2: %3").arg(which).arg(frame).arg(difference);
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
+    }
+
     // A FLAC file without a total has its length measured by seeking; a
     // damaged stretch breaks that search, and libFLAC can still land beyond
     // the length it gave. No seek may be taken there, nor a read give more

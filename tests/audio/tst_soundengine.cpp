@@ -466,6 +466,34 @@ private slots:
         QCOMPARE(pair.b->isStartPending(), how.contains(QLatin1String("previous")));
     }
 
+    // Arming the next sound is one step with the mixer: a sound still
+    // waiting takes the position, volume, pan and schedule; once the mixer
+    // has started it, arming it again leaves it playing as it was.
+    void armingTakesEffectOnlyBeforeTheStart()
+    {
+        SteppedEngine stepped = SteppedEngine::make();
+        const TonePair pair = openTonePair(stepped);
+        QVERIFY(pair.a && pair.b);
+        QVERIFY(pair.b->armStart({100, 0.5f, 0.0f}, pair.a, 0));
+        QVERIFY(pair.b->isStartPending() && pair.b->isPaused());
+        QCOMPARE(pair.b->position(), 100);
+        pair.a->setPaused(false);
+        const std::vector<float> left = Signal::channel(stepped.play(650), 0);
+        QVERIFY(!pair.b->isPaused() && !pair.b->isStartPending());
+        QCOMPARE(pair.b->position(), 150);
+        const size_t aEnd = size_t(SteppedEngine::frames(600));
+        const double aPeak = Signal::peak(Signal::slice(left, 0, aEnd));
+        const double bPeak = Signal::peak(Signal::slice(left, aEnd, size_t(SteppedEngine::frames(50))));
+        QCOMPARE_LE(std::abs(bPeak / aPeak - 0.5), 0.01);
+
+        QVERIFY(!pair.b->armStart({100, 1.0f, 0.5f}, pair.a, 0));
+        QCOMPARE(pair.b->position(), 150);
+        QCOMPARE(pair.b->volume(), 0.5f);
+        QCOMPARE(pair.b->pan(), 0.0f);
+        stepped.play(100);
+        QCOMPARE(pair.b->position(), 250);
+    }
+
     void twoEnginesAtOnce()
     {
         SteppedEngine first = SteppedEngine::make();

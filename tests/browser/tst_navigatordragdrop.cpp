@@ -398,14 +398,17 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QStringList>("sunday");
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("told");  // in the red box; empty: no box
     const QStringList untouched{"Alpha", "Beta", "kappa"};
     QTest::newRow("between Beta and kappa") << "Sunday" << QStringList{"Alpha", "Beta", "Gamma", "kappa"}
-                                            << "Sunday/Gamma.m3u";
-    QTest::newRow("onto its own folder") << "Monday" << untouched << "Monday/Gamma.m3u";
-    QTest::newRow("onto a folder holding its name") << "Friday" << untouched << "Monday/Gamma.m3u";
-    QTest::newRow("onto a collection") << "coll_Evening" << untouched << "Monday/Gamma.m3u";
-    QTest::newRow("while the library is locked") << "Sunday" << untouched << "Monday/Gamma.m3u";
-    QTest::newRow("the library refuses the new path") << "Sunday" << untouched << "Monday/Gamma.m3u";
+                                            << "Sunday/Gamma.m3u" << "";
+    QTest::newRow("onto its own folder") << "Monday" << untouched << "Monday/Gamma.m3u" << "";
+    QTest::newRow("onto a folder holding its name")
+        << "Friday" << untouched << "Monday/Gamma.m3u" << "\"Gamma\" could not be moved, and it stays where it "
+                                                           "was: a file or folder named \"Gamma.m3u\" is already there";
+    QTest::newRow("onto a collection") << "coll_Evening" << untouched << "Monday/Gamma.m3u" << "";
+    QTest::newRow("while the library is locked") << "Sunday" << untouched << "Monday/Gamma.m3u" << "";
+    QTest::newRow("the library refuses the new path") << "Sunday" << untouched << "Monday/Gamma.m3u" << "disk full";
 }
 
 void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
@@ -413,6 +416,7 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
     QFETCH(QString, target);
     QFETCH(QStringList, sunday);
     QFETCH(QString, file);
+    QFETCH(QString, told);
     const QString root = fixture->playlists() + QLatin1Char('/');
     for (const char *name : {"Sunday/Alpha/x.m3u", "Sunday/Beta.m3u", "Sunday/kappa.m3u", "Monday/Gamma.m3u",
                              "Friday/Gamma.m3u"}) {
@@ -460,7 +464,8 @@ void TestNavigatorDragDrop::aDraggedPlaylistMovesIntoAFolder()
                  .toString(),
              root + file);
     QVERIFY(renames.isEmpty());
-    QCOMPARE(fixture->flashTexts().contains(QStringLiteral("disk full")), refused);
+    QVERIFY2(told.isEmpty() ? fixture->flashTexts().isEmpty() : fixture->flashTexts().contains(told),
+             qPrintable(fixture->flashTexts()));
     // The next start lists the playlist in the folder that holds its file.
     const QString id = gamma->data(0, Qt::UserRole).toString();
     navigator = fixture->restart();

@@ -137,6 +137,10 @@ private slots:
     void playlistAndFolderRenameTwice();
     void renamedPlaylistKeepsItsSuffix_data();
     void renamedPlaylistKeepsItsSuffix();
+    void playlistNameAndFileChangeTogether_data();
+    void playlistNameAndFileChangeTogether();
+    void playlistFolderRenamesWholeOrTold_data();
+    void playlistFolderRenamesWholeOrTold();
     void refusedRenamesKeepTheOldName_data();
     void refusedRenamesKeepTheOldName();
     void globalReplaceMarksMissingThenReloads();
@@ -483,11 +487,15 @@ void TestNavigatorMenus::insertMovesTheCutPlaylist_data()
     QTest::addColumn<bool>("nameTaken");  // the folder holds a file of the playlist's name
     QTest::addColumn<bool>("refused");    // the library refuses the row's new path
     QTest::addColumn<QString>("file");    // below the playlists folder, afterwards
+    QTest::addColumn<QString>("told");    // in the red box; empty: no box
 
-    QTest::newRow("into a folder") << "Late" << "Sets" << false << false << "/Sets/Late.m3u";
-    QTest::newRow("out to the root") << "Early" << "" << false << false << "/Early.m3u";
-    QTest::newRow("name taken: nothing moves") << "Late" << "Sets" << true << false << "/Late.m3u";
-    QTest::newRow("row refused: nothing moves") << "Late" << "Sets" << false << true << "/Late.m3u";
+    QTest::newRow("into a folder") << "Late" << "Sets" << false << false << "/Sets/Late.m3u" << "";
+    QTest::newRow("out to the root") << "Early" << "" << false << false << "/Early.m3u" << "";
+    QTest::newRow("name taken: nothing moves")
+        << "Late" << "Sets" << true << false << "/Late.m3u"
+        << "\"Late\" could not be moved, and it stays where it was: a file or folder named \"Late.m3u\" is "
+           "already there";
+    QTest::newRow("row refused: nothing moves") << "Late" << "Sets" << false << true << "/Late.m3u" << "disk full";
 }
 
 // The entry goes last into the folder, its file and its row with it; when the
@@ -499,6 +507,7 @@ void TestNavigatorMenus::insertMovesTheCutPlaylist()
     QFETCH(bool, nameTaken);
     QFETCH(bool, refused);
     QFETCH(QString, file);
+    QFETCH(QString, told);
     const QString other = fixture->playlists() + "/Sets/Other.m3u";
     Fixture::writeFile(other);
     TestLibrary::run(QStringLiteral("INSERT INTO playlists (name, filepath) VALUES ('Other', ?)"), {other});
@@ -521,12 +530,21 @@ void TestNavigatorMenus::insertMovesTheCutPlaylist()
     const bool stays = nameTaken || refused;
     QCOMPARE(moved->parent(), stays ? oldParent : target);
     QCOMPARE(navigator->cutPlaylistItem.isValid(), stays);
-    QCOMPARE(fixture->flashTexts().contains(QStringLiteral("disk full")), refused);
+    QVERIFY2(told.isEmpty() ? fixture->flashTexts().isEmpty() : fixture->flashTexts().contains(told),
+             qPrintable(fixture->flashTexts()));
     if (!stays) {
         QCOMPARE(moved->data(1, Qt::UserRole).toString(), path);
         QCOMPARE(target->child(target->childCount() - 1), moved);
         QVERIFY(target->isExpanded());
     }
+    // The next start lists the playlist where its file is, under its name.
+    const QString id = moved->data(0, Qt::UserRole).toString();
+    fixture->restart();
+    QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name=?", {playlist}).toString(), path);
+    QTreeWidgetItem *listed = entry(TreeWidget::Playlists, id);
+    QCOMPARE(listed->text(0), playlist);
+    QCOMPARE(listed->parent()->text(0), QFileInfo(file).path() == "/" ? entry(TreeWidget::Playlists, "")->text(0)
+                                                                       : QFileInfo(file).path().mid(1));
 }
 
 void TestNavigatorMenus::removePlaylistForgetsOnlyTracksWhoseFolderIsThere()
@@ -639,7 +657,7 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     // The pre-listen player lets go of the keyboard before each dialog opens.
     QSignalSpy typing(navigator, &MusicTree::signal_typingDialogOpens);
     QList<qsizetype> releasedBefore;
-    for (const QString &name : {QStringLiteral("Tänze [2]"), QStringLiteral("x/y")}) {
+    for (const QString &name : {QStringLiteral("Tänze [2]"), QStringLiteral("x/y"), QStringLiteral("x\ty")}) {
         ModalAnswer type([&](QWidget *modal) {
             releasedBefore << typing.size();
             modal->findChild<QLineEdit *>()->setText(name);
@@ -654,7 +672,11 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     QCOMPARE(int(made->flags()), int(Qt::ItemIsEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEditable));
     QVERIFY(QFileInfo(fixture->playlists() + "/Sets/Tänze [2]").isDir());
     QVERIFY(!entry(TreeWidget::Playlists, "x/y"));
-    QVERIFY(!QFileInfo::exists(fixture->playlists() + "/Sets/x"));
+    QVERIFY(!entry(TreeWidget::Playlists, "x\ty"));
+    QCOMPARE(QDir(fixture->playlists() + "/Sets").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"Tänze [2]"});
+    for (const char *reason : {"cannot hold \"/\"", "control characters"})
+        QVERIFY2(fixture->flashTexts().contains(QLatin1String(reason)), qPrintable(fixture->flashTexts()));
 
     ModalAnswer type([&](QWidget *modal) {
         releasedBefore << typing.size();
@@ -668,7 +690,7 @@ void TestNavigatorMenus::createFolderMakesItsDirectory()
     QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name='Empty'").toString(), file);
     QVERIFY(entry(TreeWidget::Playlists, "Empty"));
     QCOMPARE(navigator->lastQueryName, QStringLiteral("Empty"));
-    QCOMPARE(releasedBefore, QList<qsizetype>({1, 2, 3}));
+    QCOMPARE(releasedBefore, QList<qsizetype>({1, 2, 3, 4}));
 }
 
 void TestNavigatorMenus::collectionRenames_data()
@@ -773,6 +795,100 @@ void TestNavigatorMenus::renamedPlaylistKeepsItsSuffix()
     QVERIFY(!QFileInfo::exists(file));
     fixture->restart();
     QVERIFY(entry(TreeWidget::Playlists, name + "X"));
+}
+
+void TestNavigatorMenus::playlistNameAndFileChangeTogether_data()
+{
+    QTest::addColumn<QString>("playlist");
+    QTest::addColumn<QString>("text");   // typed into the entry
+    QTest::addColumn<QString>("taken");  // a file written beside it first, below the playlists folder
+    QTest::addColumn<QString>("name");   // the entry's text and the row's name afterwards
+    QTest::addColumn<QString>("file");   // the row's file afterwards, below the playlists folder
+    QTest::addColumn<QString>("told");   // in the red box; empty: no box
+
+    const QString longest(251, QLatin1Char('y'));  // with ".m3u" the 255 bytes a name may have
+    QTest::newRow("a free name") << "Late" << "Later" << "" << "Later" << "/Later.m3u" << "";
+    QTest::newRow("the longest name") << "Late" << longest << "" << longest << "/" + longest + ".m3u" << "";
+    QTest::newRow("a file of that name beside it")
+        << "Early" << "Late" << "/Sets/Late.m3u" << "Early" << "/Sets/Early.m3u"
+        << "\"Early\" could not be renamed, and the old name stays: a file or folder named \"Late.m3u\" is "
+           "already there";
+    QTest::newRow("a folder of that name beside it") << "Late" << "Later" << "/Later.m3u/x.m3u" << "Late"
+                                                     << "/Late.m3u" << "named \"Later.m3u\" is already there";
+    QTest::newRow("300 characters") << "Late" << QString(300, QLatin1Char('x')) << "" << "Late" << "/Late.m3u"
+                                    << "longer than the file system takes";
+    QTest::newRow("bytes, not characters, count") << "Late" << QString(126, QChar(0xe4)) << "" << "Late"
+                                                  << "/Late.m3u" << "longer than the file system takes";
+    QTest::newRow("a line break") << "Late" << "Late\nNight" << "" << "Late" << "/Late.m3u"
+                                  << "control characters";
+    QTest::newRow("a tab") << "Early" << "Early\t2" << "" << "Early" << "/Sets/Early.m3u" << "control characters";
+    QTest::newRow("a slash") << "Late" << "../Late" << "" << "Late" << "/Late.m3u" << "cannot hold \"/\"";
+}
+
+// The entry, the row's name and the file's name stay one, also at the next
+// start; a rename that cannot be done is told and changes nothing.
+void TestNavigatorMenus::playlistNameAndFileChangeTogether()
+{
+    QFETCH(QString, playlist);
+    QFETCH(QString, text);
+    QFETCH(QString, taken);
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QFETCH(QString, told);
+    startOnLibrary();
+    if (!taken.isEmpty())
+        Fixture::writeFile(fixture->playlists() + taken, "taken");
+    QTreeWidgetItem *item = entry(TreeWidget::Playlists, playlist);
+    const QString id = item->data(0, Qt::UserRole).toString();
+    const QString row = name + "=" + fixture->playlists() + file;
+    const QString rowOfId = QStringLiteral("SELECT name || '=' || filepath FROM playlists WHERE id=") + id;
+
+    item->setText(0, text);
+    QCOMPARE(item->text(0), name);
+    QCOMPARE(column(rowOfId), QStringList{row});
+    QVERIFY(QFileInfo::exists(fixture->playlists() + file));
+    if (!taken.isEmpty())
+        QCOMPARE(PlaylistFile::entries(fixture->playlists() + taken), QStringList{"taken"});
+    QVERIFY2(told.isEmpty() ? fixture->flashTexts().isEmpty() : fixture->flashTexts().contains(told),
+             qPrintable(fixture->flashTexts()));
+
+    fixture->restart();
+    QCOMPARE(column(rowOfId), QStringList{row});
+    QCOMPARE(entry(TreeWidget::Playlists, id)->text(0), name);
+    QSqlQuery rows = TestLibrary::run(QStringLiteral("SELECT name, filepath FROM playlists"));
+    while (rows.next())
+        QCOMPARE(rows.value(0).toString(), QFileInfo(rows.value(1).toString()).completeBaseName());
+}
+
+void TestNavigatorMenus::playlistFolderRenamesWholeOrTold_data()
+{
+    QTest::addColumn<QString>("text");    // typed into the folder's entry
+    QTest::addColumn<QString>("folder");  // the folder's name afterwards
+    QTest::addColumn<QString>("told");    // in the red box; empty: no box
+    QTest::newRow("a free name") << "Sets 2" << "Sets 2" << "";
+    QTest::newRow("a file of that name beside it") << "Late.m3u" << "Sets"
+                                                   << "named \"Late.m3u\" is already there";
+    QTest::newRow("a line break") << "Sets\n2" << "Sets" << "control characters";
+}
+
+void TestNavigatorMenus::playlistFolderRenamesWholeOrTold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, folder);
+    QFETCH(QString, told);
+    startOnLibrary();
+    const QString early = fixture->playlists() + "/" + folder + "/Early.m3u";
+    QTreeWidgetItem *sets = entry(TreeWidget::Playlists, "Sets");
+    sets->setText(0, text);
+    QCOMPARE(sets->text(0), folder);
+    QCOMPARE(sets->data(1, Qt::UserRole).toString(), fixture->playlists() + "/" + folder + "/");
+    QCOMPARE(TestLibrary::scalar("SELECT filepath FROM playlists WHERE name='Early'").toString(), early);
+    QVERIFY(QFileInfo::exists(early));
+    QVERIFY(QFileInfo(fixture->playlists() + "/Late.m3u").isFile());
+    QVERIFY2(told.isEmpty() ? fixture->flashTexts().isEmpty() : fixture->flashTexts().contains(told),
+             qPrintable(fixture->flashTexts()));
+    fixture->restart();
+    QCOMPARE(entry(TreeWidget::Playlists, "Early")->parent()->text(0), folder);
 }
 
 void TestNavigatorMenus::refusedRenamesKeepTheOldName_data()

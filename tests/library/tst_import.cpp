@@ -42,6 +42,8 @@ private slots:
     void escapeStopsTheImportWithoutFreezing();
     void failedInsertIsReported();
     void unreadableFileIsAddedAsUnreadable();
+    void undecodableNamesAreListedAndCounted_data();
+    void undecodableNamesAreListedAndCounted();
     void lockedLibraryRefusesAddMusic();
     void addMusicImportsTheShownFolder();
 
@@ -322,6 +324,77 @@ void TestImport::unreadableFileIsAddedAsUnreadable()
     const QSqlRecord track = trackByFile(file);
     QCOMPARE(track.value(QStringLiteral("title")).toString(), QStringLiteral("locked away"));
     QCOMPARE(track.value(QStringLiteral("playcount")).toInt(), -1);
+}
+
+namespace {
+
+// Gives the file or folder `path` the last name `name`, bytes that need not
+// be valid UTF-8 (Qt cannot name such a path, so the rename is the system's).
+bool giveRawName(const QString &path, const QByteArray &name)
+{
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = from.left(from.lastIndexOf('/') + 1) + name;
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+} // namespace
+
+void TestImport::undecodableNamesAreListedAndCounted_data()
+{
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<bool>("onThread");           // with the progress dialog
+    QTest::addColumn<QStringList>("unreadable");  // below the imported folder, as Qt shows them
+    const QString cafe = QFile::decodeName("caf\xe9");
+    const QString ete = QFile::decodeName("\xe9t\xe9.mp3");
+    const QStringList all{"/" + ete, "/" + cafe + "/b.mp3", "/" + cafe + "/deeper/c.mp3",
+                          "/ok/" + QFile::decodeName("d\xe9.mp3")};
+    QTest::newRow("with sub-folders") << true << false << all;
+    QTest::newRow("with sub-folders, on the import thread") << true << true << all;
+    QTest::newRow("the folder alone") << false << false << QStringList{"/" + ete};
+}
+
+// music/ tango.mp3 \xe9t\xe9.mp3   music/caf\xe9/ b.mp3 cover.jpg
+// music/caf\xe9/deeper/ c.mp3      music/ok/ d\xe9.mp3
+// Every audio file found is imported, skipped as there, or listed as not
+// added, on the first import and on the next.
+void TestImport::undecodableNamesAreListedAndCounted()
+{
+    QFETCH(bool, subfolders);
+    QFETCH(bool, onThread);
+    QFETCH(QStringList, unreadable);
+    for (const char *file : {"/tango.mp3", "/ete.mp3", "/cafe/b.mp3", "/cafe/deeper/c.mp3", "/ok/de.mp3"})
+        QVERIFY(copyFixture(QStringLiteral("tango.mp3"), root + QLatin1String(file)));
+    QVERIFY(writeFile(root + QStringLiteral("/cafe/cover.jpg"), "jpeg"));
+    QVERIFY(giveRawName(root + QStringLiteral("/ete.mp3"), "\xe9t\xe9.mp3"));
+    QVERIFY(giveRawName(root + QStringLiteral("/ok/de.mp3"), "d\xe9.mp3"));
+    QVERIFY(giveRawName(root + QStringLiteral("/cafe"), "caf\xe9"));
+    QStringList expected;
+    for (const QString &file : std::as_const(unreadable))
+        expected << root + file;
+    expected.sort();
+    const int found = int(expected.size()) + 1;
+    dbAccess->setIncludeSubdirs(subfolders);
+
+    for (int run = 0; run < 2; ++run) {
+        QString warning;
+        ModalAnswer answer([&warning](QWidget *modal) {
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                warning = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+            pressFinishWhenEnabled(modal);
+            return false;
+        });
+        dbAccess->importPaths({root}, !onThread);
+        QStringList failed = dbAccess->importer().failedFiles();
+        failed.sort();
+        QCOMPARE(failed, expected);
+        QCOMPARE(dbAccess->importedCount() + dbAccess->skippedCount() + failed.size(), found);
+        QCOMPARE(dbAccess->importedCount(), run == 0 ? 1 : 0);
+        for (const QString &file : std::as_const(expected))
+            QVERIFY2(warning.contains(file), qPrintable(warning));
+    }
+    QCOMPARE(trackCount(), 1);
 }
 
 void TestImport::lockedLibraryRefusesAddMusic()

@@ -38,6 +38,8 @@ private slots:
     void cleanup();
     void knob_data();
     void knob();
+    void everyStartAtTheKnobsLoudness_data();
+    void everyStartAtTheKnobsLoudness();
     void gainOnTheOutput_data();
     void gainOnTheOutput();
     void trackGain_data();
@@ -65,6 +67,7 @@ private:
     void playWithTheNextOpen();
     void playToEnd();
     std::vector<float> listen(int ms);
+    void expectLoudness(const SoundPtr &sound, double volume, bool heard);
     template<typename T> T *widget(const char *name) const;
 
     std::unique_ptr<TestLibrary> library;
@@ -160,6 +163,16 @@ void TestLoudness::playToEnd()
     QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
 }
 
+// The sound's volume, and what the output plays of it: the fixture's tone
+// peaks at half of full scale.
+void TestLoudness::expectLoudness(const SoundPtr &sound, double volume, bool heard)
+{
+    QVERIFY(sound);
+    QCOMPARE_LE(std::abs(sound->volume() - volume), 0.001);
+    if (heard)
+        QCOMPARE_LE(std::abs(Signal::peak(listen(200)) - 0.5 * volume), 0.005);
+}
+
 // What the output played over the next `ms`, past the volume ramp.
 std::vector<float> TestLoudness::listen(int ms)
 {
@@ -184,13 +197,13 @@ void TestLoudness::knob_data()
     QTest::addColumn<double>("startVolume");
     QTest::addColumn<double>("volume");
     const double factor6 = std::pow(10.0, 6.0 / 20.0);
-    QTest::newRow("0.5 is 0.355") << false << 0 << 0.5f << 0.5 << 0.355;
-    QTest::newRow("0.5 with +6 dB, compressor off") << false << 6 << 0.5f << 0.5 * factor6 << 0.355 * factor6;
+    QTest::newRow("0.5 is 0.355") << false << 0 << 0.5f << 0.355 << 0.355;
+    QTest::newRow("0.5 with +6 dB, compressor off") << false << 6 << 0.5f << 0.355 * factor6 << 0.355 * factor6;
     // With the compressor on and the scan's gain not used, the track plays
     // at 0 dB: the compressor carries the gain, the volume is the knob's.
-    QTest::newRow("0.5 with +6 dB, compressor on") << true << 6 << 0.5f << 0.5 << 0.355;
-    QTest::newRow("above 1 is 1") << false << 0 << 1.3f << 0.5 << 1.0;
-    QTest::newRow("below 0 is silence") << false << 0 << -0.2f << 0.5 << 0.0;
+    QTest::newRow("0.5 with +6 dB, compressor on") << true << 6 << 0.5f << 0.355 << 0.355;
+    QTest::newRow("above 1 is 1") << false << 0 << 1.3f << 0.355 << 1.0;
+    QTest::newRow("below 0 is silence") << false << 0 << -0.2f << 0.355 << 0.0;
 }
 
 void TestLoudness::knob()
@@ -207,7 +220,7 @@ void TestLoudness::knob()
     queue();
     play();
     const SoundPtr sound = player->currentSlot->sound();
-    // The first start takes the knob's value as it is.
+    // The first start is as loud as the knob makes it.
     QCOMPARE_LE(std::abs(sound->volume() - startVolume), 0.001);
     player->dial_valueChanged(turnedTo);
     QCOMPARE_LE(std::abs(sound->volume() - volume), 0.001);
@@ -215,6 +228,72 @@ void TestLoudness::knob()
     // The mini interface's slider turns the knob, which reports back.
     widget<QSlider>("volumeSlider")->setValue(33);
     QCOMPARE_LE(std::abs(player->volumeKnob->targetAngle() - (35.0f + 300.0f / 3.0f)), 0.01f);
+}
+
+void TestLoudness::everyStartAtTheKnobsLoudness_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("compressor");
+    QTest::newRow("Play") << QStringLiteral("play") << false;
+    QTest::newRow("the next track armed in the engine") << QStringLiteral("armed") << false;
+    QTest::newRow("the next track opened at the hand-over") << QStringLiteral("hand-over") << false;
+    QTest::newRow("Play after Pause") << QStringLiteral("pause") << false;
+    QTest::newRow("Play after Stop") << QStringLiteral("stop") << false;
+    QTest::newRow("compressor switched on") << QStringLiteral("switch") << false;
+    QTest::newRow("compressor switched off") << QStringLiteral("switch") << true;
+}
+
+// One knob position is one loudness, whatever set the volume last: a start,
+// an arming of the next track, a resume or the compressor switch. The DJ
+// has turned the knob to 0.29 while a track of +6 dB plays; the gain is a
+// factor with the compressor off and the compressor's with it on.
+void TestLoudness::everyStartAtTheKnobsLoudness()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, compressor);
+    appSettings->setValue(QStringLiteral("main/compressor/enabled"), compressor);
+    makePlayer();
+    const float knob = 0.29f;
+    const double loudness = std::pow(double(knob), 1 / 0.67);
+    const double factor = std::pow(10.0, 6.0 / 20.0);
+    player->dial_valueChanged(knob);
+    queue(-1, 6);
+    if (road == QLatin1String("armed") || road == QLatin1String("hand-over"))
+        queue(-1, 6);
+    play();
+    if (road == QLatin1String("armed")) {
+        player->preloadNext();
+        QTRY_VERIFY(player->spareSlot->hasSound());
+        player->timetick();
+        const SoundPtr next = player->spareSlot->sound();
+        QVERIFY(next->isStartPending());
+        playToEnd();
+        // The engine started it on its own clock; the tick takes it over.
+        QVERIFY(!next->isPaused());
+        expectLoudness(next, loudness * factor, true);
+        if (QTest::currentTestFailed())
+            return;
+        player->timetick();
+        QCOMPARE(player->currentSlot->sound(), next);
+    } else if (road == QLatin1String("hand-over")) {
+        playToEnd();
+        player->timetick();
+    } else if (road == QLatin1String("pause") || road == QLatin1String("stop")) {
+        if (road == QLatin1String("pause"))
+            player->on_pbPlay_clicked();
+        else
+            player->on_pbStop_clicked();
+        QVERIFY(player->currentSlot->sound()->isPaused());
+        player->dial_valueChanged(knob);
+        player->on_pbPlay_clicked();
+    } else if (road == QLatin1String("switch")) {
+        player->dial_valueChanged(knob);
+        player->on_pbCompressor_clicked(!compressor);
+    }
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    const bool compressed = player->compressorOn;
+    // A compressed track's output is the compressor's: only its volume tells.
+    expectLoudness(player->currentSlot->sound(), compressed ? loudness : loudness * factor, !compressed);
 }
 
 // ---- The track's gain ---------------------------------------------------------------------
@@ -368,6 +447,7 @@ void TestLoudness::compressorSwitch()
     play();
     const SoundPtr sound = player->currentSlot->sound();
     const double factor = std::pow(10.0, 6.0 / 20.0);
+    const double loudness = std::pow(player->currentSlot->volume, 1 / 0.67);
     auto *gainBox = widget<QSpinBox>("sBGain");
     QVERIFY(gainBox->isHidden());
     // Either button switches; both stand dead while speed control is on.
@@ -395,9 +475,9 @@ void TestLoudness::compressorSwitch()
         QCOMPARE(inUse.ratio, 4.0f);
         QCOMPARE(inUse.predelayMs, 2.0f);
         QCOMPARE(gainBox->value(), 6);
-        QCOMPARE_LE(std::abs(sound->volume() - float(player->currentSlot->volume)), 0.001);
+        QCOMPARE_LE(std::abs(sound->volume() - loudness), 0.001);
     } else {
-        QCOMPARE_LE(std::abs(sound->volume() - player->currentSlot->volume * factor), 0.001);
+        QCOMPARE_LE(std::abs(sound->volume() - loudness * factor), 0.001);
     }
     if (speedControl)
         player->on_pbCompressor_clicked(false);
@@ -408,7 +488,7 @@ void TestLoudness::compressorSwitch()
     QCOMPARE(widget<QPushButton>("pbCompressor")->toolTip(), QStringLiteral("Enable Compressor"));
     if (effects)
         QVERIFY(!effects->isCompressorEnabled());
-    QCOMPARE_LE(std::abs(sound->volume() - player->currentSlot->volume * factor), 0.001);
+    QCOMPARE_LE(std::abs(sound->volume() - loudness * factor), 0.001);
 }
 
 // A test tone is compressed like the music, but the track's gain and the

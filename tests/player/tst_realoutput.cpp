@@ -27,6 +27,8 @@ private slots:
     void initTestCase();
     void init();
     void trackPlaysWholeOnHall();
+    void firstSoundOfTheDeviceArrivesWhole_data();
+    void firstSoundOfTheDeviceArrivesWhole();
     void startNeverLouderThanTheKnob();
     void pauseBetweenTracks();
     void blendFadesIntoTheNextTrack();
@@ -92,11 +94,60 @@ void TestRealOutput::trackPlaysWholeOnHall()
     QVERIFY(phones.stop().sounds().isEmpty());
 }
 
+void TestRealOutput::firstSoundOfTheDeviceArrivesWhole_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::newRow("a file from the command line") << QStringLiteral("command line");
+    QTest::newRow("Play after Stop") << QStringLiteral("stop");
+    QTest::newRow("Play once the device is back") << QStringLiteral("device back");
+}
+
+// The first sound a device plays after it was opened arrives from its first
+// sample, however it was started: a file named on the command line, queued
+// the moment the player and its device are up; Play after Stop; Play once a
+// device that had gone is back, which opens it anew.
+void TestRealOutput::firstSoundOfTheDeviceArrivesWhole()
+{
+    QFETCH(QString, road);
+    const QString six = tone(QStringLiteral("head.mp3"), 6000, 440);
+    SinkRecorder hall = sinks->record(QStringLiteral("hall"));
+    QVERIFY(hall.isRecording());
+    SinkPlayer player(QStringLiteral("hall"), 0, SinkPlayer::Knob::AtStoredVolume);
+    QVERIFY(player.get() && player->hasEngine());
+    if (road == QLatin1String("command line")) {
+        player->queueFile(six);
+    } else {
+        player.queue(six);
+        if (road == QLatin1String("stop")) {
+            player->on_pbPlay_clicked();
+            QTRY_VERIFY_WITH_TIMEOUT(!hall.soFar().sounds().isEmpty(), 5000);
+            player->on_pbStop_clicked();
+            QTest::qWait(500);
+        } else {
+            QVERIFY(sinks->unloadSink(QStringLiteral("phones")));
+            QVERIFY(sinks->unloadSink(QStringLiteral("hall")));
+            QTRY_VERIFY_WITH_TIMEOUT(!player->hasEngine(), 5000);
+            QVERIFY(sinks->loadSink(QStringLiteral("hall")));
+            hall = sinks->record(QStringLiteral("hall"));
+        }
+        player->on_pbPlay_clicked();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == STATE_EMPTY && player->twPlay->isEmpty(), 20000);
+    QTest::qWait(500);
+    const Recording heard = hall.stop();
+    const QList<Recording::Span> sounds = heard.sounds();
+    // After Stop the track plays again from its start.
+    const qsizetype expected = road == QLatin1String("stop") ? 2 : 1;
+    QVERIFY2(sounds.size() == expected, qPrintable(heard.describe(sounds)));
+    QVERIFY2(qAbs(Recording::seconds(sounds.last()) - 6.0) <= 0.020, qPrintable(heard.describe(sounds)));
+}
+
 // Play pressed as soon as the program is up: the volume knob still rises
 // from 0 to the stored volume, and the sound follows it. No sample may be
-// louder than the knob shows; the knob only rises, so what it shows once the
-// first 200 ms of sound have reached the sink bounds what it showed while
-// they were mixed.
+// louder than the knob's loudness curve gives for what it shows; the knob
+// only rises, so what it shows once the first 200 ms of sound have reached
+// the sink bounds what it showed while they were mixed.
 void TestRealOutput::startNeverLouderThanTheKnob()
 {
     const QString six = tone(QStringLiteral("rising.mp3"), 6000, 440);
@@ -118,9 +169,11 @@ void TestRealOutput::startNeverLouderThanTheKnob()
         },
         5000));
     const double shown = knobShows(*player->volumeKnob);
+    const double loudness = std::pow(shown, 1 / 0.67);
     const int loudest = soFar.peak(first, first + firstMs);
-    qInfo("first 200 ms of sound: loudest sample %d, knob shows %.3f (%.0f)", loudest, shown, shown * toneAmplitude);
-    QVERIFY2(loudest <= shown * toneAmplitude * 1.03 + 16,
+    qInfo("first 200 ms of sound: loudest sample %d, knob shows %.3f (%.0f)", loudest, shown,
+          loudness * toneAmplitude);
+    QVERIFY2(loudest <= loudness * toneAmplitude * 1.03 + 16,
              qPrintable(QStringLiteral("sample %1 with the knob at %2").arg(loudest).arg(shown, 0, 'f', 3)));
 
     // The knob reaches the stored volume, and the sound with it.

@@ -224,6 +224,15 @@ bool encodeOggLink(const Section &, int index, const QString &wavePath, const QS
                                           QStringLiteral("-o"), target, wavePath});
 }
 
+// sox's own random numbers (-R): the same plucks on every run.
+bool makeDeepReservoirMp3(const QString &wavePath, const QString &target)
+{
+    const auto words = [](const char *text) { return QString::fromLatin1(text).split(QLatin1Char(' ')); };
+    return run(QStringLiteral("sox"), words("-R -n -r 44100 -c 2 -b 16") << wavePath
+                                          << words("synth 2 pluck 220 synth 2 pluck 330 tremolo 8 90 vol 0.5"))
+           && run(QStringLiteral("lame"), words("--quiet -V 9 -b 32 -B 64") << wavePath << target);
+}
+
 bool makeOddFiles(const QDir &dir)
 {
     using namespace AudioFixtures;
@@ -243,7 +252,8 @@ bool makeOddFiles(const QDir &dir)
                      dir.filePath(mono22Mp3))
         && makeWave(toneOf({8000, 1, 440, 2000, QString()}), wavePath)
         && run(QStringLiteral("sox"), {wavePath, QStringLiteral("-e"), QStringLiteral("gsm-full-rate"),
-                                       dir.filePath(gsmWav)});
+                                       dir.filePath(gsmWav)})
+        && makeDeepReservoirMp3(wavePath, dir.filePath(deepReservoirMp3));
     QFile::remove(wavePath);
     return made;
 }
@@ -253,7 +263,8 @@ bool makeOddFiles(const QDir &dir)
 bool isComplete(const QString &directory)
 {
     using namespace AudioFixtures;
-    QStringList names = {stampName, damagedMp3, layoutChangeMp3, rateChangeMp3, rateChangeOgg, mono22Mp3, gsmWav};
+    QStringList names = {stampName,     damagedMp3, layoutChangeMp3, rateChangeMp3, rateChangeOgg,
+                         mono22Mp3,     gsmWav,     deepReservoirMp3};
     for (const AudioFixture &fixture : all())
         names << fixture.fileName;
     const QDir dir(directory);

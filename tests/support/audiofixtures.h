@@ -53,6 +53,10 @@ inline const QString mono22Mp3 = QStringLiteral("mono22.mp3");
 // A chained Ogg Vorbis stream: 44.1 kHz stereo 440 Hz for 1.5 s, then
 // 22.05 kHz mono 550 Hz for 1 s.
 inline const QString rateChangeOgg = QStringLiteral("rate-change.ogg");
+// Plucked strings under a tremolo, 44.1 kHz stereo for 2 s, at lame's lowest
+// VBR quality down to 32 kbps: frames so small that a frame's sound begins
+// up to eight frames before it (a deep bit reservoir).
+inline const QString deepReservoirMp3 = QStringLiteral("reservoir.mp3");
 // GSM 6.10 in a WAV file, 8 kHz mono 440 Hz for 2 s: libsndfile cannot seek
 // in it.
 inline const QString gsmWav = QStringLiteral("gsm.wav");

@@ -708,10 +708,28 @@ Drücken Sie Abspielen, sobald es wieder da ist, oder wählen Sie ein anderes Ge
 %2</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; could not be renamed: the library refused the change, and the old name stays.
-%2</source>
-        <translation>„%1“ konnte nicht umbenannt werden: Die Bibliothek hat die Änderung abgelehnt, der alte Name bleibt.
-%2</translation>
+        <source>a name cannot hold &quot;/&quot;</source>
+        <translation>ein Name darf kein „/“ enthalten</translation>
+    </message>
+    <message>
+        <source>&quot;.&quot; and &quot;..&quot; are no names</source>
+        <translation>„.“ und „..“ sind keine Namen</translation>
+    </message>
+    <message>
+        <source>a name cannot hold line breaks, tabs or other control characters</source>
+        <translation>ein Name darf keine Zeilenumbrüche, Tabulatoren oder anderen Steuerzeichen enthalten</translation>
+    </message>
+    <message>
+        <source>the name is longer than the file system takes (%1 bytes at most)</source>
+        <translation>der Name ist länger, als das Dateisystem erlaubt (höchstens %1 Bytes)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be renamed, and the old name stays: %2</source>
+        <translation>„%1“ konnte nicht umbenannt werden, der alte Name bleibt: %2</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; could not be created: %2</source>
+        <translation>Der Ordner „%1“ konnte nicht angelegt werden: %2</translation>
     </message>
 </context>
 <context>
@@ -1012,10 +1030,22 @@ Bitte prüfen und von Hand bearbeiten!</translation>
         <translation>Musik hinzufügen</translation>
     </message>
     <message>
-        <source>The playlist &quot;%1&quot; could not be moved: the library refused the change, and the file stays where it was.
-%2</source>
-        <translation>Die Playlist „%1“ konnte nicht verschoben werden: Die Bibliothek hat die Änderung abgelehnt, die Datei bleibt, wo sie war.
-%2</translation>
+        <source>The playlist &quot;%1&quot; could not be moved, and it stays where it was: %2</source>
+        <translation>Die Playlist „%1“ konnte nicht verschoben werden und bleibt, wo sie war: %2</translation>
+    </message>
+    <message>
+        <source>the library refused the change.
+%1</source>
+        <translation>die Bibliothek hat die Änderung abgelehnt.
+%1</translation>
+    </message>
+    <message>
+        <source>a file or folder named &quot;%1&quot; is already there</source>
+        <translation>dort gibt es schon eine Datei oder einen Ordner namens „%1“</translation>
+    </message>
+    <message>
+        <source>the file system refused the new name</source>
+        <translation>das Dateisystem hat den neuen Namen abgelehnt</translation>
     </message>
 </context>
 <context>
