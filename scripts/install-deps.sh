@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev libqt6opengl6-dev
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n
   libtag1-dev libflac++-dev libmpg123-dev libogg-dev libvorbis-dev libsndfile1-dev
-  libsamplerate0-dev portaudio19-dev libgl-dev libxcb1-dev libxcb-xtest0-dev
+  libsamplerate0-dev portaudio19-dev libpulse-dev libasound2-dev libjack-jackd2-dev
+  libgl-dev libxcb1-dev libxcb-xtest0-dev
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core openbox
   sox libsox-fmt-mp3 lame flac vorbis-tools id3v2
   pulseaudio pulseaudio-utils libasound2-plugins

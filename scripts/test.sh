@@ -13,6 +13,10 @@ tsan_build="${build}-tsan"
 
 bash "$top/scripts/install-deps.sh"
 
+# ccache keys on the paths inside the checkout relative to it, so a fresh
+# clone elsewhere on a machine that built before finds what it compiled.
+export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVESSA_SANITIZE=ON \
       -DBUILD_SHARED_LIBS=ON >/dev/null
 cmake --build "$build"

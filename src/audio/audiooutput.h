@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the mixer's stereo float frames go: a sound card through PortAudio,
-// or the null output that only keeps time. The engine's mixer thread is the
+// Where the mixer's stereo float frames go: a sound card through PortAudio, a
+// sink of the sound server, or the null output that only keeps time. The engine's mixer thread is the
 // only caller of waitForSpace and write; close may come from any thread.
 class AudioOutput
 {

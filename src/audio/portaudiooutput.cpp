@@ -30,17 +30,6 @@ PaStreamParameters stereoFloat(int device)
     return parameters;
 }
 
-int resolveDevice(const QString &deviceId)
-{
-    const int index = AudioDevices::portAudioIndex(deviceId);
-    if (index == -1)
-        return Pa_GetDefaultOutputDevice();
-    if (index < 0 || index >= Pa_GetDeviceCount())
-        return paNoDevice;
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(index);
-    return info && info->maxOutputChannels >= 2 ? index : paNoDevice;
-}
-
 } // namespace
 
 std::unique_ptr<PortAudioOutput> PortAudioOutput::open(const QString &deviceId)
@@ -48,8 +37,8 @@ std::unique_ptr<PortAudioOutput> PortAudioOutput::open(const QString &deviceId)
     auto session = std::make_unique<PortAudioSession>();
     if (!session->isOpen())
         return nullptr;
-    const int device = resolveDevice(deviceId);
-    if (device == paNoDevice || !Pa_GetDeviceInfo(device))
+    const int device = AudioDevices::portAudioDevice(deviceId);
+    if (device < 0)
         return nullptr;
     const PaStreamParameters parameters = stereoFloat(device);
     double rate = preferredRate;

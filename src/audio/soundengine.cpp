@@ -1,10 +1,10 @@
 #include "audio/soundengine.h"
 
+#include "audio/audiodevices.h"
 #include "audio/decoder.h"
 #include "audio/enginecore.h"
 #include "audio/memorydecoder.h"
 #include "audio/nulloutput.h"
-#include "audio/portaudiooutput.h"
 
 #include <cstring>
 
@@ -12,7 +12,7 @@ std::shared_ptr<SoundEngine> SoundEngine::create(const QString &deviceId)
 {
     if (NullOutput::isRequested())
         return deviceId.isEmpty() ? create(std::make_unique<NullOutput>()) : nullptr;
-    return create(PortAudioOutput::open(deviceId));
+    return create(AudioDevices::openOutput(deviceId));
 }
 
 std::shared_ptr<SoundEngine> SoundEngine::create(std::unique_ptr<AudioOutput> output)

@@ -47,6 +47,11 @@ public:
     // A file as a paused sound at position 0 with its length known, or null
     // when it cannot be opened and decoded. The decoder is chosen by suffix,
     // then by content. `withEffects` gives the sound an effect control.
+    // It returns once the exact length is known, which can take the whole
+    // file: an Ogg Vorbis file damaged before its end is decoded through, an
+    // MP3 without a trustworthy length header has every frame header read
+    // (half a second and more for a long file, longer from a slow disk). A
+    // window's thread calls it through a worker, never itself.
     SoundPtr openSound(const QString &path, bool withEffects);
 
     // Registers 16-bit PCM data (interleaved, `channels` 1 or 2) under a

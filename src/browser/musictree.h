@@ -282,6 +282,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // ---- Presses on entries (musictreepress.cpp) ----
     // What a press on an entry opens, by the entry's branch and kind.
     void dispatchPress(QTreeWidgetItem *entry, bool nearLeftEdge);
     void collapseBranch(int branch);
@@ -306,6 +307,7 @@ private:
     // the view itself tells: after a restart it shows its last list again
     // before the DJ opens anything.
     bool viewShowsList(const QString &viewName, const QString &name, int kind) const;
+    void showRenamedList(const QString &oldName, const QString &newName, int kind, int id);
     bool viewShowsNoList(const QString &viewName) const;
     void remember(int kind, const QString &name, const QString &activeIndex);
     void setLockButtonStyle(const QString &unlocked, const QString &locked);

@@ -9,6 +9,7 @@
 #include "frame/trackrecord.h"
 #include "browser/dexportmusic.h"
 #include "browser/dsavepls.h"
+#include "browser/navigatornames.h"
 #include "browser/plsedit.h"
 #include "browser/treewidget.h"
 #include "library/librarytables.h"
@@ -21,11 +22,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+using NavigatorNames::collectionPrefix;
+using NavigatorNames::defectMp3Table;
+using NavigatorNames::quickCollectionTable;
+
 namespace {
 
-const QString quickCollection = QStringLiteral("coll_Quick Collection");
-const QString defectMp3Collection = QStringLiteral("coll_Defect MP3");
-const QString collectionTablePrefix = QStringLiteral("coll_");
 constexpr int maximumCopies = 10;
 constexpr Qt::ItemFlags fillableCollection = Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsDropEnabled;
 
@@ -84,36 +86,36 @@ void MusicTree::refreshCollectionViews(const QString &table)
 
 bool MusicTree::addToQuickCollection(const QList<CollectionRow> &rows)
 {
-    if (!collectionExists(quickCollection)) {
-        if (!createCollectionTable(quickCollection))
+    if (!collectionExists(quickCollectionTable)) {
+        if (!createCollectionTable(quickCollectionTable))
             return false;
-        insertFixedCollectionItem(tr("Quick Collection"), quickCollection, fillableCollection);
+        insertFixedCollectionItem(tr("Quick Collection"), quickCollectionTable, fillableCollection);
     }
-    if (!storeCollectionRows(quickCollection, rows))
+    if (!storeCollectionRows(quickCollectionTable, rows))
         return false;
-    refreshCollectionViews(quickCollection);
+    refreshCollectionViews(quickCollectionTable);
     return true;
 }
 
 void MusicTree::removeFromDefectMp3(const QStringList &repairedPaths)
 {
-    if (!collectionExists(defectMp3Collection))
+    if (!collectionExists(defectMp3Table))
         return;
     {
         const Transaction transaction;
         QSqlQuery remove(databaseConnection);
-        remove.prepare(QStringLiteral("DELETE FROM %1 WHERE filepath = ?").arg(quotedTableName(defectMp3Collection)));
+        remove.prepare(QStringLiteral("DELETE FROM %1 WHERE filepath = ?").arg(quotedTableName(defectMp3Table)));
         for (const QString &path : repairedPaths) {
             remove.bindValue(0, path);
             remove.exec();
         }
     }
-    refreshCollectionViews(defectMp3Collection);
+    refreshCollectionViews(defectMp3Table);
 }
 
 void MusicTree::newCollectionFromFolder(const QString &name, const QString &path)
 {
-    const QString table = collectionTablePrefix + name;
+    const QString table = collectionPrefix + name;
     if (!createCollectionTable(table))
         return;
     {
@@ -146,7 +148,7 @@ bool MusicTree::copyCollection(const QString &table)
                            .arg(quotedTableName(copy), quotedTableName(table))))
             return false;
     }
-    appendCollectionItem(QString(copy).remove(collectionTablePrefix), copy);
+    appendCollectionItem(QString(copy).remove(collectionPrefix), copy);
     return true;
 }
 

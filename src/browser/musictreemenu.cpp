@@ -1,5 +1,6 @@
-// The navigator's context menus and the operations behind their entries:
-// the second source file of MusicTree.
+// The navigator's context menus and the operations behind their entries,
+// apart from the branches and the presses: a menu asks before it changes the
+// library, a press only opens what an entry stands for.
 
 #include "musictree.h"
 
@@ -9,6 +10,7 @@
 #include "frame/globals.h"
 #include "frame/querytype.h"
 #include "browser/dsavepls.h"
+#include "browser/navigatornames.h"
 #include "browser/newquerydlg.h"
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
@@ -31,9 +33,9 @@
 
 #include <unistd.h>
 
-namespace {
+using NavigatorNames::collectionPrefix;
 
-const QString collectionTablePrefix = QStringLiteral("coll_");
+namespace {
 
 void addEntry(QMenu *menu, const QString &caption, int code)
 {
@@ -752,18 +754,18 @@ void MusicTree::putTextBack(QTreeWidgetItem *item, const QString &text)
 void MusicTree::renameCollection(QTreeWidgetItem *item)
 {
     const QString oldTable = item->data(1, Qt::UserRole).toString();
-    const QString newTable = collectionTablePrefix + item->text(0);
+    const QString newTable = collectionPrefix + item->text(0);
     if (newTable == oldTable || item->text(0) == tr("Quick Collection"))
         return;
     // An entry without text could not be told from any other.
     if (item->text(0).isEmpty()) {
-        putTextBack(item, QString(oldTable).remove(collectionTablePrefix));
+        putTextBack(item, QString(oldTable).remove(collectionPrefix));
         return;
     }
     QSqlQuery rename(databaseConnection);
     if (!rename.exec(
             QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quotedTableName(oldTable), quotedTableName(newTable)))) {
-        putTextBack(item, QString(oldTable).remove(collectionTablePrefix));
+        putTextBack(item, QString(oldTable).remove(collectionPrefix));
         return;
     }
     {
@@ -816,8 +818,10 @@ void MusicTree::renamePlaylist(QTreeWidgetItem *item)
     update.addBindValue(newName);
     update.addBindValue(newFile);
     update.addBindValue(id);
-    if (update.exec())
+    if (update.exec()) {
+        showRenamedList(oldName, newName, QueryType::Playlist, id);
         return;
+    }
     // The row still names the old file: it is found there at the next start.
     if (newFile != oldFile)
         QFile::rename(newFile, oldFile);

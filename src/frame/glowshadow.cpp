@@ -77,8 +77,11 @@ void GlowShadow::takeColorLater(const QColor &color)
 
 void GlowShadow::setAlpha(int alpha)
 {
+    const bool wasInvisible = glowColor.alpha() == 0;
     glowColor.setAlpha(alpha & 0xff);
     applyColor();
+    if (wasInvisible != (glowColor.alpha() == 0))
+        showIfWanted();
 }
 
 void GlowShadow::setEnabled(bool on)
@@ -100,17 +103,19 @@ void GlowShadow::setBlurRadius(int blurRadius)
 }
 
 // A switched-off glow never shows, not even as the hard box it would be
-// without its blur.
+// without its blur. The fade starts at the faintest glow, so that the glow
+// is there at once.
 void GlowShadow::fadeIn(int peakAlpha)
 {
     if (!enabled)
         return;
     wanted = true;
+    setAlpha(1);
     showIfWanted();
     if (glow)
         glow->raise();
     owner->raise();
-    animateAlpha(0, peakAlpha);
+    animateAlpha(1, peakAlpha);
 }
 
 QPropertyAnimation *GlowShadow::fadeOut()
@@ -180,10 +185,13 @@ void GlowShadow::place()
         glow->setGeometry(owner->geometry().adjusted(-radius, -radius, radius, radius));
 }
 
+// An invisible glow stays hidden: shown, it would repaint, blur and all,
+// whenever a widget beneath it does (the time labels beside the player's
+// buttons change ten times a second), and the button above it with it.
 void GlowShadow::showIfWanted()
 {
     if (glow)
-        glow->setVisible(wanted && enabled && !owner->isHidden());
+        glow->setVisible(wanted && enabled && glowColor.alpha() > 0 && !owner->isHidden());
 }
 
 void GlowShadow::applyColor()

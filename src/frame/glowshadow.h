@@ -66,5 +66,5 @@ private:
     QColor glowColor;
     int radius;
     bool enabled = false;
-    bool wanted = false;   // shown unless the owner is hidden
+    bool wanted = false;   // shown while visible at all, unless the owner is hidden
 };

@@ -1,8 +1,10 @@
 #include "translations.h"
 
+#include "filedialogcolumns.h"
 #include "globals.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTranslator>
 
 namespace {
@@ -20,6 +22,10 @@ void Translations::installAtStart(const QString &locale)
     appTranslator = std::make_unique<QTranslator>();
     loadAndInstall(*qtTranslator, QStringLiteral("qt_") + locale);
     loadAndInstall(*appTranslator, QStringLiteral("corvessa_") + locale);
+    // Dates, month names and numbers in Qt's own dialogs follow the
+    // interface's language, not the system's.
+    QLocale::setDefault(QLocale(locale));
+    FileDialogColumns::install();
 }
 
 bool Translations::switchProgramLanguage(const QString &locale)

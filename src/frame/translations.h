@@ -14,7 +14,8 @@ public:
     static inline const QString folder = QStringLiteral(":/translations");
     static inline const QString english = QStringLiteral("en");
 
-    // Makes both translators and installs those whose file exists.
+    // Makes both translators and installs those whose file exists; the
+    // default locale (dates, numbers, Qt's file dialogs) follows `locale`.
     static void installAtStart(const QString &locale);
 
     // Takes the program's translator out and, unless `locale` is English

@@ -10,6 +10,8 @@
 #include "library/importthread.h"
 #include "library/librarytables.h"
 #include "library/pathrelocation.h"
+#include "library/remapjournal.h"
+#include "library/tags/rewriterecord.h"
 #include "library/trackcolumntable.h"
 #include "library/workerconnection.h"
 
@@ -126,8 +128,14 @@ bool DbAccess::open(const QString &libraryArgument)
         return false;
     openedFile = file;
     importWorker->setLibraryFile(file);
+    // A path move the last run did not finish (it was killed, or the
+    // computer lost power) is put back before anything reads a path.
+    RemapJournal(databaseConnection).settle();
 
     showSplashMessage(tr("Cleanup Database"));
+    // A tag write or MP3 repair the last run did not finish left its hidden
+    // copy beside the music.
+    RewriteRecord::removeLeftovers();
     dropDelayedTables();
     dropHistoryTables();
     dropEmptyImportTables();
@@ -557,10 +565,11 @@ PathMove DbAccess::moveFolderEverywhere(const QString &oldFolder, const QString 
 }
 
 // Rewriting the paths of a whole library takes about a second; the player's
-// timer must not wait for it.
+// timer must not wait for it. A library the worker could not open was not
+// looked at: nothing says its paths are as they were.
 PathMove DbAccess::whileEventsGoOn(const std::function<PathMove(const QSqlDatabase &)> &work) const
 {
-    PathMove done = PathMove::Failed;
+    PathMove done = PathMove::Unfinished;
     runWhileEventsGoOn(openedFile, [&done, &work](const QSqlDatabase &db) { done = work(db); });
     return done;
 }

@@ -126,10 +126,11 @@ public:
     // in the table. When none is found, the user is told which are missing.
     void relocateCollectionFiles(const QString &table, QStringList &files);
     // The path remap: an import's root, or a folder everywhere in the
-    // library, moved. Written whole or, when a statement fails, not at all,
-    // on a connection and thread of its own and in short steps, so the
-    // player's writes never wait long; until it is done this thread handles
-    // its events, apart from the user's input.
+    // library, moved. Written whole or, when a statement fails or the
+    // program dies, not at all (see RemapJournal), on a connection and
+    // thread of its own and in short steps, so the player's writes never
+    // wait long; until it is done this thread handles its events, apart
+    // from the user's input, also after a quit.
     PathMove moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot);
     PathMove moveFolderEverywhere(const QString &oldFolder, const QString &newFolder);
 

@@ -436,7 +436,10 @@ void Importer::bindTrackValues(QSqlQuery &insert, const TagReadAhead::File &trac
     insert.bindValue(TrackField::Title, read ? tags.title : file.completeBaseName());
     insert.bindValue(TrackField::Artist, text(tags.artist));
     insert.bindValue(TrackField::Comment, text(tags.comment));
-    insert.bindValue(TrackField::Genre, text(tags.genre));
+    // A file read without a genre (one without any tag, as many WAVs) has
+    // the empty genre, which the navigator lists as " NOT SET"; NULL is
+    // for files whose tags could not be read.
+    insert.bindValue(TrackField::Genre, text(tags.genre.isNull() ? QStringLiteral("") : tags.genre));
     insert.bindValue(TrackField::Rating, read ? int(tags.rating) : 0);
     insert.bindValue(TrackField::SongLength, read ? int(tags.songLength) : 0);
     insert.bindValue(TrackField::PlayCount, read ? 0 : -1);

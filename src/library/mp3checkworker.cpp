@@ -5,6 +5,7 @@
 #include "library/workerconnection.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTextStream>
 
@@ -47,9 +48,16 @@ void Mp3CheckWorker::findDamaged()
     QSqlQuery count(db);
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
-    if (!count.exec(QStringLiteral("SELECT COUNT(*)") + mp3Rows) || !count.next()
-        || !rows.exec(QStringLiteral("SELECT filepath,diridx,title") + mp3Rows)) {
-        emit searchFailed();
+    if (!db.isOpen()) {
+        emit searchFailed(db.lastError().text());
+        return;
+    }
+    if (!count.exec(QStringLiteral("SELECT COUNT(*)") + mp3Rows) || !count.next()) {
+        emit searchFailed(count.lastError().text());
+        return;
+    }
+    if (!rows.exec(QStringLiteral("SELECT filepath,diridx,title") + mp3Rows)) {
+        emit searchFailed(rows.lastError().text());
         return;
     }
     const int total = count.value(0).toInt();

@@ -69,8 +69,9 @@ public slots:
 
 signals:
     void progress(int done, int total);
-    // The library could not be read: nothing was looked at.
-    void searchFailed();
+    // The library could not be read, for `reason` (the database's words):
+    // nothing was looked at.
+    void searchFailed(const QString &reason);
     // What was found; `complete` is false when Cancel ended the search.
     void searched(const QList<Mp3Damage> &damaged, bool complete);
     void repaired(const Mp3RepairResult &result);

@@ -93,15 +93,13 @@ PathMove PathRelocation::moveImport(const QString &importTable, const QString &o
         return PathMove::Failed;
     const PathRewrite::Range folders{QStringLiteral("diridx"), range->first, range->last};
     StagedRewrite staged(db, rewrite);
-    const int tracks = staged.stage(tracksTable, QStringLiteral("filepath"), range);
-    if (tracks == 0)
-        return PathMove::NothingFound;
-    bool ok = tracks > 0 && staged.stage(tracksTable, QStringLiteral("path"), range) >= 0
+    bool ok = staged.stage(tracksTable, QStringLiteral("filepath"), range) >= 0
+        && staged.stage(tracksTable, QStringLiteral("path"), range) >= 0
         && staged.stage(importTable, QStringLiteral("name")) >= 0;
     for (const QString &table : tableNamesWithPrefix(db, collectionPrefix))
         ok = ok && staged.stage(table, QStringLiteral("filepath"), folders) >= 0;
     ok = ok && staged.stage(cortinasTable, QStringLiteral("filepath")) >= 0;
-    return ok && staged.write() ? PathMove::Moved : PathMove::Failed;
+    return ok ? staged.write() : staged.failed();
 }
 
 bool PathRelocation::relocateCollections(const PathRewrite &rewrite, int minDir, int maxDir)
@@ -120,16 +118,14 @@ PathMove PathRelocation::moveFolderEverywhere(const QString &oldFolder, const QS
     if (!rewrite.isValid())
         return PathMove::Failed;
     StagedRewrite staged(db, rewrite);
-    const int tracks = staged.stage(tracksTable, QStringLiteral("filepath"));
-    if (tracks == 0)
-        return PathMove::NothingFound;
-    bool ok = tracks > 0 && staged.stage(tracksTable, QStringLiteral("path")) >= 0
+    bool ok = staged.stage(tracksTable, QStringLiteral("filepath")) >= 0
+        && staged.stage(tracksTable, QStringLiteral("path")) >= 0
         && staged.stage(cortinasTable, QStringLiteral("filepath")) >= 0;
     for (const QString &table : tableNamesWithPrefix(db, importPrefix))
         ok = ok && staged.stage(table, QStringLiteral("name")) >= 0;
     for (const QString &table : tableNamesWithPrefix(db, collectionPrefix))
         ok = ok && staged.stage(table, QStringLiteral("filepath")) >= 0;
-    return ok && staged.write() ? PathMove::Moved : PathMove::Failed;
+    return ok ? staged.write() : staged.failed();
 }
 
 PathRelocation::FileSearch PathRelocation::relocateCollectionFiles(const QString &table, QStringList &files)

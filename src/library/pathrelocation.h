@@ -2,6 +2,7 @@
 
 #include "library/drivelayout.h"
 #include "library/pathrewrite.h"
+#include "library/stagedrewrite.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -13,10 +14,10 @@
 // Finds music that moved and rewrites the paths the library stores for it:
 // in tracks, in the import tables, in the collection tables and in the
 // cortinas. Each move is written whole or, when a statement fails, not at
-// all; a move of a folder in short steps (see StagedRewrite).
+// all; a move of a folder in short steps (see StagedRewrite), which a kill
+// cannot leave half done.
 //
 // Runs on the thread that owns `db`; the drive layout is used on it only.
-enum class PathMove { Moved, NothingFound, Failed };
 
 class PathRelocation
 {
@@ -30,12 +31,14 @@ public:
 
     // An import's root folder moved: its tracks, its folder rows, the
     // collection rows of its folders and the cortinas below it follow.
-    // When no track of the import lies below the old root, nothing changes.
+    // NothingFound when none of them lies below the old root.
     PathMove moveImport(const QString &importTable, const QString &oldRoot, const QString &newRoot);
 
     // A folder moved: every stored path below it follows, in tracks,
-    // cortinas, import tables and collection tables. When no track lies
-    // below it, nothing changes.
+    // cortinas, import tables and collection tables. NothingFound when no
+    // stored path lies below it. A move repeated after one that was left
+    // unfinished (by an older program, or one whose paths could not be put
+    // back) finishes it.
     PathMove moveFolderEverywhere(const QString &oldFolder, const QString &newFolder);
 
     // The collection rows whose folder number lies from `minDir` to `maxDir`,

@@ -65,6 +65,25 @@ void PathRewrite::bindValues(QSqlQuery &query, const std::optional<Range> &range
     }
 }
 
+// The new folder itself was written for the old folder itself; below it,
+// the rest of the path stayed as it was.
+QString PathRewrite::originalValue(const QString &column)
+{
+    return QStringLiteral("CASE WHEN %1 = :given THEN :from ELSE :from || substr(%1, length(:to) + 1) END").arg(column);
+}
+
+QString PathRewrite::givenCondition(const QString &column)
+{
+    return QStringLiteral("(%1 = :given OR substr(%1, 1, length(:to) + 1) = :to || '/')").arg(column);
+}
+
+void PathRewrite::bindUndoValues(QSqlQuery &query) const
+{
+    query.bindValue(QStringLiteral(":from"), from);
+    query.bindValue(QStringLiteral(":to"), to);
+    query.bindValue(QStringLiteral(":given"), rewritten(from));
+}
+
 bool PathRewrite::apply(const QSqlDatabase &db, const QString &table, const QString &column,
                         const std::optional<Range> &range) const
 {

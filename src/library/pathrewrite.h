@@ -51,6 +51,15 @@ public:
     // Binds the values the statement's parts name.
     void bindValues(QSqlQuery &query, const std::optional<Range> &range) const;
 
+    // The parts of a statement that puts back what the rewrite wrote: the
+    // old value of a path it gave, and the condition for a path it can
+    // have given; their values bound as :from, :to and :given.
+    static QString originalValue(const QString &column);
+    static QString givenCondition(const QString &column);
+    void bindUndoValues(QSqlQuery &query) const;
+
+    const QString &newFolder() const { return to; }
+
 private:
 
     QString from;

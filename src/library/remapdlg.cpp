@@ -6,9 +6,12 @@
 #include "library/librarytables.h"
 #include "library/pathrelocation.h"
 #include "library/pathrewrite.h"
+#include "library/remapjournal.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLocale>
+#include <QMap>
 #include <QMessageBox>
 #include <QSqlQuery>
 
@@ -96,7 +99,41 @@ void RemapDlg::on_pbRemap_clicked()
         QMessageBox::warning(this, tr("Remap failed"),
                              tr("The library could not be changed. Every stored path is as it was."));
         break;
+    case PathMove::Unfinished:
+        QMessageBox::warning(this, tr("Remap failed"), unfinishedText());
+        break;
     }
+}
+
+// Read from the library's remap journal, which holds exactly the stored
+// paths the move changed and could not put back.
+QString RemapDlg::unfinishedText() const
+{
+    QMap<QString, int> changed;
+    for (const RemapJournal::Change &change : RemapJournal(databaseConnection).changes())
+        changed[changeKind(change.table, change.column)] += change.rows;
+    QString text = tr("The library could not be changed completely.") + QLatin1Char('\n');
+    if (changed.isEmpty()) {
+        text += tr("Which stored paths changed could not be read.");
+    } else {
+        text += tr("These stored paths now lie below %1, all others are as they were:").arg(newPathText);
+        for (auto kind = changed.cbegin(); kind != changed.cend(); ++kind)
+            text += QStringLiteral("\n%1: %2").arg(kind.key(), QLocale().toString(kind.value()));
+    }
+    return text + QLatin1Char('\n')
+        + tr("Press Remap again to finish the change; otherwise the next start puts them back below %1.")
+              .arg(oldPath());
+}
+
+QString RemapDlg::changeKind(const QString &table, const QString &column)
+{
+    if (table == QLatin1String("tracks"))
+        return column == QLatin1String("path") ? tr("track folders") : tr("track files");
+    if (table == QLatin1String("cortinas"))
+        return tr("cortinas");
+    if (table.startsWith(QLatin1String("import_")))
+        return tr("import folders");
+    return tr("collection entries");
 }
 
 void RemapDlg::on_pbBrowse_clicked()

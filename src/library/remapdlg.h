@@ -46,6 +46,10 @@ private:
     // the root: a remap of "/" or of nothing would rewrite every path.
     bool remapAllowed() const;
     void updateRemapButton();
+    // What a remap that could not be put back left changed, and how to
+    // finish it.
+    QString unfinishedText() const;
+    static QString changeKind(const QString &table, const QString &column);
 
     QString newPathText;
     QString tableName;

@@ -1,6 +1,7 @@
 #include "stagedrewrite.h"
 
 #include "library/librarytables.h"
+#include "library/remapjournal.h"
 #include "library/workerconnection.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ const QString stagingTable = QStringLiteral("temp.path_stage");
 StagedRewrite::StagedRewrite(const QSqlDatabase &db, const PathRewrite &rewrite)
     : db(db)
     , rewrite(rewrite)
+    , givesWay(QThread::currentThread() != QCoreApplication::instance()->thread())
 {
 }
 
@@ -46,11 +48,14 @@ StagedRewrite::~StagedRewrite()
 }
 
 // A temporary table lives in the connection's own temporary database:
-// filling it takes no lock on the library.
+// filling it takes no lock on the library. The rows are staged from paths
+// that no earlier move left half changed.
 bool StagedRewrite::stagingReady()
 {
     if (staging)
         return true;
+    if (!RemapJournal(db).settle())
+        return false;
     QSqlQuery query(db);
     staging = query.exec(QStringLiteral("DROP TABLE IF EXISTS ") + stagingTable)
         && query.exec(QStringLiteral("CREATE TABLE %1 (seq INTEGER PRIMARY KEY, rid INTEGER, oldv TEXT, newv TEXT)")
@@ -82,13 +87,12 @@ int StagedRewrite::stage(const QString &table, const QString &column,
 
 // Only a row that still holds the value staged for it changes: a path
 // written meanwhile by someone else stays theirs.
-bool StagedRewrite::writeRows(const Target &target, qint64 first, qint64 last, bool undo)
+bool StagedRewrite::writeRows(const Target &target, qint64 first, qint64 last)
 {
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("UPDATE %1 SET %2 = s.%3 FROM %4 AS s WHERE s.seq BETWEEN ? AND ? "
-                                 "AND %1.rowid = s.rid AND %1.%2 = s.%5")
-                      .arg(quotedTableName(target.table), target.column, undo ? QStringLiteral("oldv") : QStringLiteral("newv"),
-                           stagingTable, undo ? QStringLiteral("newv") : QStringLiteral("oldv")));
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 = s.newv FROM %3 AS s WHERE s.seq BETWEEN ? AND ? "
+                                 "AND %1.rowid = s.rid AND %1.%2 = s.oldv")
+                      .arg(quotedTableName(target.table), target.column, stagingTable));
     query.addBindValue(first);
     query.addBindValue(last);
     return query.exec();
@@ -103,43 +107,48 @@ void StagedRewrite::giveWay()
     giveWayToWaitingWriters();
 }
 
-bool StagedRewrite::write()
+bool StagedRewrite::inSteps(qint64 firstRow, qint64 lastRow, const std::function<bool(qint64, qint64)> &step)
 {
-    const bool givesWay = QThread::currentThread() != QCoreApplication::instance()->thread();
-    for (qsizetype index = 0; index < targets.size(); ++index) {
-        const Target &target = targets.at(index);
-        qint64 rows = firstStepRows;
-        for (qint64 first = target.firstRow; first <= target.lastRow;) {
-            const qint64 last = std::min(first + rows - 1, target.lastRow);
-            QElapsedTimer step;
-            step.start();
-            const bool written = db.transaction() && writeRows(target, first, last, false) && db.commit();
-            if (!written) {
-                db.rollback();
-                undo(targets.mid(0, index), target, first - 1);
-                return false;
-            }
-            const qint64 tookMs = step.elapsed();
-            if (givesWay)
-                giveWay();
-            rows = nextStepRows(last - first + 1, tookMs);
-            first = last + 1;
+    qint64 rows = firstStepRows;
+    for (qint64 first = firstRow; first <= lastRow;) {
+        const qint64 last = std::min(first + rows - 1, lastRow);
+        QElapsedTimer clock;
+        clock.start();
+        if (!db.transaction() || !step(first, last) || !db.commit()) {
+            db.rollback();
+            return false;
         }
+        const qint64 tookMs = clock.elapsed();
+        if (givesWay)
+            giveWay();
+        rows = nextStepRows(last - first + 1, tookMs);
+        first = last + 1;
     }
     return true;
 }
 
-// In one transaction: a failure is rare, and then nothing may stay half
-// done.
-void StagedRewrite::undo(const QList<Target> &done, const Target &partly, qint64 writtenUpTo)
+// The journal's rows carry the staging rows' numbers; the move's last step
+// drops the journal instead of adding to it.
+PathMove StagedRewrite::write()
 {
-    if (!db.transaction())
-        return;
-    bool ok = true;
-    for (const Target &target : done)
-        ok = ok && writeRows(target, target.firstRow, target.lastRow, true);
-    if (writtenUpTo >= partly.firstRow)
-        ok = ok && writeRows(partly, partly.firstRow, writtenUpTo, true);
-    if (!ok || !db.commit())
-        db.rollback();
+    const qint64 lastRow = targets.isEmpty() ? 0 : targets.last().lastRow;
+    if (lastRow == 0)
+        return PathMove::NothingFound;
+    RemapJournal journal(db);
+    if (!journal.begin(rewrite, targets))
+        return failed();
+    for (const Target &target : std::as_const(targets)) {
+        const bool written = inSteps(target.firstRow, target.lastRow, [&](qint64 first, qint64 last) {
+            return writeRows(target, first, last)
+                && (last < lastRow ? journal.record(stagingTable, first, last) : journal.drop());
+        });
+        if (!written)
+            return failed();
+    }
+    return PathMove::Moved;
+}
+
+PathMove StagedRewrite::failed() const
+{
+    return RemapJournal(db).settle() ? PathMove::Failed : PathMove::Unfinished;
 }

@@ -1,5 +1,7 @@
 #include "workerconnection.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -20,6 +22,10 @@ constexpr int busyTimeoutMs = 5000;
 // When a connection last found the library locked by another writer.
 std::atomic<qint64> lastBusyTry{0};
 
+// When this thread's connection began its present wait. A connection is
+// used on one thread, and waits for one lock at a time.
+thread_local qint64 busySinceUs = 0;
+
 qint64 nowUs()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -29,12 +35,16 @@ qint64 nowUs()
 // SQLite's own busy wait sleeps longer the longer it waits, up to 100 ms
 // between two tries: a worker that commits often and takes the lock again at
 // once keeps such a writer out for seconds. Trying every millisecond finds
-// the lock free between two of its transactions.
+// the lock free between two of its transactions. The wait ends after the
+// time given, however long each sleep took on a busy machine.
 int retryEveryMillisecond(void *, int tries)
 {
-    if (tries >= busyTimeoutMs)
+    const qint64 now = nowUs();
+    if (tries == 0)
+        busySinceUs = now;
+    if (now - busySinceUs >= qint64(busyTimeoutMs) * 1000)
         return 0;
-    lastBusyTry.store(nowUs(), std::memory_order_relaxed);
+    lastBusyTry.store(now, std::memory_order_relaxed);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
 }
@@ -110,7 +120,12 @@ void runWhileEventsGoOn(const QString &libraryFile, const std::function<void(con
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    // A quit of the program ends every event loop of this thread at once,
+    // and no new one runs: the work still ends whole, and the player's
+    // events still pass meanwhile.
+    constexpr int passEventsEveryMs = 5;
+    while (!worker->wait(QDeadlineTimer(passEventsEveryMs)))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 // The writer that tried last tries again within a millisecond; a few

@@ -210,7 +210,7 @@ void MiscDlg::on_pbSearchDefMP3_clicked()
     Mp3CheckWorker *worker = search->worker();
     connect(worker, &Mp3CheckWorker::progress, this, &MiscDlg::showSearchProgress);
     connect(worker, &Mp3CheckWorker::searched, this, &MiscDlg::endSearch);
-    connect(worker, &Mp3CheckWorker::searchFailed, this, &MiscDlg::stopSearch);
+    connect(worker, &Mp3CheckWorker::searchFailed, this, &MiscDlg::failSearch);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ui->pbSearchDefMP3->setEnabled(false);
     ui->pbIfReset->setEnabled(false);
@@ -243,6 +243,13 @@ void MiscDlg::endSearch(const QList<Mp3Damage> &damaged)
     if (mainWindow && mainWindow->musicTree)
         mainWindow->musicTree->setDefectMp3Collection(defects);
     stopSearch();
+}
+
+void MiscDlg::failSearch(const QString &reason)
+{
+    stopSearch();
+    QMessageBox::warning(messageParent(this), tr("Search corrupted MP3 files"),
+                         tr("The search could not read the library:\n%1\nNo file was looked at.").arg(reason));
 }
 
 void MiscDlg::stopSearch()

@@ -51,6 +51,9 @@ private:
     bool resetSettingsFile(QString &failure);
     void showSearchProgress(int checked, int total);
     void endSearch(const QList<Mp3Damage> &damaged);
+    // The library could not be read: the page is free again, and the DJ
+    // learns why nothing was found.
+    void failSearch(const QString &reason);
     void stopSearch();
 
     std::unique_ptr<Ui::MiscDlg> ui;

@@ -1,44 +1,36 @@
 #include "leadingate.h"
 
-#include <chrono>
-
-bool LeadInGate::take(int timeoutMs)
+LeadInGate::Claim LeadInGate::claim()
 {
-    std::unique_lock guard(lock);
-    if (!freed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return free; }))
-        return false;
+    const std::lock_guard guard(lock);
     free = false;
-    return true;
+    return ++lastClaim;
 }
 
-void LeadInGate::give()
+void LeadInGate::give(Claim claim)
 {
-    {
-        std::lock_guard guard(lock);
+    const std::lock_guard guard(lock);
+    if (claim == lastClaim)
         free = true;
-    }
-    freed.notify_all();
 }
 
-void LeadInGate::giveLeadIn(const QString &path, int skipStartMs)
+void LeadInGate::giveLeadIn(Claim claim, const QString &path, int skipStartMs)
 {
-    {
-        std::lock_guard guard(lock);
-        lastPath = path;
-        lastLeadInMs = skipStartMs;
+    const std::lock_guard guard(lock);
+    lastPath = path;
+    lastLeadInMs = skipStartMs;
+    if (claim == lastClaim)
         free = true;
-    }
-    freed.notify_all();
 }
 
 int LeadInGate::leadInOf(const QString &path) const
 {
-    std::lock_guard guard(lock);
+    const std::lock_guard guard(lock);
     return path == lastPath ? lastLeadInMs : -1;
 }
 
 bool LeadInGate::isFree() const
 {
-    std::lock_guard guard(lock);
+    const std::lock_guard guard(lock);
     return free;
 }

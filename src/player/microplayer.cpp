@@ -4,6 +4,7 @@
 #include "ntablewidget.h"
 #include "player.h"
 #include "runlabel.h"
+#include "soundopener.h"
 #include "ui_microplayer.h"
 
 #include "frame/flashmessagebox.h"
@@ -84,6 +85,8 @@ microplayer::microplayer(QWidget *parent, Qt::WindowFlags flags)
     connect(&timer, &QTimer::timeout, this, &microplayer::timetick);
     pendingNext.setSingleShot(true);
     connect(&pendingNext, &QTimer::timeout, this, &microplayer::on_pbNext_clicked);
+    opener = new SoundOpener(this);
+    connect(opener, &SoundOpener::signal_opened, this, &microplayer::soundOpened);
 
     ui->progressBar->setTextVisible(false);
     ui->progressBar->setAlignment(Qt::AlignCenter);
@@ -162,7 +165,7 @@ void microplayer::setStyleColors(const QColor &text, const QColor &lightBackgrou
 
 bool microplayer::isPlayingFile(const QString &path) const
 {
-    return sound && path == filePath;
+    return (sound || openRequest != 0) && path == filePath;
 }
 
 // ---- Requests --------------------------------------------------------------------
@@ -232,6 +235,7 @@ void microplayer::lookUpTitle(const QString &path)
 // setStopReceiver has returned.
 void microplayer::releaseSound()
 {
+    forgetOpen();
     if (sound) {
         sound->setStopReceiver(nullptr);
         sound.reset();
@@ -243,17 +247,49 @@ void microplayer::releaseSound()
     UpdateTagThread::wake();
 }
 
-// Paused at 0, with its stop receiver; false when the engine cannot open it.
-bool microplayer::loadPaused(const QString &path)
+void microplayer::forgetOpen()
 {
-    sound = engine->openSound(path, false);
-    if (!sound)
-        return false;
+    openRequest = 0;
+    playWhenOpened = false;
+    stopWhenOpened = false;
+    opener->forgetAll();
+}
+
+// Opening may read the whole file (a damaged one, an MP3 without a length
+// header), so it happens on the opener's thread; the file counts as played
+// from now on.
+void microplayer::loadPaused(const QString &path)
+{
+    openRequest = opener->open(engine, path, false);
+    playWhenOpened = false;
+    stopWhenOpened = false;
+    playingFiles.setFile(PlayingFiles::PreListenPlayer, path);
+}
+
+// Paused at 0, with its stop receiver; a file the engine cannot read is as
+// good as missing: the list must not go on showing it as playing.
+void microplayer::soundOpened(quint64 request, const QString &path)
+{
+    SoundPtr opened = opener->take(request);
+    if (request != openRequest || path != filePath)
+        return;
+    openRequest = 0;
+    if (!opened) {
+        playWhenOpened = false;
+        playingFiles.setFile(PlayingFiles::PreListenPlayer, QString());
+        reportMissing();
+        return;
+    }
+    sound = std::move(opened);
     finished = false;
     sound->setStopReceiver([this] { finished = true; });
     lengthMs = quint32(std::max<qint64>(sound->length(), 0));
-    playingFiles.setFile(PlayingFiles::PreListenPlayer, path);
-    return true;
+    if (std::exchange(playWhenOpened, false))
+        on_pbPlay_clicked();
+    if (std::exchange(stopWhenOpened, false) && !sound->isPaused()) {
+        on_pbPlay_clicked();
+        sound->setPosition(0);
+    }
 }
 
 bool microplayer::openFile(const QString &path)
@@ -262,9 +298,8 @@ bool microplayer::openFile(const QString &path)
         return false;
     engine->removeAllSources();
     filePath = path;
-    if (!loadPaused(path))
-        return false;
-    on_pbPlay_clicked();
+    loadPaused(path);
+    playWhenOpened = true;
     return true;
 }
 
@@ -296,8 +331,6 @@ void microplayer::showAndPlay(const QString &path, QWidget *list, uint row, QPoi
         return;
     }
     ui->progressBar->setEnabled(true);
-    // A file the engine cannot read is as good as missing: the list must
-    // not go on showing it as playing.
     if (!openFile(path)) {
         reportMissing();
         return;
@@ -312,10 +345,7 @@ void microplayer::showAndPlay(const QString &path, QWidget *list, uint row, QPoi
 void microplayer::showAndStop(const QString &path, QWidget *list, uint row, QPoint point)
 {
     showAndPlay(path, list, row, point);
-    if (!sound)
-        return;
-    on_pbPlay_clicked();
-    sound->setPosition(0);
+    stopWhenOpened = isOpeningSound();
 }
 
 // The list shows its track as playing from the moment it asks (a cortina
@@ -337,10 +367,13 @@ void microplayer::playInvisible(const QString &path, QWidget *list)
 
 // ---- Transport ---------------------------------------------------------------------
 
+// Pressed while the sound still opens: it plays once it is open, or not.
 void microplayer::on_pbPlay_clicked()
 {
-    if (!sound)
+    if (!sound) {
+        playWhenOpened = openRequest != 0 && !playWhenOpened;
         return;
+    }
     if (!sound->isPaused()) {
         ui->pbPlay->setIcon(playIcon);
         sound->setPaused(true);
@@ -357,6 +390,8 @@ void microplayer::on_pbPlay_clicked()
 void microplayer::rewind()
 {
     cancelPendingNext();
+    playWhenOpened = false;
+    stopWhenOpened = false;
     if (sound) {
         sound->setPaused(true);
         sound->setPosition(0);
@@ -465,9 +500,11 @@ void microplayer::on_volumeSlider2_valueChanged(int value)
 
 // ---- Output device ---------------------------------------------------------------
 
+// No open may hold the engine on.
 void microplayer::dropEngine()
 {
     releaseSound();
+    opener->waitForOpens();
     engine.reset();
     deviceReady = false;
 }
@@ -500,6 +537,8 @@ bool microplayer::setAudioDevice(const QString &name)
             ui->progressBar->setValue(0);
             emit signal_notifyStatus(StatusStopped);
         }
+        forgetOpen();
+        opener->waitForOpens();
         engine.reset();
     }
     deviceName = name;

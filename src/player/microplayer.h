@@ -18,6 +18,7 @@ class Player;
 class QKeyEvent;
 class RunLabel;
 class SoundEngine;
+class SoundOpener;
 
 namespace Ui {
 class miniplayerClass;
@@ -87,6 +88,8 @@ public:
     bool isDeviceReady() const { return deviceReady; }
     QString loadedFile() const { return filePath; }
     bool hasSound() const { return sound != nullptr; }
+    // The file asked for last is on its way in.
+    bool isOpeningSound() const { return openRequest != 0; }
     const SoundPtr &currentSound() const { return sound; }
     int loadedRow() const { return currentRow; }
     int loadedTrackId() const { return trackId; }
@@ -138,8 +141,10 @@ private:
     void takeOverRequester(QWidget *list, bool showRequests);
     void lookUpTitle(const QString &path);
     void releaseSound();
+    void forgetOpen();
     bool openFile(const QString &path);
-    bool loadPaused(const QString &path);
+    void loadPaused(const QString &path);
+    void soundOpened(quint64 request, const QString &path);
     void reportMissing();
     void grabKeys();
     void endKeyGrab();
@@ -166,6 +171,12 @@ private:
     QPointer<QWidget> requester;
     std::shared_ptr<SoundEngine> engine;
     SoundPtr sound;
+    SoundOpener *opener = nullptr;
+    // The open under way, 0 when none is; the sound plays once it is open.
+    quint64 openRequest = 0;
+    bool playWhenOpened = false;
+    // Shown stopped at its start once it is open, as after Play and Pause.
+    bool stopWhenOpened = false;
     QTimer timer;
     QTimer pendingNext;
     std::atomic<bool> finished{false};

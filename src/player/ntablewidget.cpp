@@ -98,10 +98,9 @@ void NTableWidget::setRow(int row, const TrackItem *track)
     };
     if (!item(row, IconColumn)) {
         QTableWidgetItem *icon = newCell(QString::number(row));
-        const bool video = QFileInfo(track->filePath).suffix().toLower() == QLatin1String("mp4");
-        icon->setIcon(video ? movie : (preListenEnabled ? play : emptyIcon));
-        icon->setData(Qt::UserRole, video ? videoMark : 0);
+        icon->setData(Qt::UserRole, iconMark(*track));
         setItem(row, IconColumn, icon);
+        setStatusIcon(row);
     }
     fill(TitleColumn, track->title);
     fill(ArtistColumn, track->artist);

@@ -43,6 +43,9 @@ public:
     };
     enum Id : int { OutsideLibraryId = -1, StopMarkerId = -2 };
     static constexpr int videoMark = -3;  // user data of a video row's icon cell
+    // User data of the icon cell of a track the library marks as unreadable
+    // (a file that is not audio, or gone): the red "!" of the track lists.
+    static constexpr int unreadableMark = -4;
     // Set on the path cell of a stored track whose file was missing.
     static constexpr int missingFileRole = Qt::UserRole + 1;
 
@@ -69,6 +72,13 @@ public:
     // case.
     void loadQueue();
     bool isFileMissingAt(int row) const;
+    // Struck through with the path as its tip, and looked at every few
+    // seconds until the file is back.
+    void setFileMissing(int row, bool missing);
+    // The first row the player can take: its file is there, or it is a stop
+    // marker. The rows passed over are marked as missing; -1 when no row is
+    // left.
+    int firstPlayableRow();
     // Inserts from `row` on the tracks the query returns (in the track read
     // columns, values bound); a track whose file is gone ends the insert.
     // Returns the number of rows inserted.
@@ -166,9 +176,9 @@ public:
     // endUndoGroup keeps them single when no group entry follows.
     void beginUndoGroup() { undoHandler.beginGroup(); }
     void endUndoGroup() { undoHandler.endGroup(); }
-    // Rows were inserted at `row` without an undo entry: the entries at and
-    // below it follow their tracks.
-    void shiftUndoRowsFrom(int row, int count) { undoHandler.shiftRows(count, row); }
+    // A track came into `row` without an undo entry (from the history or
+    // the play line): every entry keeps naming its own tracks.
+    void shiftUndoRowsFrom(int row) { undoHandler.rowInserted(row); }
 
     virtual void updateScrollBar();
     void scrollToEnd();
@@ -192,6 +202,7 @@ public:
     const QIcon &playIcon() const { return play; }
     const QIcon &stopIcon() const { return stop; }
     const QIcon &movieIcon() const { return movie; }
+    const QIcon &unreadableIcon() const { return unreadable; }
     const QIcon &blankIcon() const { return emptyIcon; }
 
     // The labels of the columns a list's header names and its menu shows.
@@ -324,7 +335,6 @@ protected:
 
 private:
     int insertResultRows(QSqlQuery &query, int row, bool keepMissing = false);
-    void setFileMissing(int row, bool missing);
     void announceArrivals(bool wasEmpty);
     // Returns the first row the drop changed.
     int dropTracks(QDropEvent *event, int dropRow);
@@ -386,6 +396,8 @@ private:
     void preListenPrevious(int row);
     void preListenNext(int row);
     void setStatusIcon(int row);
+    // The icon cell's user data for a new row of this track.
+    static int iconMark(const TrackItem &track);
     int fontIconHeight() const;
 
     QList<RowIdentity> selectedIdentities;
@@ -396,5 +408,6 @@ private:
     QIcon play;
     QIcon stop;
     QIcon movie;
+    QIcon unreadable;
     QIcon emptyIcon;
 };

@@ -79,6 +79,8 @@ struct NTableWidget::DropRecord
     RowIdentity identity;  // its row: the row at drag start
     TrackItem track;
     int row = -1;          // the row that holds the track now; -1 when none does
+
+    static bool leaveInPlace(const QList<DropRecord> &records, int dropRow);
 };
 
 int NTableWidget::dropRowAt(QPoint pos) const
@@ -427,10 +429,30 @@ int NTableWidget::dropTracks(QDropEvent *event, int dropRow)
     return firstChanged;
 }
 
+// Rows in a run, dropped onto a row of the run or just below it, stay as
+// they are: such a drag changes nothing, and records nothing for undo.
+bool NTableWidget::DropRecord::leaveInPlace(const QList<DropRecord> &records, int dropRow)
+{
+    QList<int> rows;
+    for (const DropRecord &record : records) {
+        if (record.row >= 0)
+            rows.append(record.row);
+    }
+    if (rows.isEmpty())
+        return true;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (rows[i] != rows[i - 1] + 1)
+            return false;
+    }
+    return dropRow >= rows.first() && dropRow <= rows.last() + 1;
+}
+
 // Each record goes just before the track the drop pointed at, in the order
 // of the records; the rows of the records still to come follow every move.
 void NTableWidget::moveRecords(QList<DropRecord> &records, int dropRow)
 {
+    if (DropRecord::leaveInPlace(records, dropRow))
+        return;
     int target = dropRow;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const int from = records[i].row;
@@ -497,7 +519,7 @@ void NTableWidget::takeRecords(NTableWidget *source, QList<DropRecord> &records,
                 }
             }
             insertRowItems(target, items);
-            shiftUndoRowsFrom(target, 1);
+            shiftUndoRowsFrom(target);
             ++target;
         }
     }

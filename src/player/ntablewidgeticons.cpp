@@ -9,7 +9,9 @@
 #include "frame/videolauncher.h"
 #include "library/tags/trackpropertydlg.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -35,6 +37,7 @@ int NTableWidget::loadStatusPixmaps(int height, bool reload)
         play = QIcon(scaledImage(images.value(0), height));
         stop = QIcon(scaledImage(images.value(1), height));
         movie = QIcon(scaledImage(images.size() == 3 ? images[2] : defaultMovieImage, height));
+        unreadable = QIcon(scaledImage(QStringLiteral(":/images/Error_h.png"), height));
     }
     return height;
 }
@@ -58,11 +61,26 @@ void NTableWidget::updateIconSize(int height)
     reIconRows();
 }
 
+int NTableWidget::iconMark(const TrackItem &track)
+{
+    if (QFileInfo(track.filePath).suffix().toLower() == QLatin1String("mp4"))
+        return videoMark;
+    if (track.trackId < 0)
+        return 0;
+    QSqlQuery playCount(databaseConnection);
+    playCount.prepare(QStringLiteral("SELECT playcount FROM tracks WHERE id=?"));
+    playCount.addBindValue(track.trackId);
+    return playCount.exec() && playCount.next() && playCount.value(0).toInt() == -1 ? unreadableMark : 0;
+}
+
 void NTableWidget::setStatusIcon(int row)
 {
     QTableWidgetItem *cell = item(row, IconColumn);
-    if (cell->data(Qt::UserRole).toInt() == videoMark)
+    const int mark = cell->data(Qt::UserRole).toInt();
+    if (mark == videoMark)
         cell->setIcon(movie);
+    else if (mark == unreadableMark)
+        cell->setIcon(unreadable);
     else if (preListenEnabled && !isStopMarkerRow(row))
         cell->setIcon(cell == preListenItem ? stop : play);
     else
@@ -86,6 +104,8 @@ void NTableWidget::showPreListenIcons(bool show)
             continue;
         if (cell->data(Qt::UserRole).toInt() == videoMark)
             cell->setIcon(movie);
+        else if (cell->data(Qt::UserRole).toInt() == unreadableMark)
+            cell->setIcon(unreadable);
         else if (show && !isStopMarkerRow(row))
             cell->setIcon(play);
         else

@@ -132,6 +132,18 @@ bool NTableWidget::isFileMissingAt(int row) const
     return cell && cell->data(missingFileRole).toBool();
 }
 
+int NTableWidget::firstPlayableRow()
+{
+    for (int row = 0; row < rowCount(); ++row) {
+        const bool playable = isStopMarkerRow(row) || QFileInfo::exists(filePathAt(row));
+        if (isFileMissingAt(row) == playable)
+            setFileMissing(row, !playable);
+        if (playable)
+            return row;
+    }
+    return -1;
+}
+
 // The title and artist struck through, the path as their tip; the marks are
 // looked at every few seconds until every file is back.
 void NTableWidget::setFileMissing(int row, bool missing)

@@ -7,6 +7,7 @@
 #include "playtabline.h"
 #include "qdropframe.h"
 #include "preloadthread.h"
+#include "soundopener.h"
 #include "vlcadapter.h"
 
 #include "frame/droplabelshadow.h"
@@ -24,6 +25,7 @@
 #include "library/tags/updatetagthread.h"
 
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -38,7 +40,8 @@ namespace {
 constexpr float fadedVolume = 0.005f;
 // A blend ends at the latest after this many ticks (30 s).
 constexpr quint32 longestBlendTicks = 300;
-// Files in a row that did not open before the player gives up.
+// Files in a row that are there but do not open before the player gives up
+// (a missing one waits in the queue instead).
 constexpr int unplayableLimit = 3;
 constexpr int pauseStepTicks = 5;
 
@@ -65,6 +68,8 @@ Player::Player(QWidget *parent)
     leadInPoll = new QTimer(this);
     leadInPoll->setInterval(10);
     connect(leadInPoll, &QTimer::timeout, this, &Player::pollLeadIn);
+    soundOpener = new SoundOpener(this);
+    connect(soundOpener, &SoundOpener::signal_opened, this, &Player::soundOpened);
     flashTimer = new QTimer(this);
     flashTimer->setSingleShot(true);
     flashTimer->setInterval(100);
@@ -100,6 +105,8 @@ Player::~Player()
 
 void Player::releaseSounds()
 {
+    forgetOpen();
+    soundOpener->forgetAll();
     forgetPreload();
     if (preloadThread)
         preloadThread->wait();
@@ -284,6 +291,9 @@ bool Player::setAudioDevice(const QString &description)
 void Player::dropEngine()
 {
     handOverFrom.reset();
+    forgetOpen();
+    soundOpener->forgetAll();
+    soundOpener->waitForOpens();
     forgetPreload();
     if (preloadThread)
         preloadThread->wait();
@@ -336,36 +346,72 @@ void Player::on_pbSettings_clicked()
 
 // ---- Opening and starting -----------------------------------------------------------
 
-SoundPtr Player::openSound(const QString &path)
+// Opening may read the whole file (a damaged one, an MP3 without a length
+// header), so it happens on the opener's thread.
+void Player::openSound(const QString &path)
 {
     if (!engine)
-        return nullptr;
+        return;
     forgetPreload();
     spareSlot->reset();
-    SoundPtr sound = engine->openSound(path, !speedControlEnabled);
-    if (sound) {
-        sound->setSpeed(speed);
-        currentSlot->path = path;
-        currentSlot->setLength(sound->length());
-        currentSlot->volume = knobValue;
-    }
-    currentSlot->setSound(sound);
-    if (sound) {
-        // Where the sound begins is not known yet: the panel's scan finds it.
-        if (currentSlot->skipStartMs < 1) {
-            scanStarted = true;
-            loadIntoPanel();
-        } else {
-            sound->setPosition(currentSlot->skipStartMs);
-        }
-    }
+    currentSlot->path = path;
+    openPath = path;
+    openRequest = soundOpener->open(engine, path, !speedControlEnabled);
     publishPlayingFiles();
-    return sound;
+}
+
+bool Player::isOpeningSound() const
+{
+    return openRequest != 0 && openPath == currentSlot->path;
+}
+
+void Player::forgetOpen()
+{
+    openRequest = 0;
+    startOnItsWay.reset();
+}
+
+// Every report is taken, so that a sound nobody wants any more is dropped.
+void Player::soundOpened(quint64 request, const QString &path)
+{
+    const SoundPtr sound = soundOpener->take(request);
+    if (request != openRequest || path != currentSlot->path)
+        return;
+    openRequest = 0;
+    if (sound)
+        takeOpenedSound(sound);
+    publishPlayingFiles();
+    if (!startOnItsWay) {
+        scheduleNextStart();
+        return;
+    }
+    const StartOnItsWay start = *std::exchange(startOnItsWay, std::nullopt);
+    if (sound) {
+        startOpenedSound(sound, start.after, start.pauseMs);
+        return;
+    }
+    nameUnplayable(currentSlot->path);
+    if (!start.passOver || !passOverUnplayable() || !startPlaying(start.after, start.pauseMs))
+        showFailedStart();
+}
+
+void Player::takeOpenedSound(const SoundPtr &sound)
+{
+    sound->setSpeed(speed);
+    currentSlot->setLength(sound->length());
+    currentSlot->volume = knobValue;
+    currentSlot->setSound(sound);
+    // Where the sound begins is not known yet: the panel's scan finds it.
+    if (currentSlot->skipStartMs < 1) {
+        scanStarted = true;
+        loadIntoPanel();
+    } else {
+        sound->setPosition(currentSlot->skipStartMs);
+    }
 }
 
 bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
 {
-    SoundPtr sound;
     while (true) {
         currentSlot->path = twPlay->filePathAt(0);
         if (currentSlot->path.isEmpty())
@@ -382,18 +428,25 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
             // Without an engine nothing can open: the queue stays as it is.
             if (!engine)
                 return false;
-            sound = currentSlot->sound();
-            if (!sound)
-                sound = openSound(currentSlot->path);
-            if (sound)
-                break;
+            if (const SoundPtr sound = currentSlot->sound()) {
+                startOpenedSound(sound, after, pauseMs);
+                return true;
+            }
+            if (!isOpeningSound())
+                openSound(currentSlot->path);
+            startOnItsWay = StartOnItsWay{after, pauseMs};
+            setState(STATE_STARTNEXTTRACK);
+            showPlayButton(true);
+            return true;
         }
         nameUnplayable(currentSlot->path);
-        // A vanished drive fails every file: stop before the queue empties.
-        if (++failedStarts >= unplayableLimit)
+        if (!passOverUnplayable())
             return false;
-        putNextTrack(0);
     }
+}
+
+void Player::startOpenedSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs)
+{
     failedStarts = 0;
     if (!scanStarted)
         loadIntoPanel();
@@ -409,7 +462,6 @@ bool Player::startPlaying(const SoundPtr &after, qint64 pauseMs)
         waitForLeadIn(sound, after, pauseMs);
     else
         startSound(sound, after, pauseMs);
-    return true;
 }
 
 // One the engine started already plays on from where it is.
@@ -484,10 +536,12 @@ void Player::scheduleNextStart()
     const int now = state.load();
     const SoundPtr playing = currentSlot->sound();
     if (const SoundPtr next = spareSlot->sound()) {
-        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing
-                                      && spareSlot->path == twQueued->filePathAt(0);
+        const bool stillNext = spareSlot->path == twQueued->filePathAt(0);
+        const bool waitsOnThisTrack = now == STATE_PLAYING && continuous && noBlendRunning && playing && stillNext;
         if (waitsOnThisTrack)
             armStart(spareSlot, next, twQueued, playing, qint64(waitTicks()) * 100);
+        else if (!stillNext && !next->isPaused())
+            dropStartedSpare();
         else
             cancelScheduledStart(next);
     }
@@ -527,6 +581,15 @@ void Player::cancelScheduledStart(const SoundPtr &sound)
         sound->setPaused(true);
 }
 
+// The engine started the preloaded track when the one before ended, and the
+// DJ took it out of the queue before the tick's hand-over: it stops at once,
+// and the hand-over starts the queue's new first track.
+void Player::dropStartedSpare()
+{
+    spareSlot->reset();
+    publishPlayingFiles();
+}
+
 void Player::installStopReceiver(const SoundPtr &sound)
 {
     sound->setStopReceiver([this] { state.store(STATE_FINISHED); });
@@ -544,6 +607,27 @@ void Player::nameUnplayable(const QString &path)
     box->show();
 }
 
+// A track whose file is missing (a drive not mounted yet) is never thrown
+// away: it waits at the head of the queue and plays once its file is back.
+// Another file that does not open is dropped, and as a vanished drive fails
+// every file, the player stops after a few of those before the queue empties.
+bool Player::passOverUnplayable()
+{
+    const bool missing = !QFileInfo::exists(twPlay->filePathAt(0));
+    if (missing)
+        requeueMissingLineTrack();
+    else if (++failedStarts >= unplayableLimit)
+        return false;
+    const int row = twQueued->firstPlayableRow();
+    if (row >= 0) {
+        putNextTrack(row);
+        return true;
+    }
+    if (!missing)
+        qDeleteAll(twPlay->takeRow(0));
+    return false;
+}
+
 bool Player::isPlaying() const
 {
     const SoundPtr sound = currentSlot->sound();
@@ -557,7 +641,8 @@ bool Player::isPlayingFile(const QString &path) const
 
 void Player::publishPlayingFiles() const
 {
-    playingFiles.setFile(PlayingFiles::MainPlayer, currentSlot->hasSound() ? currentSlot->path : QString());
+    const bool held = currentSlot->hasSound() || isOpeningSound();
+    playingFiles.setFile(PlayingFiles::MainPlayer, held ? currentSlot->path : QString());
     playingFiles.setFile(PlayingFiles::PreloadedTrack, spareSlot->hasSound() ? spareSlot->path : QString());
 }
 
@@ -603,7 +688,7 @@ void Player::timetick()
             setState(continuous ? STATE_STARTNEXTTRACK : STATE_STOPPED);
         break;
     case STATE_STARTNEXTTRACK:
-        if (isWaitingForLeadIn())
+        if (isStartOnItsWay())
             break;
         playedTicks = 0;
         startNextAtOnce(false);
@@ -736,6 +821,11 @@ bool Player::isWaitingForLeadIn() const
     return leadInPoll->isActive();
 }
 
+bool Player::isStartOnItsWay() const
+{
+    return isWaitingForLeadIn() || startOnItsWay.has_value();
+}
+
 void Player::takeFoundLeadIn()
 {
     const int found = visWidget->leadInSemaphore.leadInOf(currentSlot->path);
@@ -841,6 +931,7 @@ void Player::startLineOrNext()
 void Player::showFailedStart()
 {
     setState(twPlay->isEmpty() ? STATE_EMPTY : STATE_ERROR);
+    showPlayButton(false);
     updateTimeDisplay(false);
 }
 
@@ -852,8 +943,9 @@ void Player::on_pbPlay_clicked()
         pauseOrResumeVideo();
         return;
     }
-    // Pressed again while the start waits for the lead-in: it starts soon.
-    if (isWaitingForLeadIn())
+    // Pressed again while the start waits for its sound or its lead-in: it
+    // starts soon.
+    if (isStartOnItsWay())
         return;
     const SoundPtr sound = currentSlot->sound();
     // A sound that waits to be started (in the pause between tracks, or
@@ -878,8 +970,11 @@ void Player::on_pbPlay_clicked()
     resumeSound(sound);
 }
 
+// A start on its way is taken back; the sound still opening waits in the
+// slot for Play.
 void Player::on_pbStop_clicked()
 {
+    const bool startTakenBack = std::exchange(startOnItsWay, std::nullopt).has_value();
     endBlend();
     twPlay->setState(STATE_STOPPED);
     currentSlot->path = twPlay->filePathAt(0);
@@ -900,6 +995,9 @@ void Player::on_pbStop_clicked()
         setState(STATE_EMPTY);
         applyCompressor();
         currentGainBox->setEnabled(false);
+    } else if (startTakenBack) {
+        showPlayButton(false);
+        setState(STATE_STOPPED);
     }
 }
 
@@ -923,6 +1021,7 @@ void Player::on_pbNext_clicked()
         return;
     }
     endBlend();
+    forgetOpen();
     if (loaded) {
         currentSlot->dropSound();
         publishPlayingFiles();

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DialKnob;
 class QAction;
@@ -29,6 +30,7 @@ class QKeyEvent;
 class QTableWidgetItem;
 class QMenu;
 class PreloadThread;
+class SoundOpener;
 class QTimer;
 class SoundEngine;
 class VlcAdapter;
@@ -117,15 +119,27 @@ public:
     // Hands a video to the video player; false without a link.
     bool playVideo(const QString &path);
 
-    // Opens a file paused into the current slot; null when it cannot.
-    SoundPtr openSound(const QString &path);
+    // Starts opening a file paused into the current slot, off the window's
+    // thread; the slot takes the sound when it comes.
+    void openSound(const QString &path);
+    // The current slot's file is on its way in.
+    bool isOpeningSound() const;
     // Starts the play line's track, passing over files that do not open;
     // with `after`, the pause after that sound's end on the engine's clock.
-    // A sound whose lead-in a scan still seeks starts once it is found (the
-    // state is STATE_STARTNEXTTRACK until then); true either way.
+    // A sound still opening, or whose lead-in a scan still seeks, starts
+    // once it is there (the state is STATE_STARTNEXTTRACK until then); true
+    // either way. False when nothing can start.
     bool startPlaying(const SoundPtr &after = {}, qint64 pauseMs = 0);
+    // Play, Stop and Next work on this start as soon as it is asked for.
+    bool isStartOnItsWay() const;
     // Takes a queue row into the play line (the old line row leaves first).
     bool putNextTrack(int row = 0);
+    // The line's track did not open: the queue's first playable track takes
+    // its place; false when there is none, or too many failed in a row.
+    bool passOverUnplayable();
+    // The line's track, whose file is missing, goes back to the head of the
+    // queue, marked.
+    void requeueMissingLineTrack();
     void preloadNext();
     bool isPlaying() const;
     // Stops and lets go of both sounds (the program closes).
@@ -420,6 +434,7 @@ private:
     void armStart(PlayTrack *slot, const SoundPtr &sound, const NTableWidget *table, const SoundPtr &after,
                   qint64 pauseMs);
     static void cancelScheduledStart(const SoundPtr &sound);
+    void dropStartedSpare();
     void installStopReceiver(const SoundPtr &sound);
     void pauseSound(const SoundPtr &sound);
     void endBlend();
@@ -431,6 +446,11 @@ private:
     void takeFoundLeadIn();
     bool leadInSought() const;
     void startSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs);
+    void startOpenedSound(const SoundPtr &sound, const SoundPtr &after, qint64 pauseMs);
+    void soundOpened(quint64 request, const QString &path);
+    void takeOpenedSound(const SoundPtr &sound);
+    // Whatever is on its way into the current slot is not wanted any more.
+    void forgetOpen();
     void loadIntoPanel();
     void prescanSlot();
     void makePreloadThread();
@@ -474,6 +494,19 @@ private:
     };
     LeadInWait leadInWait;
     QTimer *leadInPoll = nullptr;
+    SoundOpener *soundOpener = nullptr;
+    // The open under way into the current slot, 0 when none is.
+    quint64 openRequest = 0;
+    QString openPath;
+    // A start that waits for its sound to open.
+    struct StartOnItsWay
+    {
+        SoundPtr after;
+        qint64 pauseMs = 0;
+        // A sound that does not open passes the start on to the next track.
+        bool passOver = true;
+    };
+    std::optional<StartOnItsWay> startOnItsWay;
     PreloadThread *preloadThread = nullptr;
     quint64 preloadRequest = 0;
     QString preloadPath;

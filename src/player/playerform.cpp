@@ -129,6 +129,27 @@ void setHeaderLabels(NTableWidget *table)
         table->setHorizontalHeaderItem(column, new QTableWidgetItem(label));
 }
 
+// The picture invites the first drop; behind rows it would show through
+// their backgrounds.
+void showDropPictureWhileEmpty(QTableWidget *queue)
+{
+    const auto showOrHide = [queue] {
+        const QString sheet = queue->rowCount() == 0
+                                  ? QStringLiteral("NTableWidget#twQueued {border-image: url(:/images/drophere.png);}")
+                                  : QString();
+        if (queue->styleSheet() != sheet)
+            queue->setStyleSheet(sheet);
+    };
+    // Only rows coming and going count: the model resets also while the
+    // table is destroyed, and clearing keeps the rows. Queued: a new sheet
+    // resizes the table, which lays its rows out by adding one and taking
+    // it away again.
+    const QAbstractItemModel *rows = queue->model();
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, queue, showOrHide, Qt::QueuedConnection);
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, queue, showOrHide, Qt::QueuedConnection);
+    showOrHide();
+}
+
 } // namespace
 
 void PlayerForm::setupUi(QDockWidget *dock)
@@ -346,7 +367,7 @@ void PlayerForm::setupTables(QWidget *upper)
     twQueued->setSelectionMode(QAbstractItemView::ExtendedSelection);
     twQueued->setSelectionBehavior(QAbstractItemView::SelectRows);
     twQueued->horizontalHeader()->setStretchLastSection(true);
-    twQueued->setStyleSheet(QStringLiteral("NTableWidget#twQueued {border-image: url(:/images/drophere.png);}"));
+    showDropPictureWhileEmpty(twQueued);
     verticalScrollBar_2 = make<QScrollBar>(splitter, "verticalScrollBar_2");
     verticalScrollBar_2->setOrientation(Qt::Vertical);
 

@@ -197,6 +197,8 @@ void Player::playNow(int row)
         nameUnplayable(twPlay->filePathAt(0));
     if (!opened || !startPlaying())
         showFailedStart();
+    else if (startOnItsWay)
+        startOnItsWay->passOver = false;
 }
 
 void Player::showProperties(const NTableWidget *table, const QTableWidgetItem *clicked, QPoint pos)

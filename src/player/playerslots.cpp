@@ -22,9 +22,11 @@ constexpr quint32 playedThresholdTicks = 150;
 
 } // namespace
 
+// A queue of tracks whose files are missing waits for them: the file starts
+// as in an empty player.
 void Player::queueFile(const QString &path)
 {
-    const bool wasEmpty = twPlay->isEmpty() && twQueued->isEmpty();
+    const bool wasEmpty = twPlay->isEmpty() && twQueued->firstPlayableRow() < 0;
     twQueued->appendTrack(NTableWidget::fileTrack(path));
     twQueued->saveQueue();
     // Queued, not called: before the event loop runs, the panel may never
@@ -53,7 +55,7 @@ void Player::requeueHistoryRows(const QList<int> &rows)
             continue;
         const int end = twQueued->rowCount();
         twQueued->insertRowItems(end, items);
-        twQueued->shiftUndoRowsFrom(end, 1);
+        twQueued->shiftUndoRowsFrom(end);
     }
     twQueued->renumberRows();
     twQueued->saveQueue();
@@ -133,6 +135,7 @@ void Player::prescanCurrentTrack()
 // starts it where its own sound begins and a gain edit reaches its own row.
 void Player::takeLineTrackIntoSlot()
 {
+    forgetOpen();
     currentSlot->reset();
     currentSlot->path = twPlay->filePathAt(0);
     currentSlot->isVideo = pathContainsMp4(currentSlot->path);
@@ -198,13 +201,13 @@ void Player::prescanSlot()
     // The panel's scan, if any, was of a track that left the line.
     visWidget->stopLoad();
     LeadInGate &gate = visWidget->leadInSemaphore;
-    const bool taken = gate.take(VisWidget::leadInWaitMs);
+    const LeadInGate::Claim claim = gate.claim();
     lineScanRequest = ++preloadRequest;
     const quint64 threshold = quint64(std::max(silenceThreshold, 0));
-    if (preloadThread->prescan(currentSlot->path, lineScanRequest, &gate, threshold))
+    if (preloadThread->prescan(currentSlot->path, lineScanRequest, &gate, claim, threshold))
         setMarker1(1);
-    else if (taken)
-        gate.give();
+    else
+        gate.give(claim);
 }
 
 void Player::preloaded(quint64 request, const QString &path)
@@ -256,11 +259,12 @@ bool Player::putNextTrack(int row)
     twQueued->shiftUndoRows(row);
     if (taken.isEmpty())
         return false;
-    // The stored queue never still holds the track that left it.
-    twQueued->saveQueue();
     renewKeyboardGrab();
     NTableWidget::resetItemColors(taken);
     twPlay->setLineItems(taken);
+    // Stored at once with the track in the line first: a crash during it
+    // must bring it back.
+    twQueued->saveQueue();
     currentGainBox->setEnabled(true);
     const QString path = twPlay->filePathAt(0);
     scanStarted = false;
@@ -270,6 +274,7 @@ bool Player::putNextTrack(int row)
             currentSlot->path = path;
             currentSlot->isVideo = true;
         } else if (spareSlot->path == path && spareSlot->hasSound()) {
+            openRequest = 0;
             std::swap(currentSlot, spareSlot);
         } else {
             currentSlot->reset();
@@ -281,7 +286,19 @@ bool Player::putNextTrack(int row)
         takeLineGain();
     }
     publishPlayingFiles();
-    return currentSlot->hasSound() || currentSlot->isVideo;
+    return currentSlot->hasSound() || currentSlot->isVideo || isOpeningSound();
+}
+
+void Player::requeueMissingLineTrack()
+{
+    const QList<QTableWidgetItem *> items = twPlay->takeRow(0);
+    if (items.isEmpty())
+        return;
+    twQueued->insertRowItems(0, items);
+    twQueued->shiftUndoRowsFrom(0);
+    twQueued->setFileMissing(0, true);
+    twQueued->renumberRows();
+    twQueued->saveQueue();
 }
 
 void Player::playItemAdded()
@@ -291,7 +308,9 @@ void Player::playItemAdded()
 
 void Player::playItemRemoved()
 {
-    if (currentSlot->hasSound()) {
+    const bool startTakenBack = startOnItsWay.has_value();
+    forgetOpen();
+    if (currentSlot->hasSound() || startTakenBack) {
         endBlend();
         setState(STATE_EMPTY);
         currentSlot->dropSound();

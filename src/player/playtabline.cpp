@@ -217,11 +217,18 @@ void PlayTabLine::setState(int state)
     switch (state) {
     case STATE_EMPTY:
     case STATE_STOPPED:
+    case STATE_ERROR:
         playingItem = nullptr;
         setInteractive(true);
         break;
     case STATE_PLAYING:
         playingItem = item(0, IconColumn);
+        setInteractive(false);
+        break;
+    case STATE_WAITING:
+        // The track in the line is the one the pause leads to: a drop would
+        // put it out of the line with no place to go.
+        playingItem = nullptr;
         setInteractive(false);
         break;
     default:

@@ -32,8 +32,9 @@ public:
     void setStoredQueue(NTableWidget *queue);
     int dropRowAt(QPoint pos) const override;
 
-    // Follows the player's state: fixed while it plays, interactive when
-    // stopped or empty; other states keep what is set.
+    // Follows the player's state: fixed while it plays and during the pause
+    // before the line's track, interactive when stopped, empty or after a
+    // start that failed; other states keep what is set.
     void setState(int state);
     void setInteractive(bool on);
     // Ends a pre-listening of the line's track; while it plays, asks for it

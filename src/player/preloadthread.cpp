@@ -62,13 +62,15 @@ bool PreloadThread::preload(std::shared_ptr<SoundEngine> onEngine, const QString
     return true;
 }
 
-bool PreloadThread::prescan(const QString &file, quint64 number, LeadInGate *leadInGate, quint64 silenceThreshold)
+bool PreloadThread::prescan(const QString &file, quint64 number, LeadInGate *leadInGate, quint64 claim,
+                            quint64 silenceThreshold)
 {
     if (!begin(file, number))
         return false;
     threshold = silenceThreshold;
     openSound = false;
     gate = leadInGate;
+    gateClaim = claim;
     start();
     return true;
 }
@@ -90,11 +92,11 @@ void PreloadThread::run()
     if (sound || !openSound) {
         scan = WaveScan(path, threshold, &stopRequest).prescanTrack([this](int skipStartMs) {
             if (gate)
-                gate->giveLeadIn(path, skipStartMs);
+                gate->giveLeadIn(gateClaim, path, skipStartMs);
         });
     }
     if (gate)
-        gate->give();
+        gate->give(gateClaim);
     if (stopRequest.load())
         sound.reset();
     {

@@ -34,9 +34,9 @@ public:
     // the file opens. A sound opened without effects has no compressor.
     bool preload(std::shared_ptr<SoundEngine> engine, const QString &path, quint64 request, bool withEffects);
     // Starts a scan of a file without opening it, unless a request still
-    // runs. The scan gives the permit of `gate` back, with the lead-in, as
+    // runs. The scan gives the `claim` of `gate` back, with the lead-in, as
     // soon as it knows where the file's sound begins, and at its end.
-    bool prescan(const QString &path, quint64 request, LeadInGate *gate, quint64 silenceThreshold);
+    bool prescan(const QString &path, quint64 request, LeadInGate *gate, quint64 claim, quint64 silenceThreshold);
     // Ends a running request early: its scan stops, its results are empty.
     void cancel();
 
@@ -61,6 +61,7 @@ private:
     std::atomic<bool> stopRequest{false};
     std::shared_ptr<SoundEngine> engine;
     LeadInGate *gate = nullptr;
+    quint64 gateClaim = 0;
     QString path;
     quint64 request = 0;
     bool withEffects = true;

@@ -95,99 +95,91 @@ bool UndoHandler::takeLast(UndoItem &out)
 
 namespace {
 
-void shiftItem(UndoItem &item, int delta, int fromRow)
+// Rows of the table with the changed track at `at` and without it. A row
+// holds a track; a gap is the place an undo inserts one, and a gap at the
+// changed track's own place lies before it.
+int rowWith(int row, int at) { return row >= at ? row + 1 : row; }
+int rowWithout(int row, int at) { return row > at ? row - 1 : row; }
+int gapWith(int gap, int at) { return gap > at ? gap + 1 : gap; }
+
+bool isGone(const UndoItem &item)
 {
-    if (item.row >= fromRow)
-        item.row += delta;
-    if (item.type == UndoItem::RowMoved && item.count >= fromRow) {
-        item.count += delta;
-        if (item.count < 0)
-            item.row = -1;
-    }
+    return item.isGroup() ? item.members.isEmpty() : item.row < 0;
 }
 
-// Shifts the entries and removes those left before row 0; a group keeps the
-// members that remain, whatever its own row.
-void shiftList(QList<UndoItem> &items, int delta, int fromRow)
-{
-    for (UndoItem &item : items) {
-        if (item.isGroup()) {
-            shiftList(item.members, delta, fromRow);
-            item.count = int(item.members.size());
-            if (item.row >= fromRow)
-                item.row = std::max(0, item.row + delta);
-        } else {
-            shiftItem(item, delta, fromRow);
-        }
-    }
-    items.removeIf([](const UndoItem &item) { return item.isGroup() ? item.members.isEmpty() : item.row < 0; });
-}
-
-// An entry's rows count in the table as the entry left it, that is, once
-// every newer entry is taken back. The track taken out stands at `row` there;
-// the entry is fitted to its going, and the row it had before the entry is
-// returned: -1 when the entry brought it in, and the entry is marked to go.
-int followTakenRow(UndoItem &item, int row)
+// Fits the entry to the track inserted (or taken) at `row` of the table as
+// the entry left it, and returns the track's row in the table as the entry
+// found it: -1 when the entry brought the taken track in, and the entry is
+// marked to go.
+int followChange(UndoItem &item, int row, bool taken)
 {
     if (item.isGroup()) {
-        const int taken = row;
         for (qsizetype i = item.members.size() - 1; i >= 0 && row >= 0; --i)
-            row = followTakenRow(item.members[i], row);
-        item.members.removeIf([](const UndoItem &member) { return member.row < 0; });
+            row = followChange(item.members[i], row, taken);
+        item.members.removeIf(isGone);
         item.count = int(item.members.size());
-        if (item.row > taken)
-            --item.row;
         return row;
     }
+    // The entry's rows in the table with the changed track, and back.
+    const auto with = [&](int entryRow, bool gap) {
+        return taken ? entryRow : gap ? gapWith(entryRow, row) : rowWith(entryRow, row);
+    };
+    const auto store = [&](int &entryRow, int rowWithTrack, int at) {
+        entryRow = taken ? rowWithout(rowWithTrack, at) : rowWithTrack;
+    };
     switch (item.type) {
     case UndoItem::RowRemoved: {
-        // Taken back, the track comes in at item.row.
-        const int before = row >= item.row ? row + 1 : row;
-        if (item.row > row)
-            --item.row;
-        return before;
+        // Taken back, the track comes in at the gap item.row.
+        const int gap = with(item.row, true);
+        store(item.row, gap, row);
+        return row >= gap ? row + 1 : row;
     }
     case UndoItem::RowMoved: {
-        // Taken back, the track at item.count goes to item.row.
-        if (item.count == row) {
+        // Taken back, the track at item.count goes to the gap item.row.
+        const int moved = with(item.count, false);
+        if (taken && moved == row) {
             const int before = item.row;
             item.row = -1;
             return before;
         }
-        const int withoutMoved = row > item.count ? row - 1 : row;
-        const int before = withoutMoved >= item.row ? withoutMoved + 1 : withoutMoved;
-        if (item.count > row)
-            --item.count;
-        if (item.row > withoutMoved)
-            --item.row;
-        return before;
+        const int withoutMoved = rowWithout(row, moved);
+        const int gap = taken ? item.row : gapWith(item.row, withoutMoved);
+        store(item.count, moved, row);
+        store(item.row, gap, withoutMoved);
+        return withoutMoved >= gap ? withoutMoved + 1 : withoutMoved;
     }
-    default:
+    default: {
         // A track set or copied into item.row.
-        if (item.row == row) {
+        const int set = with(item.row, false);
+        if (taken && set == row) {
             item.row = -1;
             return -1;
         }
-        if (item.row > row) {
-            --item.row;
-            return row;
-        }
-        return row - 1;
+        store(item.row, set, row);
+        return rowWithout(row, set);
+    }
     }
 }
 
 } // namespace
 
-void UndoHandler::shiftRows(int delta, int fromRow)
+void UndoHandler::rowInserted(int row)
 {
-    shiftList(entries, delta, fromRow);
-    emit s_undoAvailable(!entries.isEmpty());
+    follow(row, false);
 }
 
 void UndoHandler::rowTaken(int row)
 {
+    follow(row, true);
+}
+
+// An entry's rows count in the table as the entry left it, that is, once
+// every newer entry is taken back; so a change no entry recorded is followed
+// from the newest entry to the oldest, each fitted in its own table's terms.
+void UndoHandler::follow(int row, bool taken)
+{
     for (qsizetype i = entries.size() - 1; i >= 0 && row >= 0; --i)
-        row = followTakenRow(entries[i], row);
-    entries.removeIf([](const UndoItem &item) { return item.isGroup() ? item.members.isEmpty() : item.row < 0; });
+        row = followChange(entries[i], row, taken);
+    entries.removeIf(isGone);
     emit s_undoAvailable(!entries.isEmpty());
 }

@@ -35,12 +35,12 @@ public:
     // Copies and removes the newest entry; false when there is none.
     bool takeLast(UndoItem &out);
 
-    // Adds delta to every recorded row at or below `fromRow` (a move's
-    // destination too) and drops the entries that no longer point at a row;
-    // a group loses such members and goes when it has none left.
-    void shiftRows(int delta, int fromRow = 0);
+    // A track came into `row` unrecorded (from the history or the play
+    // line): every entry keeps naming its own tracks.
+    void rowInserted(int row);
     // The track of `row` left the table unrecorded (for the play line): the
-    // entries that brought it in go, the others follow the tracks they name.
+    // entries that brought it in go, the others follow the tracks they name;
+    // a group loses such members and goes when it has none left.
     void rowTaken(int row);
 
     qsizetype size() const { return entries.size(); }
@@ -52,6 +52,7 @@ signals:
 private:
     void push(const UndoItem &item);
     void closeGroup(int type, int row);
+    void follow(int row, bool taken);
 
     static constexpr qsizetype capacity = 64;
 

@@ -289,7 +289,7 @@ void VisWidget::loadTrack(const QString &path, PlayTrack *track, bool withGain)
     if (!track || track->isVideo || loadWaveBuffer(track))
         return;
     // Given back by the scan once it knows the lead-in, and at its end.
-    leadInSemaphore.take(leadInWaitMs);
+    const LeadInGate::Claim claim = leadInSemaphore.claim();
     if (!waveLoadThread) {
         waveLoadThread = new WaveLoadThread(leadInSemaphore, 0, this);
         waveLoadThread->setDrawer([this](const std::vector<qint16> &values, size_t totalValues, int firstPoint) {
@@ -304,7 +304,7 @@ void VisWidget::loadTrack(const QString &path, PlayTrack *track, bool withGain)
     emit s_setMarker1(1);
     emit s_setMarker2(2);
     waveLoadThread->setSilenceThreshold(quint64(std::max(silenceThreshold, 0)));
-    waveLoadThread->startLoad(loadTicket, path);
+    waveLoadThread->startLoad(loadTicket, path, claim);
 }
 
 bool VisWidget::loadWaveBuffer(const PlayTrack *track)

@@ -13,11 +13,12 @@ WaveLoadThread::~WaveLoadThread()
     stopLoad();
 }
 
-void WaveLoadThread::startLoad(int newTicket, const QString &newPath)
+void WaveLoadThread::startLoad(int newTicket, const QString &newPath, quint64 newClaim)
 {
     stopLoad();
     ticket = newTicket;
     path = newPath;
+    claim = newClaim;
     stopRequest = false;
     start(QThread::InheritPriority);
 }
@@ -35,11 +36,12 @@ void WaveLoadThread::run()
 {
     const int scanTicket = ticket;
     const QString scanPath = path;
+    const quint64 scanClaim = claim;
     int nextPoint = 0;
     WaveScan scan(scanPath, silenceThreshold.load(), &stopRequest);
     const WaveScanResult result = scan.prescanTrack(
-        [this, scanTicket, &scanPath](int skipStartMs) {
-            gate.giveLeadIn(scanPath, skipStartMs);
+        [this, scanTicket, scanClaim, &scanPath](int skipStartMs) {
+            gate.giveLeadIn(scanClaim, scanPath, skipStartMs);
             emit leadInFound(scanTicket, skipStartMs);
         },
         [this, &nextPoint](const std::vector<qint16> &wave, size_t expectedValues) {
@@ -50,6 +52,6 @@ void WaveLoadThread::run()
     // length that promised more than a cut file held left the line short.
     if (drawer && result.waveform && !result.stopped)
         drawer(*result.waveform, result.waveform->size(), 0);
-    gate.give();
+    gate.give(scanClaim);
     emit loaded(scanTicket, result);
 }

@@ -28,8 +28,9 @@ public:
     WaveLoadThread(LeadInGate &gate, quint64 silenceThreshold, QObject *parent = nullptr);
     ~WaveLoadThread() override;
 
-    // Stops a running scan first (it ends without a result), then scans.
-    void startLoad(int ticket, const QString &path);
+    // Stops a running scan first (it ends without a result), then scans;
+    // the scan gives the gate's `claim` back.
+    void startLoad(int ticket, const QString &path, quint64 claim);
     // Ends a running scan and waits for it; the thread then is idle.
     void stopLoad();
     void setSilenceThreshold(quint64 threshold) { silenceThreshold = threshold; }
@@ -50,5 +51,6 @@ private:
     // Written only while the thread is idle.
     int ticket = 0;
     QString path;
+    quint64 claim = 0;
     WaveDrawer drawer;
 };

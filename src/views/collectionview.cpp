@@ -24,6 +24,17 @@ const QString collectionPrefix = QStringLiteral("coll_");
 const QString historyPrefix = QStringLiteral("history_");
 const QString readError = QStringLiteral(" **Error reading DataBase**");
 
+// The stored name of a view may be older than the playlist's: it was
+// renamed while another list was shown, or before a restart.
+QString currentPlaylistName(int playlistId, const QString &storedName)
+{
+    QSqlQuery query(QSqlDatabase::database());
+    query.prepare(QStringLiteral("SELECT name FROM playlists WHERE id=?"));
+    query.addBindValue(playlistId);
+    const QString current = query.exec() && query.next() ? query.value(0).toString() : QString();
+    return current.isEmpty() ? storedName : current;
+}
+
 } // namespace
 
 CollectionView::CollectionView(QWidget *parent, QSqlDatabase *db, const QString &objectName)
@@ -66,8 +77,9 @@ bool CollectionView::setCollectionList(const QString &listName, int listType, in
     raise();
     if (preListenShown)
         preListen->raise();
-    const bool loaded = showList(listName, listType, listId);
-    name = listName;
+    const QString shownName = listType == QueryType::Playlist ? currentPlaylistName(listId, listName) : listName;
+    const bool loaded = showList(shownName, listType, listId);
+    name = shownName;
     type = listType;
     id = listId;
     return loaded;

@@ -942,7 +942,9 @@ void QueryTableWidget::renumberRows()
         if (!label)
             continue;
         label->setSizeHint(headerItemSize);
-        label->setText(QString::number(firstRow + row - fixedTopRows));
+        // The rows below the last result stay blank, numbers and all.
+        const int shown = firstRow + row - fixedTopRows;
+        label->setText(shown < totalRows ? QString::number(shown) : QString());
     }
 }
 

@@ -143,7 +143,7 @@ void CloseTagWritesTest::preListenedFileIsWrittenAtTheClose()
     QVERIFY(TagTestFiles::copyFixture(QStringLiteral("tango.mp3"), path));
     NTableWidget *queue = fixture.window()->player->twQueued;
     emit queue->signal_showAndPlay(path, queue, 0, QPoint(10, 10));
-    QVERIFY(fixture.window()->preListenPlayer->hasSound());
+    QTRY_VERIFY(fixture.window()->preListenPlayer->hasSound());
     QVERIFY(fixture.window()->isFilePlaying(path));
     Id3Access::writeTitle(path, QStringLiteral("Escuchado"));
     QCOMPARE(thread->queuedCount(), 1);

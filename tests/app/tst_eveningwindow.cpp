@@ -386,7 +386,7 @@ void TestEveningWindow::firstDroppedTrackGoesIntoTheEmptyLine()
     QCOMPARE(queue->rowCount(), 2);
     QCOMPARE(queue->filePathAt(0), paths[1]);
     QCOMPARE(queue->filePathAt(1), paths[2]);
-    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
     QVERIFY(!player->isPlaying());
 
     queue->Undo();

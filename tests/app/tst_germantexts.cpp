@@ -14,8 +14,10 @@
 #include "frame/startpaths.h"
 #include "browser/cortinadlg.h"
 #include "browser/dsavepls.h"
+#include "browser/nfiledialog.h"
 #include "browser/newquerydlg.h"
 #include "browser/plsedit.h"
+#include "library/filedialog.h"
 #include "library/importer.h"
 #include "library/importprogress.h"
 #include "library/remapdlg.h"
@@ -34,6 +36,8 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -55,6 +59,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -180,6 +185,8 @@ private:
             checkSpinBox(spinBox);
         else if (auto *comboBox = qobject_cast<QComboBox *>(widget))
             checkComboBox(comboBox);
+        if (auto *files = qobject_cast<QTreeView *>(widget); files && qobject_cast<QFileDialog *>(widget->window()))
+            checkFileColumns(files);
     }
 
     void checkLabel(QLabel *label)
@@ -293,6 +300,38 @@ private:
         }
     }
 
+    // Qt's file dialog: every column as wide as its head, the size, type
+    // and date columns as their cells, the dates in the interface's language.
+    void checkFileColumns(QTreeView *view)
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(view->model());
+        if (!files)
+            return;
+        const QHeaderView *header = view->header();
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column))
+                continue;
+            const QString head = files->headerData(column, Qt::Horizontal).toString();
+            shown(header, head);
+            const int room = header->sectionSize(column);
+            if (header->sectionSizeHint(column) > room)
+                clipped(header, head, header->sectionSizeHint(column), room);
+            // A file's name may be longer than any dialog is wide.
+            for (int row = 0; column > 0 && row < files->rowCount(view->rootIndex()); ++row) {
+                const QModelIndex cell = files->index(row, column, view->rootIndex());
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                const int need = view->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+                if (need > room)
+                    clipped(view, cell.data().toString(), need, room);
+            }
+        }
+        const QModelIndex first = files->index(0, 3, view->rootIndex());
+        const QString date = QLocale().toString(files->lastModified(first), QLocale::ShortFormat);
+        if (german && date.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            faults << QStringLiteral("%1: the date \"%2\" is not German").arg(where(view), date);
+    }
+
     void checkGroupBox(QGroupBox *box)
     {
         const QString text = drawnText(box->title());
@@ -364,6 +403,8 @@ struct Opened
     QWidget *widget = nullptr;
     std::unique_ptr<QWidget> owned;
     std::function<void()> close;
+    // What must have come before the walk (a folder read), when anything.
+    std::function<bool()> ready;
 };
 
 using Opener = std::function<Opened(Corvessa *)>;
@@ -374,6 +415,20 @@ Opened ownedDialog(QWidget *dialog)
     opened.widget = dialog;
     opened.owned.reset(dialog);
     dialog->show();
+    return opened;
+}
+
+// A file dialog in its detail view on this source folder, ready once the
+// folder's entries are read.
+Opened fileDialog(QFileDialog *dialog)
+{
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setDirectory(QStringLiteral(CORVESSA_SOURCE_DIR));
+    Opened opened = ownedDialog(dialog);
+    opened.ready = [dialog] {
+        const auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        return view && view->model() && view->model()->rowCount(view->rootIndex()) > 3;
+    };
     return opened;
 }
 
@@ -452,6 +507,13 @@ QList<QPair<QString, Opener>> windows()
                      static QList<QSqlRecord> noTracks;
                      return ownedDialog(new ID3MultEditDlg(&noTracks, window));
                  }});
+    list.append({QStringLiteral("add-music"), [](Corvessa *window) {
+                     auto *dialog = new FileDialog(window);
+                     dialog->addOptionBoxes();
+                     return fileDialog(dialog);
+                 }});
+    list.append({QStringLiteral("import-playlist"),
+                 [](Corvessa *window) { return fileDialog(new NFileDialog(window)); }});
     list.append({QStringLiteral("fix-result"), [](Corvessa *window) {
                      auto *dialog = new FixResultDlg(window);
                      dialog->setResult(2, QString());
@@ -577,6 +639,8 @@ void TestGermanTexts::textsFit()
     const auto list = windows();
     Opened opened = list.at(window).second(fixture.window());
     QVERIFY(QTest::qWaitForWindowExposed(opened.widget));
+    if (opened.ready)
+        QTRY_VERIFY(opened.ready());
     QCoreApplication::processEvents();
 
     TextWalk walk(english, language != Translations::english);
@@ -623,7 +687,7 @@ void TestGermanTexts::firstQuestionSpeaksTheSettingsLanguage()
         return true;
     });
     StartPaths::choose(commandLine, StartEnvironment::forThisProgram(folder.path()));
-    QCOMPARE(text, QStringLiteral("Datenbank|Die Datenbank existiert nicht\nNeu anlegen?"));
+    QCOMPARE(text, QStringLiteral("Datenbank|Die Datenbank existiert nicht.\nNeu anlegen?"));
     buttons.sort();
     QCOMPARE(buttons, (QStringList{QStringLiteral("Ja"), QStringLiteral("Nein")}));
     useLanguage(QStringLiteral("de"));

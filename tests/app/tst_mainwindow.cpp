@@ -588,7 +588,7 @@ void TestMainWindow::cortinaPanelQueuesListensAndFollowsTheLock()
     auto *listen = window->cortinaPanel->findChild<QPushButton *>(QStringLiteral("pBListen"));
     QTest::mouseClick(listen, Qt::LeftButton);
     QTest::mouseClick(first, Qt::LeftButton);
-    QVERIFY(preListen->hasSound());
+    QTRY_VERIFY(preListen->hasSound());
     QCOMPARE(preListen->loadedFile(), file);
     QCOMPARE(preListen->currentRequester(), window->cortinaPanel);
     QVERIFY(!preListen->isVisible());

@@ -4,8 +4,10 @@
 #include "app/corvessa.h"
 #include "frame/globals.h"
 #include "frame/qnsettings.h"
+#include "frame/translations.h"
 #include "browser/cortinadlg.h"
 #include "browser/musictree.h"
+#include "browser/treewidget.h"
 #include "player/player.h"
 #include "views/collectiontable.h"
 #include "views/collectionview.h"
@@ -15,6 +17,8 @@
 #include "views/quickqueryview.h"
 
 #include <QHeaderView>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QAbstractButton>
@@ -81,6 +85,7 @@ class TestMainWindowSettings : public QObject
 private slots:
     void loadedValues_data();
     void loadedValues();
+    void openNavigatorBranchesComeBack();
     void silenceThreshold_data();
     void silenceThreshold();
 
@@ -226,6 +231,40 @@ void TestMainWindowSettings::closeYesSavesAndRestartRestores()
     QCOMPARE(window->extraCollectionViews[0]->listName(), QStringLiteral("coll_Warm-up"));
     QCOMPARE(window->extraCollectionViews[0]->table()->totalRows, 1);
     QCOMPARE(window->styleName, QStringLiteral("none"));
+}
+
+// The navigator's open branches, Filesystem among them, are open again at
+// the next start of the whole window, in German as in English.
+void TestMainWindowSettings::openNavigatorBranchesComeBack()
+{
+    MainWindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("main/treeflags"), 2);
+    Translations::installAtStart(QStringLiteral("de"));
+    const auto english = qScopeGuard([] {
+        appTranslator.reset();
+        qtTranslator.reset();
+        QLocale::setDefault(QLocale::system());
+    });
+    QVERIFY(fixture.start());
+    fixture.addTrack(QStringLiteral("Poema"));
+    fixture.window()->musicTree->reloadFileSystem();
+    fixture.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.window()));
+    TreeWidget *tree = fixture.window()->musicTree->tree();
+    tree->branch(TreeWidget::Filesystem)->setExpanded(true);
+    tree->branch(TreeWidget::Playlists)->setExpanded(true);
+    ModalAnswer::press(QMessageBox::Yes);
+    QVERIFY(fixture.window()->close());
+    QCOMPARE(appSettings->value(QStringLiteral("Querytree/ExpandedItems")).toStringList(),
+             (QStringList{QStringLiteral("Playlisten"), QStringLiteral("Dateisystem")}));
+    fixture.stop();
+
+    QVERIFY(fixture.start());
+    fixture.window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.window()));
+    tree = fixture.window()->musicTree->tree();
+    QVERIFY(tree->branch(TreeWidget::Playlists)->isExpanded());
+    QVERIFY(tree->branch(TreeWidget::Filesystem)->isExpanded());
 }
 
 void TestMainWindowSettings::frozenSettingsCloseWithoutQuestion()

@@ -39,7 +39,7 @@ void TestVideoLink::queuedVideoPlaysAndEndsThroughTheLink()
     player->queueFile(video);
     QCOMPARE(peer.awaitLine("command"), "command 16 " + video.toUtf8().toHex());
     QCOMPARE(peer.awaitLine("command"), QByteArray("command 56"));
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
 
     peer.order("end 53");
     QCOMPARE(peer.awaitLine("answered"), QByteArray("answered 1"));

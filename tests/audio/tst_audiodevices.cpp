@@ -5,7 +5,11 @@
 #include "pulsesinks.h"
 
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 // The device list and which devices give an engine, with and without the
 // null output. This machine may have no sound card at all: PortAudio must
@@ -32,6 +36,28 @@ private:
 
 private slots:
     void initTestCase() { keepAlsaPluginsLoaded(); }
+
+    // Listing the devices tries every pcm of the ALSA configuration and a
+    // JACK server; on this machine most of them are not there. Those failed
+    // tries are no error of the program's: stderr stays free of them.
+    void probingLeavesStderrQuiet()
+    {
+        qunsetenv("CORVESSA_AUDIO_OUTPUT");
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        std::fflush(stderr);
+        const int savedStderr = dup(STDERR_FILENO);
+        dup2(captured.handle(), STDERR_FILENO);
+        const QList<AudioDevice> devices = AudioDevices::list();
+        std::fflush(stderr);
+        dup2(savedStderr, STDERR_FILENO);
+        close(savedStderr);
+        qputenv("CORVESSA_AUDIO_OUTPUT", "null");
+        checkList(devices);
+        captured.seek(0);
+        const QByteArray printed = captured.readAll();
+        QVERIFY2(!printed.contains("ALSA lib") && !printed.contains("jack server"), printed.left(400).constData());
+    }
 
     void nullOutputListsTheDefaultDevice()
     {

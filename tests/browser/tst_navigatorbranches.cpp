@@ -62,6 +62,7 @@ private slots:
     void removeEmptyImportDirsCountsOnce();
     void fileSystemTreeAndShowFolder();
     void branchesLoadOnceWhenShown();
+    void openBranchesStayOpenAfterARestart();
 
 private:
     std::unique_ptr<Fixture> fixture;
@@ -438,5 +439,33 @@ void TestNavigatorBranches::branchesLoadOnceWhenShown()
     QCOMPARE(Fixture::childTexts(tree->branch(TreeWidget::Filesystem)->child(0)), (QStringList{"m", "n"}));
 }
 
+
+// The branches filled after the restored state (Imports and Filesystem) come
+// back open as well; the folders inside them do not.
+void TestNavigatorBranches::openBranchesStayOpenAfterARestart()
+{
+    appSettings->setValue(QStringLiteral("main/treeflags"), 3);
+    Fixture::addTrack(QStringLiteral("/m/a/1.mp3"), QStringLiteral("Tango"));
+    Fixture::addImport(QStringLiteral("import_200917200000000"), {{1, -1, QStringLiteral("/m/a")}});
+    fixture->window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture->window()));
+    start();
+    for (int branch : {TreeWidget::Genres, TreeWidget::Imports, TreeWidget::Filesystem})
+        tree->branch(TreeWidget::Branch(branch))->setExpanded(true);
+    tree->branch(TreeWidget::Filesystem)->child(0)->setExpanded(true);
+    // An import reads both branches again.
+    navigator->reloadFileSystem();
+    navigator->reloadImports();
+    QVERIFY(tree->branch(TreeWidget::Filesystem)->isExpanded());
+    QVERIFY(tree->branch(TreeWidget::Imports)->isExpanded());
+    tree->branch(TreeWidget::Filesystem)->child(0)->setExpanded(true);
+
+    navigator = fixture->restart();
+    tree = navigator->tree();
+    for (int branch : {TreeWidget::Genres, TreeWidget::Imports, TreeWidget::Filesystem})
+        QVERIFY2(tree->branch(TreeWidget::Branch(branch))->isExpanded(), qPrintable(QString::number(branch)));
+    QVERIFY(!tree->branch(TreeWidget::Searches)->isExpanded());
+    QVERIFY(!tree->branch(TreeWidget::Filesystem)->child(0)->isExpanded());
+}
 QTEST_MAIN(TestNavigatorBranches)
 #include "tst_navigatorbranches.moc"

@@ -9,6 +9,7 @@
 #include "browser/treewidget.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
+#include "views/collectionview.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +107,7 @@ private slots:
     void showTrackInTreeOfAGoneTrackSays();
     void showFolderOfAFolderNotInTheBranchStops();
     void searchGoesToTheSecondQueryViewWhenShown();
+    void renamedPlaylistRetitlesItsList();
 
 private:
     // Panels named as the views the navigator looks at, shown as asked.
@@ -562,6 +564,30 @@ void TestNavigatorClicks::searchGoesToTheSecondQueryViewWhenShown()
     QCOMPARE(views.calls.at(0).arguments, (QVariantList{"Similar", "SELECT 1", QueryType::UserQuery}));
     QCOMPARE(views.calls.at(1).signal, QStringLiteral("changeQuery"));
     QCOMPARE(views.calls.at(1).arguments, (QVariantList{"Similar", "SELECT 1", QueryType::UserQuery, -1}));
+}
+
+// The list panel that shows a playlist takes its new name at once, and
+// keeps it over restarts.
+void TestNavigatorClicks::renamedPlaylistRetitlesItsList()
+{
+    CollectionView *shown = fixture->addCollectionView(QStringLiteral("Collection2"));
+    MusicTree *navigator = startOnLibrary();
+    QVERIFY(navigator);
+    Fixture::writeFile(fixture->playlists() + "/Late.m3u", "/m/Tango/a.mp3\n");
+    TreeWidget *tree = navigator->tree();
+    press(tree, NavigatorFixture::findEntry(tree->branch(TreeWidget::Playlists), QStringLiteral("Late")), 40);
+    QCOMPARE(shown->windowTitle(), QStringLiteral(" Playlist: Late"));
+
+    NavigatorFixture::findEntry(tree->branch(TreeWidget::Playlists), QStringLiteral("Late"))
+        ->setText(0, QStringLiteral("Abend Eins"));
+    QCOMPARE(shown->windowTitle(), QStringLiteral(" Playlist: Abend Eins"));
+    QCOMPARE(shown->listName(), QStringLiteral("Abend Eins"));
+    QCOMPARE(shown->listId(), lateId);
+    for (int start = 0; start < 2; ++start) {
+        fixture->restart();
+        shown = fixture->collectionView(QStringLiteral("Collection2"));
+        QCOMPARE(shown->windowTitle(), QStringLiteral(" Playlist: Abend Eins"));
+    }
 }
 
 QTEST_MAIN(TestNavigatorClicks)

@@ -303,7 +303,7 @@ void TestLumavoWindow::videosMinimiseTheDisplay()
     player->timetick();
     QCOMPARE(peer.awaitRequest("WM_CHANGE_STATE", display), 3);
     player->onVideoFinished(VlcAdapter::VideoOver);
-    QCOMPARE(player->playbackState(), int(STATE_FINISHED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
     QVERIFY(peer.awaitRequest("_NET_ACTIVE_WINDOW", display) >= 0);
     QVERIFY(link.stop());
     QVERIFY(peer.awaitRequest("_NET_ACTIVE_WINDOW", display) >= 0);

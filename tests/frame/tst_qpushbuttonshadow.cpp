@@ -1,8 +1,11 @@
+#include "eventcounter.h"
+
 #include "frame/qpushbuttonshadow.h"
 #include "frame/stylesheet.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStyleFactory>
@@ -42,6 +45,7 @@ private slots:
     void buttonDeletedWhileItFades();
     void clickBesideAGlowingButtonReachesTheNeighbour();
     void glowShowsItsColourUnderTheBuiltInSheets();
+    void restingGlowLetsTheButtonRestBesideAChangingLabel();
 };
 
 void TestQPushButtonShadow::initTestCase()
@@ -309,6 +313,36 @@ void TestQPushButtonShadow::glowShowsItsColourUnderTheBuiltInSheets()
     const QColor beside = picture.pixelColor(36, 55);
     QVERIFY2(beside.red() > background.red() + 80,
              qPrintable(QStringLiteral("background %1, beside the button %2").arg(background.name(), beside.name())));
+}
+
+// The player's time labels lie within the glows of its buttons and change
+// at every tick: a glow that shows nothing must not repaint, nor the button
+// with it. A lit glow shows again.
+void TestQPushButtonShadow::restingGlowLetsTheButtonRestBesideAChangingLabel()
+{
+    QWidget panel;
+    auto *button = new QPushButtonShadow(&panel);
+    button->setGeometry(20, 20, 60, 30);
+    button->setGlowColor(QColor(255, 0, 0));
+    auto *label = new QLabel(&panel);
+    label->setGeometry(85, 20, 60, 30);
+    panel.resize(200, 80);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QTest::qWait(50);
+    EventCounter paints(QEvent::Paint);
+    button->installEventFilter(&paints);
+    glowOf(&panel)->installEventFilter(&paints);
+    for (int tick = 0; tick < 5; ++tick) {
+        label->setText(QString::number(tick));
+        QTest::qWait(20);
+    }
+    QVERIFY(label->text() == QStringLiteral("4"));
+    QCOMPARE(paints.count, 0);
+    QVERIFY(!glowOf(&panel)->isVisible());
+
+    button->fadeIn();
+    QVERIFY(glowOf(&panel)->isVisible());
 }
 
 QTEST_MAIN(TestQPushButtonShadow)

@@ -9,6 +9,7 @@
 #include "library/workerconnection.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QSqlDatabase>
@@ -42,6 +43,7 @@ private slots:
     void unusableLibraryIsRefused_data();
     void unusableLibraryIsRefused();
     void lockedLibraryIsRefused();
+    void busyLibraryIsGivenUpAfterTheTimeGiven();
 };
 
 void TestDbAccess::newLibraryGetsTheWholeSchema()
@@ -238,6 +240,25 @@ void TestDbAccess::lockedLibraryIsRefused()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     QVERIFY(library.open());
+}
+
+// A writer waits five seconds for another's write lock, however long each
+// of its short sleeps takes on a busy machine.
+void TestDbAccess::busyLibraryIsGivenUpAfterTheTimeGiven()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    QVERIFY(beginWriteTransaction(databaseConnection));
+    {
+        const WorkerConnection waiting(library.file());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!beginWriteTransaction(waiting.database()));
+        const qint64 waitedMs = clock.elapsed();
+        QCOMPARE_GE(waitedMs, 5000);
+        QCOMPARE_LT(waitedMs, 5400);
+    }
+    QSqlQuery(databaseConnection).exec(QStringLiteral("ROLLBACK"));
 }
 
 QTEST_MAIN(TestDbAccess)

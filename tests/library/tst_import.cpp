@@ -131,7 +131,13 @@ void TestImport::treeImportRecordsFoldersAndTracks()
     const QSqlRecord clip = trackByFile(root + QStringLiteral("/clip.mp4"));
     QCOMPARE(clip.value(QStringLiteral("flags")).toInt(), 2);
 
+    // The WAV carries no tag: no genre, counted as " NOT SET", first.
+    const QSqlRecord cortina = trackByFile(root + QStringLiteral("/deep/deeper/cortina.wav"));
+    QVERIFY(!cortina.isNull(QStringLiteral("genre")));
+    QCOMPARE(cortina.value(QStringLiteral("genre")).toString(), QString());
     QCOMPARE(genresChanged.count(), 1);
+    QCOMPARE(dbAccess->genres.value(0), QStringLiteral(" NOT SET"));
+    QCOMPARE(dbAccess->genreCounts.value(QStringLiteral(" NOT SET")), 1);
     QVERIFY(dbAccess->genres.contains(QStringLiteral("Tango")));
     QVERIFY(dbAccess->genres.contains(QStringLiteral("Milonga")));
     QVERIFY(dbAccess->importDone());

@@ -1,4 +1,5 @@
 #include "importcheck.h"
+#include "librarywatcher.h"
 #include "testlibrary.h"
 
 #include "frame/globals.h"
@@ -9,14 +10,10 @@
 #include "library/librarytables.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-
-#include <functional>
 
 using namespace ImportCheck;
 
@@ -43,56 +40,14 @@ int runImportChild(const QString &libraryFile, const QString &folder)
     return 0;
 }
 
-// A connection of the test's own that watches the library while the child
-// writes it (in WAL mode a reader sees each commit, never half of one).
-class Watcher
-{
-public:
-    explicit Watcher(const QString &file)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        db.open();
-    }
-    ~Watcher() { QSqlDatabase::removeDatabase(name); }
-
-    int scalar(const QString &statement) const
-    {
-        QSqlQuery query(QSqlDatabase::database(name));
-        return query.exec(statement) && query.next() ? query.value(0).toInt() : -1;
-    }
-    bool run(const QString &statement) const
-    {
-        QSqlQuery query(QSqlDatabase::database(name));
-        return query.exec(statement);
-    }
-    void close() { QSqlDatabase::database(name).close(); }
-
-private:
-    const QString name = QStringLiteral("watcher");
-};
-
-int committedTracks(const Watcher &watcher)
+int committedTracks(const LibraryWatcher &watcher)
 {
     return watcher.scalar(QStringLiteral("SELECT COUNT(*) FROM tracks"));
 }
 
-bool hasImportTable(const Watcher &watcher)
+bool hasImportTable(const LibraryWatcher &watcher)
 {
     return watcher.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'import%'")) > 0;
-}
-
-// Looks every millisecond: the import must not run far past the moment.
-bool waitFor(const std::function<bool()> &moment)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!moment()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 } // namespace
@@ -184,8 +139,8 @@ void TestImportKill::killedImportLeavesEveryTrackInItsImport()
     QProcess child;
     startChild(child);
     {
-        Watcher watcher(library->file());
-        QVERIFY(waitFor([&] { return committedTracks(watcher) >= committedBeforeKill; }));
+        LibraryWatcher watcher(library->file());
+        QVERIFY(LibraryWatcher::waitFor([&] { return committedTracks(watcher) >= committedBeforeKill; }));
         kill(child);
         const bool killedMidImport = committedTracks(watcher) < fileCount;
         watcher.close();
@@ -204,8 +159,8 @@ void TestImportKill::importKilledBeforeItsFirstCommitLeavesNothing()
     QProcess child;
     startChild(child);
     {
-        Watcher watcher(library->file());
-        QVERIFY(waitFor([&] { return hasImportTable(watcher); }));
+        LibraryWatcher watcher(library->file());
+        QVERIFY(LibraryWatcher::waitFor([&] { return hasImportTable(watcher); }));
         QVERIFY(watcher.run(QStringLiteral("BEGIN IMMEDIATE")));
         const bool committedAlready = committedTracks(watcher) > 0;
         kill(child);

@@ -6,6 +6,7 @@
 #include "frame/globals.h"
 #include "library/dbaccess.h"
 #include "library/librarytables.h"
+#include "library/pathrewrite.h"
 #include "library/remapdlg.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTranslator>
@@ -50,6 +52,14 @@ void type(RemapDlg &dialog, const char *name, const QString &text)
     QApplication::sendEvent(edit, &input);
 }
 
+// Global mode, both paths typed.
+void fillInGlobally(RemapDlg &dialog, const QString &oldPath, const QString &newPath)
+{
+    dialog.setTable(RemapDlg::globalReplace);
+    type(dialog, "leOldPath", oldPath);
+    type(dialog, "leNewPath", newPath);
+}
+
 // The paths of every table the remap rewrites, one list per column.
 QList<QStringList> storedPaths(const QString &collection)
 {
@@ -81,8 +91,12 @@ private slots:
     void remapKeepsThePlayersWritesGoing_data();
     void remapKeepsThePlayersWritesGoing();
     void lateRefusalUndoesTheEarlierSteps();
-    void remapWithoutTracksSaysSo_data();
-    void remapWithoutTracksSaysSo();
+    void refusedUndoSaysWhatChanged_data();
+    void refusedUndoSaysWhatChanged();
+    void remapOfAnEmptyFolderSaysSo_data();
+    void remapOfAnEmptyFolderSaysSo();
+    void remapFinishesWhatAnEarlierOneLeft_data();
+    void remapFinishesWhatAnEarlierOneLeft();
     void browseTakesTheChosenFolderAsNamed();
     void cancelledBrowseEmptiesTheNewPath();
     void germanTexts();
@@ -91,8 +105,8 @@ private:
     // One import, "import_1" with folders 10 (/m/Latin) and 11 (/m/Latin/Vals),
     // its tracks and those of another import, a collection and cortinas.
     QString fillTableModeLibrary();
-    // 100,000 tracks below /m/Latin, the root of "import_1".
-    void fillLargeLibrary();
+    // 100,000 tracks (or `tracks`) below /m/Latin, the root of "import_1".
+    void fillLargeLibrary(int tracks = largeLibrary);
     static constexpr int largeLibrary = 100000;
 
     std::unique_ptr<TestLibrary> library;
@@ -314,12 +328,12 @@ void TestRemapDlg::closingChangesNothing()
     QCOMPARE(storedPaths(collection), before);
 }
 
-void TestRemapDlg::fillLargeLibrary()
+void TestRemapDlg::fillLargeLibrary(int tracks)
 {
     TestLibrary::run(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                     "INSERT INTO tracks (id, filepath, path, diridx) "
                                     "SELECT i, '/m/Latin/' || i || '.mp3', '/m/Latin', 10 FROM n"),
-                     {largeLibrary});
+                     {tracks});
     LibraryRows::addImport(QStringLiteral("import_1"), 10, QStringLiteral("/m/Latin"));
     // Set-up, not the work measured: the first queue store would copy the
     // new rows from the journal into the library file.
@@ -368,9 +382,7 @@ void TestRemapDlg::lateRefusalUndoesTheEarlierSteps()
                                     "BEGIN SELECT RAISE(ABORT, 'no'); END")
                          .arg(largeLibrary));
     RemapDlg dialog;
-    dialog.setTable(RemapDlg::globalReplace);
-    type(dialog, "leOldPath", QStringLiteral("/m"));
-    type(dialog, "leNewPath", QStringLiteral("/n"));
+    fillInGlobally(dialog, QStringLiteral("/m"), QStringLiteral("/n"));
     ModalAnswer answer(QMessageBox::Ok);
     QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
 
@@ -381,7 +393,61 @@ void TestRemapDlg::lateRefusalUndoesTheEarlierSteps()
              largeLibrary);
 }
 
-void TestRemapDlg::remapWithoutTracksSaysSo_data()
+// The folders are refused after every file path moved, and so is every
+// write that would put the paths back: the box names what changed, and pressing Remap again or the next
+// start makes the library whole.
+void TestRemapDlg::refusedUndoSaysWhatChanged_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("remap again") << false;
+    QTest::newRow("next start") << true;
+}
+
+void TestRemapDlg::refusedUndoSaysWhatChanged()
+{
+    QFETCH(bool, restart);
+    constexpr int tracks = 5000;
+    fillLargeLibrary(tracks);
+    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF path ON tracks "
+                                    "BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    TestLibrary::run(QStringLiteral("CREATE TRIGGER refuseBack BEFORE UPDATE OF filepath ON tracks "
+                                    "WHEN substr(NEW.filepath, 1, 3) = '/m/' BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    RemapDlg dialog;
+    fillInGlobally(dialog, QStringLiteral("/m"), QStringLiteral("/n"));
+    {
+        ModalAnswer answer(QMessageBox::Ok);
+        QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
+
+        const int moved = TestLibrary::scalar(QStringLiteral("SELECT COUNT(*) FROM tracks WHERE filepath LIKE '/n/%'"))
+                              .toInt();
+        QCOMPARE(moved, tracks);
+        QCOMPARE(answer.title, QStringLiteral("Remap failed"));
+        QCOMPARE(answer.text, QStringLiteral("The library could not be changed completely.\n"
+                                             "These stored paths now lie below /n, all others are as they were:\n"
+                                             "track files: %1\n"
+                                             "Press Remap again to finish the change; otherwise the next start puts "
+                                             "them back below /m.")
+                                  .arg(QLocale().toString(moved)));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    TestLibrary::run(QStringLiteral("DROP TRIGGER refuse"));
+    TestLibrary::run(QStringLiteral("DROP TRIGGER refuseBack"));
+    const QString newPaths = QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path = '/n/Latin' "
+                                            "AND filepath = '/n/Latin/' || id || '.mp3'");
+    const QString oldPaths = QStringLiteral("SELECT COUNT(*) FROM tracks WHERE path = '/m/Latin' "
+                                            "AND filepath = '/m/Latin/' || id || '.mp3'");
+    if (restart) {
+        QVERIFY(library->open());
+        QCOMPARE(TestLibrary::scalar(oldPaths).toInt(), tracks);
+        return;
+    }
+    QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(TestLibrary::scalar(newPaths).toInt(), tracks);
+}
+
+void TestRemapDlg::remapOfAnEmptyFolderSaysSo_data()
 {
     QTest::addColumn<bool>("global");
     QTest::addColumn<QString>("oldPath");
@@ -389,16 +455,12 @@ void TestRemapDlg::remapWithoutTracksSaysSo_data()
     QTest::newRow("whole library") << true << "/m/Latin/Vals/cortina.mp3/x";
 }
 
-// Nothing is written, not even the cortinas or folders below the path, and
-// the dialog stays open.
-void TestRemapDlg::remapWithoutTracksSaysSo()
+// Nothing is written, and the dialog stays open.
+void TestRemapDlg::remapOfAnEmptyFolderSaysSo()
 {
     QFETCH(bool, global);
     QFETCH(QString, oldPath);
     const QString collection = fillTableModeLibrary();
-    if (!global)
-        TestLibrary::run(QStringLiteral("UPDATE import_1 SET name = ? WHERE pdirid = -1"), {oldPath});
-    LibraryRows::addCortina(oldPath + QStringLiteral("/c.mp3"));
     const QList<QStringList> before = storedPaths(collection);
     RemapDlg dialog;
     dialog.setTable(global ? RemapDlg::globalReplace : QStringLiteral("import_1"));
@@ -410,6 +472,53 @@ void TestRemapDlg::remapWithoutTracksSaysSo()
     QCOMPARE(answer.text, QStringLiteral("nothing found under ") + oldPath);
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(storedPaths(collection), before);
+}
+
+void TestRemapDlg::remapFinishesWhatAnEarlierOneLeft_data()
+{
+    QTest::addColumn<bool>("global");
+    QTest::addColumn<QString>("leftBehind");
+    const QString tracksMoved = QStringLiteral("UPDATE tracks SET filepath = '/n/Latin' || substr(filepath, 9) "
+                                               "WHERE substr(filepath, 1, 9) = '/m/Latin/'");
+    const QString foldersMoved = QStringLiteral("UPDATE tracks SET path = '/n/Latin' || substr(path, 9) "
+                                                "WHERE path = '/m/Latin' OR substr(path, 1, 9) = '/m/Latin/'");
+    const QString importMoved = QStringLiteral("UPDATE import_1 SET name = '/n/Latin' || substr(name, 9)");
+    QTest::newRow("track files moved") << true << tracksMoved;
+    QTest::newRow("tracks moved") << true << tracksMoved + ";" + foldersMoved;
+    QTest::newRow("only cortinas and collections left") << true << tracksMoved + ";" + foldersMoved + ";" + importMoved;
+    QTest::newRow("import, track files moved") << false << tracksMoved;
+}
+
+// A library an older program left half remapped (it committed each step on
+// its own): the same remap again finishes every table.
+void TestRemapDlg::remapFinishesWhatAnEarlierOneLeft()
+{
+    QFETCH(bool, global);
+    QFETCH(QString, leftBehind);
+    const QString collection = fillTableModeLibrary();
+    const PathRewrite rewrite(QStringLiteral("/m/Latin"), QStringLiteral("/n/Latin"));
+    QList<QStringList> expected = storedPaths(collection);
+    for (QStringList &paths : expected) {
+        for (QString &path : paths)
+            path = rewrite.rewritten(path);
+    }
+    // In table mode the track of another import below the folder, and its
+    // collection row, stay; only the file path the older program moved
+    // anyway is new.
+    if (!global) {
+        expected[1][5] = QStringLiteral("/m/Latin");
+        expected[3][1] = QStringLiteral("/m/Latin/f.mp3");
+    }
+    for (const QString &statement : leftBehind.split(QLatin1Char(';')))
+        TestLibrary::run(statement);
+    RemapDlg dialog;
+    dialog.setTable(global ? RemapDlg::globalReplace : QStringLiteral("import_1"));
+    type(dialog, "leOldPath", QStringLiteral("/m/Latin"));
+    type(dialog, "leNewPath", QStringLiteral("/n/Latin"));
+    QTest::mouseClick(button(dialog, "pbRemap"), Qt::LeftButton);
+
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedPaths(collection), expected);
 }
 
 void TestRemapDlg::browseTakesTheChosenFolderAsNamed()

@@ -49,6 +49,7 @@ private slots:
     void cancelEndsTheSearchWithWhatWasFound();
     void searchOfALongFileKeepsTheEveningGoing();
     void searchNeedsAnUnlockedLibrary();
+    void failedSearchSaysWhy();
 
 private:
     template<typename T>
@@ -495,6 +496,24 @@ void TestMiscDlg::searchNeedsAnUnlockedLibrary()
     dialog.miscPage()->on_pbSearchDefMP3_clicked();
     QTest::qWait(50);
     QVERIFY(defectFiles().isEmpty());
+}
+
+// A library the search cannot read: the page says why, in place of ending
+// silently, and is free again.
+void TestMiscDlg::failedSearchSaysWhy()
+{
+    QVERIFY(QSqlQuery(databaseConnection).exec(QStringLiteral("ALTER TABLE tracks RENAME TO tracks_away")));
+    OptionDialog dialog(fixture->window(), OptionDialog::MiscPage);
+    ModalAnswer answer(QMessageBox::Ok);
+    child<QPushButton>(*dialog.miscPage(), "pbSearchDefMP3")->click();
+    waitForSearch(*dialog.miscPage());
+
+    QTRY_COMPARE(answer.title, QStringLiteral("Search corrupted MP3 files"));
+    QVERIFY2(answer.text.startsWith(QStringLiteral("The search could not read the library:\nno such table: tracks")),
+             qPrintable(answer.text));
+    QVERIFY(answer.text.endsWith(QStringLiteral("\nNo file was looked at.")));
+    QVERIFY(child<QPushButton>(*dialog.miscPage(), "pbSearchDefMP3")->isEnabled());
+    QVERIFY(QSqlQuery(databaseConnection).exec(QStringLiteral("ALTER TABLE tracks_away RENAME TO tracks")));
 }
 
 void TestMiscDlg::waitForSearch(const MiscDlg &page)

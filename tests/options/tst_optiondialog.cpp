@@ -355,7 +355,7 @@ void TestOptionDialog::preListenWithoutOutputOpensAudioPage()
     QVERIFY(!opened.message.isEmpty());
     QVERIFY(preListen->isDeviceReady());
     QVERIFY(preListenEnabled);
-    QVERIFY(preListen->hasSound());
+    QTRY_VERIFY(preListen->hasSound());
 }
 
 QTEST_MAIN(TestOptionDialog)

@@ -39,6 +39,7 @@ private slots:
     void fromTheMainWindowThePlayersColours();
     void frozenSettingsTakeNothing();
     void colourPagesFollowTheLanguage();
+    void buttonsStandInLineWithTheirBoxes();
 
 private:
     void openDialog(QWidget *opener);
@@ -326,6 +327,35 @@ void TestPlayerColorOptTab::colourPagesFollowTheLanguage()
     fixture->removeGerman();
     QTRY_COMPARE(control<QPushButton>("pbSet")->text(), QStringLiteral("Set"));
     QCOMPARE(listColors->findChild<QCheckBox *>(QStringLiteral("ckGrid"))->text(), QStringLiteral("Show Grid"));
+}
+
+// Each of the three buttons has its preview in its row: the text sample on
+// the background box beside "Text" and "Background", the alternate box
+// beside "Alternate".
+void TestPlayerColorOptTab::buttonsStandInLineWithTheirBoxes()
+{
+    openDialog(fixture->window()->player);
+    const QList<std::pair<const char *, const char *>> rows{
+        {"pbTxtColor", "fmBkgnd"}, {"pBbkgnd", "fmBkgnd"}, {"pBbkgnd2", "fmBkgnd2"}};
+    for (const auto &[button, box] : rows) {
+        const QRect buttonPlace = control<QPushButton>(button)->geometry();
+        const QRect boxPlace = control<QFrame>(box)->geometry();
+        const QByteArray places = QStringLiteral("%1: button %2-%3, box %4-%5")
+                                      .arg(QLatin1String(button))
+                                      .arg(buttonPlace.top())
+                                      .arg(buttonPlace.bottom())
+                                      .arg(boxPlace.top())
+                                      .arg(boxPlace.bottom())
+                                      .toLatin1();
+        QVERIFY2(boxPlace.top() <= buttonPlace.top() && boxPlace.bottom() >= buttonPlace.bottom(), places);
+        QVERIFY2(boxPlace.left() > buttonPlace.right(), places);
+    }
+    const QRect text = control<QPushButton>("pbTxtColor")->geometry();
+    const QRect ground = control<QPushButton>("pBbkgnd")->geometry();
+    const QRect alternate = control<QPushButton>("pBbkgnd2")->geometry();
+    QVERIFY(!text.intersects(ground) && !ground.intersects(alternate));
+    const QRect sample = control<ColorLabel>("lbTextColor")->geometry();
+    QCOMPARE(sample.center().y(), control<QFrame>("fmBkgnd")->rect().center().y());
 }
 
 QTEST_MAIN(TestPlayerColorOptTab)

@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 // The Audio page and both players on real devices: two PulseAudio null sinks
@@ -27,7 +28,9 @@ private slots:
     void init();
     void cleanup();
     void eachPlayerOnTheSinkChosenOnThePage();
+    void preListenDeviceGoneWhileTheEveningPlays_data();
     void preListenDeviceGoneWhileTheEveningPlays();
+    void sinkWithoutAnAlsaNameByItsDescription();
 
 private:
     // "hall" for the evening, "phones" for pre-listening, chosen on the
@@ -124,13 +127,23 @@ void TestRealAudioPage::eachPlayerOnTheSinkChosenOnThePage()
     }
 }
 
+void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::newRow("its streams ended with it") << true;
+    QTest::newRow("the sink unloaded") << false;
+}
+
 // The headphones go away while the DJ pre-listens a queued track and the
 // evening plays on "hall": the pre-listen player says so, closes, and the
 // row shows its play icon again; the evening plays on without a break and
 // without the pre-listened track. Once the headphones are back, the row's
-// icon pre-listens again.
+// icon pre-listens again. A sink that is only unloaded is what the sound
+// server sees of a USB headset pulled out: it would move the pre-listen
+// stream onto "hall", where the dancers would hear it.
 void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
 {
+    QFETCH(bool, unplugged);
     const QString evening = sinks->toneMp3(QStringLiteral("long evening.mp3"), 12000, 440);
     const QString audition = sinks->toneMp3(QStringLiteral("long audition.mp3"), 8000, 660);
     QVERIFY(!evening.isEmpty() && !audition.isEmpty());
@@ -160,9 +173,10 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
     QTRY_VERIFY(preListenPlays());
     QTest::qWait(1000);
 
-    // Unplugged, not just unloaded: the sound server would move the
-    // headphones' stream onto "hall", where the evening would hear it.
-    QVERIFY(sinks->unplugSink(QStringLiteral("phones")));
+    if (unplugged)
+        QVERIFY(sinks->unplugSink(QStringLiteral("phones")));
+    else
+        QVERIFY(sinks->unloadSink(QStringLiteral("phones")));
     QTRY_VERIFY_WITH_TIMEOUT(!preListen->isDeviceReady(), 5000);
     QVERIFY(!preListen->hasSound());
     QVERIFY(!preListen->isVisible());
@@ -171,7 +185,7 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
     for (const FlashMessageBox *flash : fixture->window()->findChildren<FlashMessageBox *>())
         told << flash->findChild<QLabel *>(QStringLiteral("label"))->text();
     QVERIFY2(told.size() == 1 && told[0].contains(QLatin1String("\"phones\"")), qPrintable(told.join(QLatin1Char('|'))));
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
 
     QTest::qWait(500);
     QVERIFY(sinks->loadSink(QStringLiteral("phones")));
@@ -186,7 +200,7 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
     QTRY_VERIFY(preListenPlays());
     QVERIFY(preListen->isDeviceReady());
     QTest::qWait(1500);
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
     const Recording hallHeard = hall.stop();
     const Recording phonesHeard = phones.stop();
 
@@ -199,6 +213,45 @@ void TestRealAudioPage::preListenDeviceGoneWhileTheEveningPlays()
     QVERIFY2(!auditions.isEmpty() && Recording::seconds(auditions.last()) > 1.0,
              qPrintable(phonesHeard.describe(auditions)));
     QVERIFY(qAbs(phonesHeard.frequency(auditions.last()) - 660.0) < 1.0);
+}
+
+// A sink that no ALSA pcm names (a USB headset the sound server found by
+// itself) is listed by the description the server gives it, and the player
+// chosen on it plays there. "hall" and "phones" keep the names their ALSA
+// pcms give them, which the settings stored before, and are listed once.
+void TestRealAudioPage::sinkWithoutAnAlsaNameByItsDescription()
+{
+    const std::optional<QByteArray> module =
+        sinks->pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                      QStringLiteral("sink_name=stage"), QStringLiteral("sink_properties=device.description=Stage")});
+    QVERIFY(module);
+    const auto unload = qScopeGuard(
+        [&] { sinks->pactl({QStringLiteral("unload-module"), QString::fromUtf8(module->trimmed())}); });
+    const QString tune = sinks->toneMp3(QStringLiteral("stage.mp3"), 3000, 440);
+    QVERIFY(!tune.isEmpty());
+
+    AudioOptTab page;
+    const QStringList devices = items(box(page, "cbIfPlayer"));
+    for (const QString &name : {QStringLiteral("hall"), QStringLiteral("phones"), QStringLiteral("Stage")})
+        QVERIFY2(devices.count(name) == 1, qPrintable(devices.join(QLatin1String(", "))));
+    // The server's own description of "hall" and "phones".
+    QVERIFY2(devices.filter(QStringLiteral("Null Output")).isEmpty(), qPrintable(devices.join(QLatin1String(", "))));
+    box(page, "cbIfPlayer")->setCurrentText(QStringLiteral("Stage"));
+    page.apply();
+    Player *player = fixture->player();
+    QCOMPARE(player->deviceDescription, QStringLiteral("Stage"));
+    QVERIFY(player->hasEngine());
+
+    SinkRecorder stage = sinks->record(QStringLiteral("stage"));
+    QVERIFY(stage.isRecording());
+    fixture->window()->openFile(tune);
+    QTRY_VERIFY(player->isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(stage.soFar().seconds() > 1.5 && !stage.soFar().sounds().isEmpty()
+                                 && Recording::seconds(stage.soFar().sounds().first()) > 1.0,
+                             10000);
+    const Recording heard = stage.stop();
+    QVERIFY2(qAbs(heard.frequency(heard.sounds().first()) - 440.0) < 1.0, qPrintable(heard.describe(heard.sounds())));
+    player->on_pbStop_clicked();
 }
 
 QTEST_MAIN(TestRealAudioPage)

@@ -4,6 +4,7 @@
 #include "tonewav.h"
 
 #include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "frame/qnsettings.h"
 #include "frame/trackitem.h"
 #include "player/ntablewidget.h"
@@ -11,11 +12,15 @@
 #include "player/playtabline.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <tuple>
 
 // The pause between two tracks as the dancers hear it, on a stepped null
 // output, to the frame: the engine starts the next track the set pause
@@ -35,6 +40,8 @@ private slots:
     void silenceHeardIsThePause();
     void theDjDuringThePause_data();
     void theDjDuringThePause();
+    void aQueueRowDroppedOntoTheLineInThePause();
+    void theNextTrackTakenOutJustAfterTheEnd();
 
 private:
     static constexpr int toneMs = 1000;
@@ -42,6 +49,8 @@ private:
 
     QString tone(int silenceMs);
     void queue(const QString &path);
+    // Queues the tracks A, B and C, each a second long, and starts A.
+    std::tuple<QString, QString, QString> queueThreeTracksAndPlay();
     // One tick's worth of sound, then the tick.
     void tick();
     void playAndTick(int ms);
@@ -98,9 +107,23 @@ void TestHandOver::queue(const QString &path)
     player->twQueued->appendTrack(track);
 }
 
+std::tuple<QString, QString, QString> TestHandOver::queueThreeTracksAndPlay()
+{
+    QStringList paths;
+    for (const char *name : {"a.wav", "b.wav", "c.wav"}) {
+        paths << writeToneWav(files.filePath(QLatin1String(name)), toneMs);
+        queue(paths.last());
+    }
+    player->on_pbPlay_clicked();
+    return {paths[0], paths[1], paths[2]};
+}
+
 // Without preloading, the ticks never come to the once-a-second preload.
+// A sound opens within a tick on any machine this evening plays on: the
+// stepped output's time waits for it.
 void TestHandOver::tick()
 {
+    QTRY_VERIFY(!player->isOpeningSound());
     output->step(tickFrames);
     QCoreApplication::processEvents();
     if (!preloading)
@@ -164,7 +187,7 @@ void TestHandOver::silenceHeardIsThePause()
     const double silenceHeardMs = double(bFirst - 1 - aEnd) * 1000.0 / SteppedEngine::rate;
     QVERIFY2(qAbs(silenceHeardMs - expectedMs) <= 5.0,
              qPrintable(QStringLiteral("%1 ms heard, %2 ms set").arg(silenceHeardMs).arg(expectedMs)));
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), track);
     QVERIFY(player->twQueued->isEmpty());
 }
@@ -193,6 +216,7 @@ void TestHandOver::theDjDuringThePause()
     queue(track);
     player->twQueued->appendTrack(TrackItem::stopMarker(NTableWidget::StopMarkerId));
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     player->preloadNext();
     QTRY_VERIFY(player->spareSlot->hasSound());
     playAndTick(500);
@@ -207,7 +231,7 @@ void TestHandOver::theDjDuringThePause()
         aEnd += SteppedEngine::frames(3000);
     }
     playAndTick(600);
-    QCOMPARE(player->playbackState(), action == QLatin1String("marker") ? int(STATE_EMPTY) : int(STATE_WAITING));
+    QTRY_COMPARE(player->playbackState(), action == QLatin1String("marker") ? int(STATE_EMPTY) : int(STATE_WAITING));
     int expectedMs = 2000;
     if (action == QLatin1String("stop")) {
         player->on_pbStop_clicked();
@@ -233,11 +257,67 @@ void TestHandOver::theDjDuringThePause()
         QCOMPARE(bFirst - 1 - aEnd, SteppedEngine::frames(expectedMs));
     }
     if (action == QLatin1String("stop") || action == QLatin1String("single")) {
-        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+        QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
         QCOMPARE(player->currentSlot->position(), 0);
     }
     if (action == QLatin1String("marker"))
         QCOMPARE(player->twPlay->item(0, NTableWidget::TitleColumn)->text(), QStringLiteral("-- Stop here --"));
+}
+
+// A plays, B waits in the line for the pause to end, C is queued: C
+// dragged onto the line then is refused. B stays and plays after the
+// pause, C stays queued, and the evening goes on.
+void TestHandOver::aQueueRowDroppedOntoTheLineInThePause()
+{
+    player->pauseTicks = 20;
+    const auto [a, b, c] = queueThreeTracksAndPlay();
+    QCOMPARE(player->currentSlot->path, a);
+    playAndTick(toneMs + 300);
+    QTRY_COMPARE(player->playbackState(), int(STATE_WAITING));
+    QCOMPARE(player->twPlay->filePathAt(0), b);
+
+    QByteArray payload;
+    QString label;
+    QString longest;
+    QCOMPARE(player->twQueued->encodeRows({0}, payload, label, longest), 1);
+    QMimeData mime;
+    mime.setData(MusicInfoPayload::mimeType, payload);
+    const QPoint at(5, 5);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    player->twPlay->handleDrop(&drop, at);
+    QVERIFY(!drop.isAccepted());
+    QCOMPARE(player->twPlay->filePathAt(0), b);
+    QCOMPARE(player->twQueued->rowCount(), 1);
+    QCOMPARE(player->twQueued->filePathAt(0), c);
+
+    playAndTick(2500);
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->currentSlot->path, b);
+    QCOMPARE(player->twQueued->filePathAt(0), c);
+}
+
+// Without a pause the engine starts B the moment A ends. B taken out of the
+// queue before the tick's hand-over stops at once; C follows.
+void TestHandOver::theNextTrackTakenOutJustAfterTheEnd()
+{
+    player->pauseTicks = 0;
+    const auto [a, b, c] = queueThreeTracksAndPlay();
+    player->preloadNext();
+    QTRY_VERIFY(player->spareSlot->hasSound());
+    playAndTick(500);
+    const SoundPtr armed = player->spareSlot->sound();
+    QCOMPARE(player->spareSlot->path, b);
+    QVERIFY(armed->isStartPending());
+    output->step(SteppedEngine::frames(toneMs - 500 + 50));
+    QVERIFY(!armed->isPaused());
+
+    player->twQueued->removeRow(0);
+    QTRY_VERIFY(armed->isFinished());
+    tick();
+    QCOMPARE(player->currentSlot->path, c);
+    QTRY_VERIFY(player->currentSlot->hasSound() && !player->isStartOnItsWay());
+    output->step(tickFrames);
+    QVERIFY(player->isPlaying());
 }
 
 QTEST_MAIN(TestHandOver)

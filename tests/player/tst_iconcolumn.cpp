@@ -33,6 +33,7 @@ private slots:
     void videoArgumentsStayWhole_data();
     void videoArgumentsStayWhole();
     void videoProgramThatDoesNotStart();
+    void unreadableTrackShowsTheListsMark();
 
 private:
     // Rows from letters: a track per letter, "m" a stop marker, "-" a track
@@ -354,6 +355,29 @@ void TestIconColumn::videoProgramThatDoesNotStart()
     QVERIFY(named);
     QVERIFY(!table->preListenItem);
     delete box;
+}
+
+// A file the library could not read (not audio) is queued with the red "!"
+// the track lists show for it, with pre-listening on or off.
+void TestIconColumn::unreadableTrackShowsTheListsMark()
+{
+    TestLibrary::run(QStringLiteral("INSERT INTO tracks (id, title, filepath, playcount) VALUES "
+                                    "(7, 'notes', ?, -1), (8, 'tango', ?, 0)"),
+                     {pathOf(QLatin1Char('N')), pathOf(QLatin1Char('T'))});
+    for (const auto &[id, letter] : {std::pair{7, 'N'}, std::pair{8, 'T'}}) {
+        TrackItem track;
+        track.title = QString(QLatin1Char(letter));
+        track.filePath = pathOf(QLatin1Char(letter));
+        track.trackId = id;
+        table->appendTrack(track);
+    }
+    const auto iconAt = [this](int row) { return table->item(row, NTableWidget::IconColumn)->icon().cacheKey(); };
+    QVERIFY(!table->unreadableIcon().isNull());
+    QCOMPARE(iconAt(0), table->unreadableIcon().cacheKey());
+    QCOMPARE(iconAt(1), table->playIcon().cacheKey());
+    table->showPreListenIcons(false);
+    QCOMPARE(iconAt(0), table->unreadableIcon().cacheKey());
+    QCOMPARE(iconAt(1), table->blankIcon().cacheKey());
 }
 
 QTEST_MAIN(TestIconColumn)

@@ -191,7 +191,7 @@ void TestLineArrivals::arrivals()
         player->twQueued->appendTrack(itemB);
     QTRY_COMPARE(player->currentSlot->skipEndMs, tailOfA);
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->sound()->position(), qint64(leadInOfA));
     QCOMPARE(player->currentSlot->gainDb, gainOfA);
     const int storedForA = storedGain(idA);
@@ -200,10 +200,10 @@ void TestLineArrivals::arrivals()
         stepTo(tailOfA);
         player->timetick();
         QVERIFY(player->twPlay->isEmpty());
-        QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+        QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
     } else {
         player->on_pbStop_clicked();
-        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+        QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
     }
     if (road == QLatin1String("queue row")) {
         auto *mime = new QMimeData;
@@ -228,12 +228,12 @@ void TestLineArrivals::arrivals()
         dropOnTheLine(payloadMime(itemB));
     }
     QCOMPARE(player->twPlay->filePathAt(0), loudB);
-    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
     // B is scanned for itself before Play.
     QTRY_COMPARE(player->currentSlot->skipEndMs, tailOfB);
 
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->path, loudB);
     QCOMPARE(player->currentSlot->id, inLibrary ? idB : -1);
     QCOMPARE(player->currentSlot->sound()->position(), qint64(0));
@@ -247,7 +247,7 @@ void TestLineArrivals::arrivals()
     // Where A's tail began, B plays on.
     stepTo(tailOfA + 300);
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), loudB);
 
     // The DJ's gain edit reaches B's library row, never A's.

@@ -142,7 +142,7 @@ void TestLoudness::queue(int id, int gainDb)
 void TestLoudness::play()
 {
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
 }
 
 // Two tracks: the first plays, the second waits opened in the spare slot.
@@ -290,7 +290,7 @@ void TestLoudness::everyStartAtTheKnobsLoudness()
         player->dial_valueChanged(knob);
         player->on_pbCompressor_clicked(!compressor);
     }
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     const bool compressed = player->compressorOn;
     // A compressed track's output is the compressor's: only its volume tells.
     expectLoudness(player->currentSlot->sound(), compressed ? loudness : loudness * factor, !compressed);
@@ -402,13 +402,13 @@ void TestLoudness::startWithCompressorWithoutAgc()
     } else if (start == QLatin1String("pause")) {
         playToEnd();
         player->timetick();
-        QCOMPARE(player->playbackState(), int(STATE_WAITING));
+        QTRY_COMPARE(player->playbackState(), int(STATE_WAITING));
         QCOMPARE(widget<QLabel>("lb_marker2")->styleSheet(), QStringLiteral("background-color: rgb(255, 255, 255)"));
         player->timetick();
         player->on_pbPlay_clicked();
         QCOMPARE(widget<QLabel>("lb_marker2")->styleSheet(), QStringLiteral("background-color: rgb(0,0,0)"));
     }
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QVERIFY(player->currentSlot->sound()->effects()->isCompressorEnabled());
     QCOMPARE(player->currentSlot->id, second);
     QCOMPARE(player->twPlay->item(0, NTableWidget::GainColumn)->text(), QStringLiteral("0"));
@@ -607,6 +607,7 @@ void TestLoudness::balance()
     balanceSlider->setValue(slider);
     QCOMPARE(player->balance, pan);
     for (int track = 0; track < 2; ++track) {
+        QTRY_VERIFY(player->currentSlot->hasSound() && !player->isStartOnItsWay());
         QCOMPARE_LE(std::abs(player->currentSlot->sound()->pan() - float(pan)), 0.0001f);
         const std::vector<float> heard = listen(100);
         const double left = Signal::rms(Signal::channel(heard, 0));
@@ -673,7 +674,7 @@ void TestLoudness::resetClearsTheGainBox()
     QSignalSpy stored(player, &Player::signal_gainStored);
     playToEnd();
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+    QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
     QCOMPARE(gainBox->value(), 0);
     QVERIFY(!gainBox->isEnabled());
     QVERIFY(!gainBox->isHidden());

@@ -184,6 +184,7 @@ void TestMicroplayer::addToLibrary(const QString &path, const QString &title, co
 void TestMicroplayer::playFixture(FakeList *list, const QString &fileName, uint row)
 {
     pre->showAndPlay(AudioFixtures::path(fileName), list, row, QPoint(20, 30));
+    QTRY_VERIFY(!pre->isOpeningSound());
 }
 
 void TestMicroplayer::seekNearEnd(int msBeforeEnd)
@@ -285,6 +286,7 @@ void TestMicroplayer::missingOrUnreadableFile()
     QVERIFY(before);
 
     pre->showAndPlay(path, listA, 2, QPoint(20, 30));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QCOMPARE(listA->codes, (QList<int>{7, 6}));
     QVERIFY(!pre->hasSound());
     QVERIFY(!pre->findChild<ActiveProgressBar *>(QStringLiteral("progressBar"))->isEnabled());
@@ -303,6 +305,7 @@ void TestMicroplayer::missingOrUnreadableFile()
 void TestMicroplayer::showAndStopLeavesItPausedAtZero()
 {
     pre->showAndStop(AudioFixtures::path(QStringLiteral("tango.mp3")), listA, 1, QPoint(5, 5));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QCOMPARE(listA->codes, QList<int>{7});
     QVERIFY(pre->currentSound()->isPaused());
     QCOMPARE(pre->currentSound()->position(), 0);
@@ -322,12 +325,14 @@ void TestMicroplayer::oddPathsPlayAndFindTheirTitle()
     addToLibrary(otherCase, QStringLiteral("Wrong"), QStringLiteral("Wrong"));
 
     pre->showAndPlay(odd, listA, 0, QPoint(5, 5));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QCOMPARE(listA->codes, QList<int>{7});
     QCOMPARE(pre->title(), QStringLiteral("Desde el Alma - Canaro"));
     QVERIFY(pre->loadedTrackId() > 0);
 
     const QString outside = copyFixture(QStringLiteral("cortina.wav"), QStringLiteral("Café Ñ.wav"));
     pre->showAndPlay(outside, listA, 0, QPoint(5, 5));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QCOMPARE(pre->title(), QStringLiteral("Café Ñ"));
     QCOMPARE(pre->loadedTrackId(), -1);
 }
@@ -357,6 +362,7 @@ void TestMicroplayer::seekOnAThreeMinuteTrack()
     QCOMPARE(file.write(wav), qint64(wav.size()));
     file.close();
     pre->showAndStop(path, listA, 0, QPoint(5, 5));
+    QTRY_VERIFY(!pre->isOpeningSound());
     auto *bar = pre->findChild<ActiveProgressBar *>(QStringLiteral("progressBar"));
     QCOMPARE(pre->currentSound()->length(), 180000);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() / 2));
@@ -399,6 +405,7 @@ void TestMicroplayer::isFilePlayingWhilePausedNotAfterClose()
 {
     const QString path = AudioFixtures::path(QStringLiteral("tango.mp3"));
     pre->showAndStop(path, listA, 0, QPoint(5, 5));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QVERIFY(pre->isPlayingFile(path));
     QVERIFY(isFilePlaying(path));
     QVERIFY(!pre->isPlayingFile(path + QStringLiteral("x")));
@@ -429,6 +436,7 @@ void TestMicroplayer::unknownDevice()
     QCOMPARE(listA->codes, (QList<int>{7, 1, 2}));
     QVERIFY(!pre->hasSound());
     pre->playInvisible(AudioFixtures::path(QStringLiteral("cortina.wav")), listB);
+    QTRY_VERIFY(!pre->isOpeningSound());
     QCOMPARE(listB->codes, (QList<int>{5, 1}));
     QCOMPARE(listA->codes, (QList<int>{7, 1, 2}));
     QVERIFY(!pre->hasSound());
@@ -447,6 +455,7 @@ void TestMicroplayer::queueToPlayerPayload()
     QSignalSpy queued(pre, &microplayer::signal_queueTrack);
 
     pre->showAndPlay(inLibrary, listA, 0, QPoint(5, 5));
+    QTRY_VERIFY(!pre->isOpeningSound());
     pre->progressBar_Clicked(0.5f);
     pre->queueToPlayer(inLibrary, true);
     pre->queueToPlayer(outside, false);
@@ -477,7 +486,7 @@ void TestMicroplayer::deletedRequester()
     delete gone;
     QVERIFY(!pre->currentRequester());
     seekNearEnd(150);
-    QTRY_VERIFY_WITH_TIMEOUT(pre->currentSound()->isPaused(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pre->currentSound() && pre->currentSound()->isPaused(), 5000);
     QTest::qWait(100);
     playFixture(listA, QStringLiteral("vals.flac"));
     QCOMPARE(listA->codes, QList<int>{7});
@@ -550,6 +559,7 @@ void TestMicroplayer::keys()
     QWidget *list = fromQueue ? static_cast<QWidget *>(panel.twQueued) : static_cast<QWidget *>(listA);
     const QString path = AudioFixtures::path(QStringLiteral("tango.mp3"));
     pre->showAndPlay(path, list, 0, QPoint(5, 5));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QCOMPARE(KeyboardGrab::owner(), button("pbPin"));
     pre->progressBar_Clicked(0.5f);
     listA->codes.clear();
@@ -601,6 +611,7 @@ void TestMicroplayer::volumeAndSeekKeys()
     QFETCH(int, sliderAfter);
     QFETCH(qint64, positionAfter);
     pre->showAndStop(AudioFixtures::path(QStringLiteral("tango.mp3")), listA, 0, QPoint(5, 5));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QCOMPARE(pre->currentSound()->length(), 4500);
     auto *volumeSlider = pre->findChild<QSlider *>(QStringLiteral("volumeSlider2"));
     volumeSlider->setValue(slider);
@@ -651,6 +662,7 @@ void TestMicroplayer::altReturnFromTheQueueSetsThatRowsStart()
         queue->iconColumnClicked(queue->item(2, NTableWidget::IconColumn));
     else
         pre->showAndStop(queue->filePathAt(2), queue, 2, QPoint(5, 5));
+        QTRY_VERIFY(!pre->isOpeningSound());
     preListenEnabled = false;
     QCOMPARE(pre->loadedRow(), 2);
 
@@ -752,12 +764,14 @@ void TestMicroplayer::placementAndPin()
     QVERIFY(pre->isPinned());
     QCOMPARE(pre->pinnedPosition(), QPoint(100, 120));
     pre->showAndPlay(AudioFixtures::path(QStringLiteral("vals.flac")), listA, 0, QPoint(400, 300));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QCOMPARE(pre->pos(), QPoint(100, 120));
 
     // The window shrank: the pinned place is no longer inside.
     window->resize(100 + pre->width(), 300);
     QVERIFY(!pre->isPinnedPlaceInside());
     pre->showAndPlay(AudioFixtures::path(QStringLiteral("vals.flac")), listA, 0, QPoint(10, 40));
+    QTRY_VERIFY(!pre->isOpeningSound());
     QVERIFY(!pre->isPinned());
     QCOMPARE(pre->pos(), QPoint(10, 40));
 }

@@ -52,7 +52,7 @@ private slots:
     void handOver_data();
     void handOver();
     void modalBoxInsideATickIsNotTickedInto();
-    void leadInWaitIsBounded();
+    void stalePermitHoldsNeitherThreadNorStart();
     void startPosition_data();
     void startPosition();
     void gainCell_data();
@@ -68,6 +68,7 @@ private slots:
     void unplayableFilesSkippedThenError();
     void storedTrackOfAMissingFile_data();
     void storedTrackOfAMissingFile();
+    void everyStoredFileMissing();
     void eveningOnRealTimeOutput();
 
 private:
@@ -168,6 +169,7 @@ void TestPlayback::queue(const QString &path, int id, int startSeconds, int gain
 // Lets the mixer play past the current sound's end; the next tick sees it.
 void TestPlayback::playToEnd()
 {
+    QTRY_VERIFY(player->currentSlot->hasSound() && !player->isStartOnItsWay());
     const SoundPtr sound = player->currentSlot->sound();
     QVERIFY(sound);
     output->step(int((sound->length() - sound->position()) * 44100 / 1000) + 4410);
@@ -224,7 +226,7 @@ void TestPlayback::noEngineKeepsTheQueue()
     QVERIFY(!player->startPlaying());
     player->setState(STATE_STARTNEXTTRACK);
     tick();
-    QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    QTRY_COMPARE(player->playbackState(), int(STATE_ERROR));
     QCOMPARE(player->twQueued->rowCount(), 2);
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("a.wav"), 300));
 }
@@ -262,12 +264,12 @@ void TestPlayback::playedThreshold()
     const int id = addTrack(path, 99);
     queue(path, id, 0, -4);
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     // The ticks pass while the stepped output holds the sound still.
     tick(ticks);
     playToEnd();
     tick();
-    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+    QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
     QVERIFY(player->twPlay->isEmpty());
     const bool played = ticks > 150;
     QCOMPARE(player->twDone->rowCount() > 0 && !player->twDone->isRowEmpty(player->twDone->rowCount() - 1), played);
@@ -328,16 +330,16 @@ void TestPlayback::handOver()
     tick();
     auto *lamp = player->findChild<QLabel *>(QStringLiteral("lb_marker2"));
     if (waitingTicks > 0) {
-        QCOMPARE(player->playbackState(), int(STATE_WAITING));
+        QTRY_COMPARE(player->playbackState(), int(STATE_WAITING));
         QVERIFY(lamp->styleSheet().contains(QStringLiteral("rgb(255, 255, 255)")));
         tick(waitingTicks - 1);
-        QCOMPARE(player->playbackState(), int(STATE_WAITING));
+        QTRY_COMPARE(player->playbackState(), int(STATE_WAITING));
         tick();
-        QCOMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
+        QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
         QVERIFY(!lamp->styleSheet().contains(QStringLiteral("rgb(255, 255, 255)")));
         tick();
     }
-    QCOMPARE(player->playbackState(), finalState);
+    QTRY_COMPARE(player->playbackState(), finalState);
     if (finalState == STATE_PLAYING)
         QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("next.wav"), 300));
     if (single)
@@ -346,7 +348,7 @@ void TestPlayback::handOver()
         QCOMPARE(player->twPlay->trackIdAt(0), int(NTableWidget::StopMarkerId));
         // Play goes on with the row after the marker.
         player->on_pbPlay_clicked();
-        QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
         QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("next.wav"), 300));
     }
     if (queued == 0 && !stopMarker) {
@@ -367,6 +369,7 @@ void TestPlayback::modalBoxInsideATickIsNotTickedInto()
     connect(player, &Player::signal_dbHistoryChanged, player,
             [this] { QMessageBox::warning(player, QStringLiteral("Library"), QStringLiteral("Not counted")); });
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     tick(151);
     playToEnd();
     const quint32 ticksBefore = player->timerTicks;
@@ -381,30 +384,30 @@ void TestPlayback::modalBoxInsideATickIsNotTickedInto()
     tick();
     QCOMPARE(ticksInside, 5);
     QCOMPARE(player->timerTicks, ticksBefore + 1);
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("m2.wav"), 2000));
     QCOMPARE(player->twQueued->filePathAt(0), wave(QStringLiteral("m3.wav"), 2000));
 }
 
-// A scan that never finds the end of the next track's lead-in (it holds
-// the panel's permit) delays the start by at most about a second.
-void TestPlayback::leadInWaitIsBounded()
+// A permit that an older scan never gave back (it still finishes a long
+// read) holds neither the window's thread nor the next start: the new
+// track's scan claims it anew.
+void TestPlayback::stalePermitHoldsNeitherThreadNorStart()
 {
     makePlayer();
     queue(wave(QStringLiteral("l1.wav"), 300));
     queue(wave(QStringLiteral("l2.wav"), 300));
     player->on_pbPlay_clicked();
-    // The first track's scan gives the permit back at its end too.
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QTRY_VERIFY(player->currentSlot->skipEndMs != -1);
     playToEnd();
-    QVERIFY(player->visWidget->leadInSemaphore.take(0));
+    player->visWidget->leadInSemaphore.claim();
     QElapsedTimer clock;
     clock.start();
     tick();
-    const qint64 waited = clock.elapsed();
-    player->visWidget->leadInSemaphore.give();
-    QVERIFY2(waited >= 900 && waited < 3000, qPrintable(QString::number(waited)));
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    const qint64 held = clock.elapsed();
+    QVERIFY2(held < 500, qPrintable(QString::number(held)));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("l2.wav"), 300));
 }
 
@@ -433,6 +436,7 @@ void TestPlayback::startPosition()
     player->putNextTrack(0);
     player->currentSlot->skipStartMs = leadInMs;
     QVERIFY(player->startPlaying());
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->position(), qint64(positionMs));
 }
 
@@ -450,9 +454,14 @@ void TestPlayback::gainCell()
     QFETCH(int, gainDb);
     QFETCH(double, factor);
     makePlayer();
+    // The knob comes to rest first: a report of it while the sound opens
+    // would set the volume by the knob's own curve.
+    for (int i = 0; i < 3000; ++i)
+        player->volumeKnob->animate();
     queue(wave(QStringLiteral("g.wav"), 500), -1, 0, gainDb);
     player->putNextTrack(0);
     QVERIFY(player->startPlaying());
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QVERIFY(std::abs(player->currentSlot->gainFactor - factor) < 0.001);
     const SoundPtr sound = player->currentSlot->sound();
     QVERIFY(std::abs(sound->volume() - float(player->currentSlot->volume * factor)) < 0.001);
@@ -473,7 +482,7 @@ void TestPlayback::preloadSwapsWithoutASecondOpen()
     const SoundPtr preloaded = player->spareSlot->sound();
     playToEnd();
     tick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->sound(), preloaded);
     QVERIFY(player->isPlayingFile(next));
 }
@@ -489,7 +498,7 @@ void TestPlayback::rowDroppedOnTheStoppedLinePlaysTheNewTrack()
     queue(before);
     queue(after);
     player->on_pbPlay_clicked();
-    QVERIFY(player->isPlayingFile(before));
+    QTRY_VERIFY(player->isPlayingFile(before));
     player->on_pbStop_clicked();
     QVERIFY(player->currentSlot->hasSound());
 
@@ -498,7 +507,7 @@ void TestPlayback::rowDroppedOnTheStoppedLinePlaysTheNewTrack()
     QVERIFY(!player->isPlayingFile(before));
 
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QVERIFY(player->isPlayingFile(after));
     QCOMPARE(player->currentSlot->path, after);
 }
@@ -521,12 +530,13 @@ void TestPlayback::abandonedBlendGivesTheKnobBack()
     queue(wave(QStringLiteral("b1.wav"), 2000));
     queue(wave(QStringLiteral("b2.wav"), 2000));
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     for (int i = 0; i < 200; ++i)
         player->volumeKnob->animate();
     const float before = player->volumeKnob->targetAngle();
     player->on_pbNext_clicked();
     tick();
-    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    QTRY_COMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
     QCOMPARE(player->volumeKnob->targetAngle(), 35.0f);
     if (way == QLatin1String("end")) {
         playToEnd();
@@ -558,15 +568,16 @@ void TestPlayback::blendHandsOver()
     queue(wave(QStringLiteral("c2.wav"), 2000));
     queue(wave(QStringLiteral("c3.wav"), 2000));
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     for (int i = 0; i < 200; ++i)
         player->volumeKnob->animate();
     player->on_pbNext_clicked();
     tick();
-    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    QTRY_COMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
     // Next again while it fades takes the first queued row out instead.
     player->on_pbNext_clicked();
     QCOMPARE(player->twQueued->rowCount(), 1);
-    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    QTRY_COMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
     if (knobTurns) {
         for (int i = 0; i < 2000 && player->playbackState() == STATE_WAITBLENDEDOFF; ++i) {
             player->volumeKnob->animate();
@@ -575,12 +586,12 @@ void TestPlayback::blendHandsOver()
         }
     } else {
         tick(299);
-        QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+        QTRY_COMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
         tick();
     }
-    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
     tick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("c3.wav"), 2000));
     QVERIFY(player->noBlendRunning);
 }
@@ -604,6 +615,7 @@ void TestPlayback::soundEndingAtOnceFinishes()
     queue(wave(QStringLiteral("short.wav"), 300), -1, 5);
     queue(wave(QStringLiteral("after.wav"), 300));
     player->on_pbPlay_clicked();
+    QTRY_VERIFY(player->currentSlot->hasSound());
     if (!reported)
         player->currentSlot->sound()->setStopReceiver(nullptr);
     output->step(4410);
@@ -611,7 +623,7 @@ void TestPlayback::soundEndingAtOnceFinishes()
     if (reported)
         QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
     tick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("after.wav"), 300));
     QVERIFY(player->findChild<QLabel *>(QStringLiteral("lbRemTime"))->text().startsWith(QStringLiteral("0:00")));
 }
@@ -633,25 +645,33 @@ void TestPlayback::unplayableFilesSkippedThenError()
     queue(missing);
     queue(folder);
     queue(emptyFile);
+    queue(emptyFile);
     queue(wave(QStringLiteral("kept.wav"), 300));
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), good);
     // The next track is tried ahead on the way; only its turn names it.
     tick(10);
     QTRY_VERIFY(!player->findChild<PreloadThread *>()->isBusy());
     playToEnd();
     tick();
-    // Three in a row: the player stops and the rest stays queued.
-    QCOMPARE(player->playbackState(), int(STATE_ERROR));
-    // Each skipped row named once, in the red box that closes by itself.
-    const QStringList named{missing, emptyFile, missing, folder, emptyFile};
+    // Three in a row that are there but do not open: the player stops and
+    // the rest stays queued. A track whose file is missing is no such
+    // failure: it waits, marked, at the head of the queue for its file.
+    QTRY_COMPARE(player->playbackState(), int(STATE_ERROR));
+    // Each row named at its turn, in the red box that closes by itself; the
+    // second missing one is passed over with the first.
+    const QStringList named{missing, emptyFile, missing, folder, emptyFile, emptyFile};
     QStringList expected;
     for (const QString &path : named)
         expected << QStringLiteral("Cannot play %1").arg(path);
     QCOMPARE(flashTexts(), expected);
-    QCOMPARE(player->twQueued->rowCount(), 1);
-    QCOMPARE(player->twQueued->filePathAt(0), wave(QStringLiteral("kept.wav"), 300));
+    QCOMPARE(player->twQueued->rowCount(), 3);
+    for (const int row : {0, 1}) {
+        QCOMPARE(player->twQueued->filePathAt(row), missing);
+        QVERIFY(player->twQueued->isFileMissingAt(row));
+    }
+    QCOMPARE(player->twQueued->filePathAt(2), wave(QStringLiteral("kept.wav"), 300));
 }
 
 void TestPlayback::storedTrackOfAMissingFile_data()
@@ -691,9 +711,61 @@ void TestPlayback::storedTrackOfAMissingFile()
     QTRY_VERIFY(!player->findChild<PreloadThread *>()->isBusy());
     playToEnd();
     tick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), backInTime ? late : last);
     QCOMPARE(flashTexts(), backInTime ? QStringList() : QStringList{QStringLiteral("Cannot play %1").arg(late)});
+    if (backInTime)
+        return;
+    // Passed over, not thrown away: it stays queued and stored, and plays
+    // once its file is back.
+    QCOMPARE(player->twQueued->rowCount(), 1);
+    QVERIFY(player->twQueued->isFileMissingAt(0));
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(),
+             stored[2] + QLatin1Char(',') + stored[1]);
+    QVERIFY(QFile::rename(late + QStringLiteral(".away"), late));
+    player->twQueued->checkMissingFiles();
+    playToEnd();
+    tick();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), late);
+}
+
+// A music drive not mounted yet at the start: Play names the first missing
+// file and stops with every track kept, queued and stored. Once the files
+// are back, Play plays the first.
+void TestPlayback::everyStoredFileMissing()
+{
+    QStringList paths;
+    QStringList stored;
+    for (const char *name : {"one.wav", "two.wav", "three.wav", "four.wav"}) {
+        paths << wave(QLatin1String(name), 300);
+        stored << QString::number(addTrack(paths.last(), 1));
+    }
+    TestLibrary::run(QStringLiteral("INSERT OR REPLACE INTO currqueue VALUES (0, ?)"), {stored.join(QLatin1Char(','))});
+    for (const QString &path : std::as_const(paths))
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+    makePlayer();
+    QCOMPARE(player->twQueued->rowCount(), 4);
+
+    player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
+    QVERIFY(player->twPlay->isEmpty());
+    QCOMPARE(flashTexts(), QStringList{QStringLiteral("Cannot play %1").arg(paths[0])});
+    QCOMPARE(player->twQueued->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(player->twQueued->filePathAt(row), paths[row]);
+        QVERIFY(player->twQueued->isFileMissingAt(row));
+    }
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(),
+             stored.join(QLatin1Char(',')));
+
+    for (const QString &path : std::as_const(paths))
+        QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
+    player->twQueued->checkMissingFiles();
+    player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), paths[0]);
+    QCOMPARE(player->twQueued->rowCount(), 3);
 }
 
 // ---- Real time -----------------------------------------------------------------------

@@ -151,7 +151,7 @@ void TestPlayerDock::queueAndPlay(int id)
     item.trackId = id;
     player->twQueued->appendTrack(item);
     player->on_pbPlay_clicked();
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
 }
 
 // ---- Glow and pictures ----------------------------------------------------------------
@@ -265,7 +265,7 @@ void TestPlayerDock::interfaceSwitchWhilePlaying()
     // The small buttons work the same player.
     player->setMiniInterface(true);
     widget<QPushButton>("pbPlay2")->click();
-    QCOMPARE(player->playbackState(), int(STATE_PAUSED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PAUSED));
     QCOMPARE(player->currentPlayButton->icon().cacheKey(), player->playIcon.cacheKey());
     widget<QPushButton>("pbCont2")->click();
     QVERIFY(!player->continuous);
@@ -283,10 +283,10 @@ void TestPlayerDock::interfaceSwitchDuringABlend()
     next.length = QStringLiteral("0:02");
     player->twQueued->appendTrack(next);
     player->on_pbNext_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTBLEND));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTBLEND));
     player->setMiniInterface(true);
     player->setMiniInterface(false);
-    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTBLEND));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTBLEND));
     QVERIFY(player->currentSlot->hasSound());
     QCOMPARE(player->twQueued->rowCount(), 1);
 }

@@ -106,7 +106,7 @@ void TestPlayerKeys::init()
     track.trackId = -1;
     payload.append(track);
     player->queueTrack(payload.toBytes());
-    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
 }
 
 void TestPlayerKeys::cleanup()
@@ -200,12 +200,14 @@ void TestPlayerKeys::keyTable()
     editEnabled = false;
     if (on)
         switchOn();
-    if (playing)
+    if (playing) {
         player->on_pbPlay_clicked();
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    }
     const QColor panel = player->visWidget->backcolor();
 
     typeElsewhere(key);
-    QCOMPARE(player->playbackState(), state);
+    QTRY_COMPARE(player->playbackState(), state);
     QCOMPARE(player->visWidget->backcolor() == QColor(Qt::red), handled);
     QCOMPARE(player->visWidget->backcolor() == panel, !handled);
     QCOMPARE(shortcutsFired, (key == Qt::Key_F5 && !on) || key == Qt::Key_F2 ? 1 : 0);
@@ -290,29 +292,33 @@ void TestPlayerKeys::keysDuringABlend()
     queueTone(QStringLiteral("three"));
     player->blendNext = true;
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     animateKnob(200);
     float before = player->volumeKnob->targetAngle();
     player->on_pbNext_clicked();
     ticks(1);
-    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    QTRY_COMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
     animateKnob(20);
 
     typeElsewhere(key);
     // A volume key sets the volume the blend gives back.
     if (key == Qt::Key_VolumeUp || key == Qt::Key_VolumeDown)
         before = player->volumeKnob->savedAngle();
-    QCOMPARE(player->playbackState(), state);
+    QTRY_COMPARE(player->playbackState(), state);
     if (state != STATE_WAITBLENDEDOFF)
         player->on_pbPlay_clicked();
     int blendTicks = 0;
-    for (int step = 0; step < 3000 && player->playbackState() != STATE_PLAYING; ++step) {
+    // Until the next track's start is asked for: its sound opens on a thread
+    // of its own.
+    for (int step = 0; step < 3000 && player->playbackState() != STATE_PLAYING && !player->isStartOnItsWay();
+         ++step) {
         player->volumeKnob->animate();
         if (step % 10 == 0) {
             ticks(1);
             ++blendTicks;
         }
     }
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QVERIFY2(blendTicks < 300, qPrintable(QString::number(blendTicks)));
     QCOMPARE(player->twPlay->filePathAt(0), files.filePath(plays + QStringLiteral(".wav")));
     QVERIFY(player->noBlendRunning);
@@ -340,7 +346,7 @@ void TestPlayerKeys::grabFollowsTheFocusWhileUnlocked()
     QCOMPARE(keysBorder(), QStringLiteral("released"));
     QTest::keyClick(elsewhere, Qt::Key_B);
     QCOMPARE(elsewhere->text(), QStringLiteral("bb"));
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
 
     player->twPlay->setFocus();
     QCOMPARE(keysBorder(), QStringLiteral("held"));
@@ -365,7 +371,7 @@ void TestPlayerKeys::lockedLibraryKeepsTheGrab()
     player->twQueued->setFocus();
     typeElsewhere(Qt::Key_B);
     QCOMPARE(keysBorder(), QStringLiteral("held"));
-    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
     QCOMPARE(elsewhere->text(), QStringLiteral("n"));
 
     editEnabled = true;
@@ -382,6 +388,7 @@ void TestPlayerKeys::dialogThatSwitchedControlOffKeepsItsKeys()
     editEnabled = false;
     switchOn();
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     {
         QDialog dialog(window.get());
         auto *field = new QLineEdit(&dialog);
@@ -394,7 +401,7 @@ void TestPlayerKeys::dialogThatSwitchedControlOffKeepsItsKeys()
         ticks(100);
         QTest::keyClick(field, Qt::Key_B);
         QCOMPARE(field->text(), QStringLiteral("bb"));
-        QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
         QCOMPARE(keysBorder(), QStringLiteral("off"));
         QVERIFY(player->keysEnabled);
         player->enableKeyControl(player->keysEnabled);
@@ -402,7 +409,7 @@ void TestPlayerKeys::dialogThatSwitchedControlOffKeepsItsKeys()
     QCOMPARE(keysBorder(), QStringLiteral("held"));
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     typeElsewhere(Qt::Key_B);
-    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
 }
 
 void TestPlayerKeys::newTrackInTheLineRenewsTheGrabByTheSameRules_data()
@@ -470,7 +477,7 @@ void TestPlayerKeys::messageBoxAnswersItsOwnKeys()
     // Should the key go astray, the box still closes.
     QTimer::singleShot(3000, &box, [&box] { box.done(QMessageBox::Yes); });
     QCOMPARE(box.exec(), int(QMessageBox::No));
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
 }
 
 QTEST_MAIN(TestPlayerKeys)

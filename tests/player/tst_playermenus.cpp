@@ -294,12 +294,12 @@ void TestPlayerMenus::playNowWhileATrackPlays()
     QFETCH(int, ticks);
     QFETCH(bool, toHistory);
     player->on_pbPlay_clicked();
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
     player->playedTicks = quint32(ticks);
     QSignalSpy counted(player, &Player::signal_dbHistoryChanged);
 
     rightClick(player->twQueued, 2, QStringLiteral("Play now"));
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
     QCOMPARE(player->currentSlot->path, outsideFile);
     QCOMPARE(player->twPlay->filePathAt(0), outsideFile);
     QCOMPARE(player->twQueued->rowCount(), 3);
@@ -308,6 +308,10 @@ void TestPlayerMenus::playNowWhileATrackPlays()
     if (toHistory)
         QCOMPARE(player->twDone->filePathAt(player->twDone->rowCount() - 1), lineFile);
     QCOMPARE(counted.size(), 0);
+    // Stored at once with the track now in the line first: a crash during
+    // it brings it back.
+    QCOMPARE(TestLibrary::scalar(QStringLiteral("SELECT content FROM currqueue")).toString(),
+             QStringLiteral("-1,11,12,-2"));
 }
 
 void TestPlayerMenus::playNowWithoutSoundOutputKeepsTheQueue()
@@ -360,7 +364,7 @@ void TestPlayerMenus::undoAfterPlayNow()
     QCOMPARE(player->twQueued->item(1, NTableWidget::TitleColumn)->text(), QStringLiteral("X"));
 
     rightClick(player->twQueued, row, QStringLiteral("Play now"));
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
     QTest::keyClick(player->twQueued, Qt::Key_Z, Qt::ControlModifier);
     QStringList titles;
     for (int queued = 0; queued < player->twQueued->rowCount(); ++queued)
@@ -377,10 +381,10 @@ void TestPlayerMenus::playNowOfAFileThatDoesNotOpen()
     const QString broken = files.filePath(QStringLiteral("12.wav"));
     QVERIFY(QFile::remove(broken));
     player->on_pbPlay_clicked();
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
     rightClick(player->twQueued, 1, QStringLiteral("Play now"));
     QVERIFY(!player->isPlaying());
-    QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    QTRY_COMPARE(player->playbackState(), int(STATE_ERROR));
     QCOMPARE(player->twPlay->filePathAt(0), broken);
     QCOMPARE(player->twQueued->rowCount(), 3);
     QCOMPARE(player->findChildren<FlashMessageBox *>().size(), 1);

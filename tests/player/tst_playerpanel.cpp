@@ -34,6 +34,7 @@ private slots:
     void cleanup();
     void tablesAreSetUp();
     void dropAreasAppendToTheQueue();
+    void dropPictureOnlyWhileTheQueueIsEmpty();
     void fileFromTheCommandLineIsQueued();
     void fileFromTheCommandLinePlays_data();
     void fileFromTheCommandLinePlays();
@@ -124,6 +125,22 @@ void TestPlayerPanel::dropAreasAppendToTheQueue()
     }
     QCOMPARE(player->twQueued->rowCount(), before + 2);
     QCOMPARE(player->twQueued->item(before + 1, NTableWidget::TitleColumn)->text(), QStringLiteral("Dropped"));
+}
+
+// The empty queue's picture would show through the rows' backgrounds.
+void TestPlayerPanel::dropPictureOnlyWhileTheQueueIsEmpty()
+{
+    NTableWidget *queue = player->twQueued;
+    queue->setRowCount(0);
+    const auto pictureShown = [queue] { return queue->styleSheet().contains(QLatin1String("drophere.png")); };
+    QTRY_VERIFY(pictureShown());
+    TrackItem track;
+    track.title = QStringLiteral("Dropped");
+    queue->appendTrack(track);
+    QTRY_VERIFY(!pictureShown());
+    queue->resize(queue->width(), queue->height() + 20);
+    queue->removeRow(0);
+    QTRY_VERIFY(pictureShown());
 }
 
 // "corvessa tango.mp3": the file shows in the queue.

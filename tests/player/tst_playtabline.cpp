@@ -158,6 +158,15 @@ void TestPlayTabLine::stateTakesAndGivesBackTheFlags()
         QCOMPARE(line->item(0, column)->flags(), interactive);
     QVERIFY(line->acceptDrops());
     QVERIFY(line->dragEnabled());
+
+    // The pause before the line's track: fixed too. A start that fails
+    // gives the line back.
+    line->setState(STATE_WAITING);
+    QVERIFY(!line->acceptDrops());
+    QVERIFY(!line->dragEnabled());
+    line->setState(STATE_ERROR);
+    QVERIFY(line->acceptDrops());
+    QVERIFY(line->dragEnabled());
 }
 
 void TestPlayTabLine::deleteKey_data()
@@ -319,11 +328,14 @@ void TestPlayTabLine::queueRowDragged_data()
     QTest::newRow("onto the stopped line") << int(STATE_STOPPED) << QStringList{"removed Poema", "added Milonga"}
                                           << QStringLiteral("Milonga");
     QTest::newRow("onto the playing line") << int(STATE_PLAYING) << QStringList() << QStringLiteral("Poema");
+    QTest::newRow("onto the line waiting in the pause") << int(STATE_WAITING) << QStringList()
+                                                         << QStringLiteral("Poema");
 }
 
 // A queue row dragged onto the line, through the drop handling: stopped, the
 // row replaces the track, the player hearing of the old one leaving first;
-// playing, the line takes nothing and the queue keeps its row.
+// playing, or waiting in the pause before its track, the line takes nothing
+// and the queue keeps its row.
 void TestPlayTabLine::queueRowDragged()
 {
     QFETCH(int, state);

@@ -33,7 +33,7 @@ private slots:
         QTableWidgetItem *icon = queue->item(1, NTableWidget::IconColumn);
 
         QTest::mouseClick(queue->viewport(), Qt::LeftButton, Qt::NoModifier, queue->visualItemRect(icon).center());
-        QVERIFY(preListen->hasSound());
+        QTRY_VERIFY(preListen->hasSound());
         QVERIFY(preListen->isVisible());
         QCOMPARE(preListen->loadedRow(), 1);
         QCOMPARE(preListen->currentRequester(), queue);
@@ -72,7 +72,7 @@ private slots:
         const QPoint onIcon = line->visualItemRect(icon).center();
 
         QTest::mouseClick(line->viewport(), Qt::LeftButton, Qt::NoModifier, onIcon);
-        QVERIFY(preListen->hasSound());
+        QTRY_VERIFY(preListen->hasSound());
         QCOMPARE(preListen->loadedFile(), track.filePath);
         QCOMPARE(preListen->currentRequester(), line);
         QCOMPARE(icon->icon().cacheKey(), line->stopIcon().cacheKey());

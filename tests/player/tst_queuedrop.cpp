@@ -194,6 +194,7 @@ void TestQueueDrop::movesAndCopies_data()
     QTest::newRow("spanning: 0,2,4 onto 2") << "0,2,4" << 2 << false << "BACED";
     QTest::newRow("own place: 1 onto 1") << "1" << 1 << false << "ABCDE";
     QTest::newRow("own place: 1,2 onto 1") << "1,2" << 1 << false << "ABCDE";
+    QTest::newRow("own place: 0,1 just below them") << "0,1" << 2 << false << "ABCDE";
     QTest::newRow("copy 0 below the last") << "0" << 5 << true << "ABCDEA";
     QTest::newRow("copy 3,4 onto 0") << "3,4" << 0 << true << "DEABCDE";
     QTest::newRow("copy spanning: 1,2 onto 2") << "1,2" << 2 << true << "ABBCCDE";

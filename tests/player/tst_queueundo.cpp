@@ -1,12 +1,18 @@
 #include "testlibrary.h"
 
 #include "frame/globals.h"
+#include "frame/musicinfopayload.h"
 #include "frame/sortintlist.h"
 #include "library/dbaccess.h"
 #include "player/ntablewidget.h"
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <set>
 
 // Undo in the queue, and queue rows that follow edits in the library.
 class TestQueueUndo : public QObject
@@ -21,6 +27,7 @@ private slots:
     void scenarios();
     void ctrlZ();
     void movedStopMarkerComesBackAsOne();
+    void randomChainsAgainstAModel();
 };
 
 namespace {
@@ -152,7 +159,7 @@ void run(NTableWidget &queue, const QString &step)
         NTableWidget other;
         other.appendTrack(track(parts[2], 77));
         queue.insertRowItems(parts[1].toInt(), other.takeRow(0));
-        queue.shiftUndoRowsFrom(parts[1].toInt(), 1);
+        queue.shiftUndoRowsFrom(parts[1].toInt());
         queue.renumberRows();
     } else if (op == QLatin1String("undo")) {
         queue.Undo();
@@ -242,6 +249,10 @@ void TestQueueUndo::scenarios_data()
     QTest::newRow("a row above a delete played now") << QStringList{"del:3", "take:1"} << "ACE" << "ACDE";
     QTest::newRow("a row of a drop played now") << QStringList{"drop:1:XYZ", "take:2"} << "AXZBCDE" << "ABCDE";
     QTest::newRow("unrecorded insert above an entry") << QStringList{"drop:3:X", "ext:1:Q"} << "AQBCXDE" << "AQBCDE";
+    QTest::newRow("an insert from the history below two drops")
+        << QStringList{"drop:3:X", "drop:0:Y", "ext:4:H", "undo"} << "ABCHXDE" << "ABCHDE";
+    QTest::newRow("an insert from the line below a newer delete")
+        << QStringList{"del:2", "del:0", "ext:2:Q"} << "BDQE" << "ABDQE";
     QTest::newRow("two steps back") << QStringList{"drop:5:X", "move:0:2", "undo"} << "ABCDEX" << "ABCDE";
 }
 
@@ -294,6 +305,322 @@ void TestQueueUndo::movedStopMarkerComesBackAsOne()
     QCOMPARE(queue.trackIdAt(5), -2);
     QCOMPARE(queue.item(5, NTableWidget::TitleColumn)->background().color(), QColor(Qt::red));
     QVERIFY(queue.filePathAt(5).isEmpty());
+}
+
+namespace {
+
+// A queue whose drop row is the y of the drop point, so a drop needs no
+// geometry.
+class RowDropTable : public NTableWidget
+{
+public:
+    int dropRowAt(QPoint pos) const override { return pos.y(); }
+};
+
+QStringList titleList(const NTableWidget &table)
+{
+    QStringList list;
+    for (int row = 0; row < table.rowCount(); ++row)
+        list << table.item(row, NTableWidget::TitleColumn)->text();
+    return list;
+}
+
+QStringList only(const QStringList &list, const std::function<bool(const QString &)> &keep)
+{
+    QStringList kept;
+    for (const QString &title : list) {
+        if (keep(title))
+            kept << title;
+    }
+    return kept;
+}
+
+// The queue's edits in a random chain, and a model of what each Ctrl+Z must
+// bring back. Every track has its own title. The model takes the table's
+// result of each edit as given and remembers what the edit did: its tracks
+// (brought in, removed or moved) and the queue before it. Undone, an edit
+// must take out exactly what it brought in, bring back what it removed in
+// the order of the queue before it, and leave every other track in the
+// order it has now. Tracks the player takes or the history and the line
+// bring in are recorded by no edit.
+class UndoChain
+{
+public:
+    explicit UndoChain(quint32 seed)
+        : random(seed)
+    {
+        for (const char *title : {"A", "B", "C", "D", "E"})
+            queue.appendTrack(track(QString::fromLatin1(title), 1));
+        queue.undoHandler.setEnabled(true);
+        queue.setAcceptDrops(true);
+        history.takeCopies = true;
+    }
+
+    // One random step; false with the reason when the table went wrong.
+    bool step(QString &failure)
+    {
+        return noted(randomStep(failure));
+    }
+
+    bool undoAll(QString &failure)
+    {
+        while (!edits.isEmpty()) {
+            if (!noted(undo(failure)))
+                return false;
+        }
+        return noted(undo(failure));
+    }
+
+    QStringList log;
+
+private:
+    bool randomStep(QString &failure)
+    {
+        const int kind = int(random.bounded(9));
+        const int rows = queue.rowCount();
+        if (kind == 0 || rows == 0) {
+            const int at = pickRow(rows + 1);
+            return recorded(Inserted, {}, [&] { dropOutside(at, int(random.bounded(1, 4))); }, failure);
+        }
+        const QList<int> picked = pickRows(rows);
+        const int at = pickRow(rows + 1);
+        switch (kind) {
+        case 1:
+            return recorded(Removed, {}, [&] { deleteRows(picked); }, failure);
+        case 2:
+            return recorded(Moved, movedTracks(picked, at), [&] { dragRows(picked, at, false); }, failure);
+        case 3:
+            return recorded(Inserted, {}, [&] {
+                dragRows(picked, at, true);
+                for (int i = 0; i < picked.size(); ++i)
+                    queue.item(at + i, NTableWidget::TitleColumn)->setText(newTitle());
+            }, failure);
+        case 4:
+            playerTakes(random.bounded(2) ? 0 : pickRow(rows));
+            return true;
+        case 5:
+        case 6:
+            fromAnotherTable(kind == 5 ? history : line, at);
+            return true;
+        default:
+            return undo(failure);
+        }
+    }
+
+    // The log line of the step ends with the queue it left.
+    bool noted(bool ok)
+    {
+        log.last() += QStringLiteral(": ") + titleList(queue).join(QLatin1Char(' '));
+        return ok;
+    }
+
+    enum Kind { Inserted, Removed, Moved };
+    struct Edit
+    {
+        Kind kind;
+        std::set<QString> tracks;
+        QStringList before;
+    };
+
+    int pickRow(int count) { return int(random.bounded(std::max(count, 1))); }
+
+    // One to three rows, ascending, as a selection gives them.
+    QList<int> pickRows(int count)
+    {
+        std::set<int> picked;
+        const int wanted = int(random.bounded(1, 4));
+        while (int(picked.size()) < std::min(wanted, count))
+            picked.insert(pickRow(count));
+        return {picked.begin(), picked.end()};
+    }
+
+    QString newTitle() { return QStringLiteral("t%1").arg(++titles); }
+
+    // The tracks a drop of the rows at `at` puts into another row: taken
+    // in the order dragged, each goes just below the one before it (the
+    // first just before the track pointed at); one already there stays.
+    QStringList movedTracks(const QList<int> &rows, int at) const
+    {
+        QStringList list = titleList(queue);
+        QStringList dragged;
+        for (const int row : rows)
+            dragged << list[row];
+        QStringList moved;
+        for (const QString &title : std::as_const(dragged)) {
+            const int from = int(list.indexOf(title));
+            const int to = from < at ? at - 1 : at;
+            if (from != to) {
+                list.move(from, to);
+                moved << title;
+            }
+            at = to + 1;
+        }
+        return list == titleList(queue) ? QStringList() : moved;
+    }
+
+    bool recorded(Kind kind, const QStringList &moved, const std::function<void()> &change, QString &failure)
+    {
+        const QStringList before = titleList(queue);
+        const qsizetype entries = queue.undoHandler.size();
+        change();
+        const QStringList after = titleList(queue);
+        const std::set<QString> beforeSet(before.begin(), before.end());
+        const std::set<QString> afterSet(after.begin(), after.end());
+        Edit edit{kind, {}, before};
+        edit.tracks.insert(moved.begin(), moved.end());
+        for (const QString &title : after) {
+            if (!beforeSet.count(title))
+                edit.tracks.insert(title);
+        }
+        for (const QString &title : before) {
+            if (!afterSet.count(title))
+                edit.tracks.insert(title);
+        }
+        const bool changed = after != before;
+        if (changed)
+            edits.append(edit);
+        if (queue.undoHandler.size() == entries + (changed ? 1 : 0))
+            return true;
+        failure = changed ? QStringLiteral("the edit was not recorded as one entry")
+                          : QStringLiteral("an edit that changed nothing was recorded");
+        return false;
+    }
+
+    void dropOutside(int row, int count)
+    {
+        MusicInfoPayload payload;
+        for (int i = 0; i < count; ++i)
+            payload.append(track(newTitle(), 50));
+        auto *mime = new QMimeData;
+        mime->setData(MusicInfoPayload::mimeType, payload.toBytes());
+        drop(mime, row, Qt::NoModifier);
+        log << QStringLiteral("drop %1 at %2").arg(count).arg(row);
+    }
+
+    void dragRows(NTableWidget &source, const QList<int> &rows, int at, bool copy)
+    {
+        QByteArray payload;
+        QString label;
+        QString longest;
+        source.encodeRows(rows, payload, label, longest);
+        auto *mime = new QMimeData;
+        mime->setData(MusicInfoPayload::mimeType, payload);
+        drop(mime, at, copy ? Qt::ControlModifier : Qt::NoModifier);
+    }
+
+    void dragRows(const QList<int> &rows, int at, bool copy)
+    {
+        dragRows(queue, rows, at, copy);
+        log << QStringLiteral("%1 %2 to %3").arg(QLatin1String(copy ? "copy" : "move"), rowText(rows)).arg(at);
+    }
+
+    void drop(QMimeData *mime, int row, Qt::KeyboardModifiers modifiers)
+    {
+        const QPoint pos(0, row);
+        QDropEvent event(pos, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, modifiers);
+        queue.handleDrop(&event, pos);
+        delete mime;
+    }
+
+    void deleteRows(const QList<int> &rows)
+    {
+        queue.clearSelection();
+        for (const int row : rows)
+            queue.setRangeSelected(QTableWidgetSelectionRange(row, 0, row, NTableWidget::ColumnCount - 1), true);
+        queue.extkeyPressed(Qt::Key_Delete);
+        log << QStringLiteral("delete %1").arg(rowText(rows));
+    }
+
+    void playerTakes(int row)
+    {
+        const QString title = queue.item(row, NTableWidget::TitleColumn)->text();
+        qDeleteAll(queue.takeRow(row));
+        queue.shiftUndoRows(row);
+        queue.renumberRows();
+        for (Edit &edit : edits)
+            edit.tracks.erase(title);
+        edits.removeIf([](const Edit &edit) { return edit.kind != Removed && edit.tracks.empty(); });
+        log << QStringLiteral("player takes %1").arg(row);
+    }
+
+    void fromAnotherTable(NTableWidget &source, int row)
+    {
+        source.appendTrack(track(newTitle(), 60));
+        dragRows(source, {source.rowCount() - 1}, row, false);
+        log << QStringLiteral("%1 inserts at %2").arg(QLatin1String(&source == &history ? "history" : "line")).arg(row);
+    }
+
+    bool undo(QString &failure)
+    {
+        const QStringList now = titleList(queue);
+        queue.Undo();
+        const QStringList undone = titleList(queue);
+        log << QStringLiteral("undo");
+        if (edits.isEmpty()) {
+            failure = QStringLiteral("an undo with nothing to undo changed the queue");
+            return undone == now;
+        }
+        const Edit edit = edits.takeLast();
+        const std::set<QString> undoneSet(undone.begin(), undone.end());
+        std::set<QString> expected(now.begin(), now.end());
+        for (const QString &title : edit.tracks) {
+            if (edit.kind == Inserted)
+                expected.erase(title);
+            else if (edit.kind == Removed)
+                expected.insert(title);
+        }
+        const std::set<QString> before(edit.before.begin(), edit.before.end());
+        const auto inUndone = [&](const QString &title) { return undoneSet.count(title) > 0; };
+        const auto untouched = [&](const QString &title) { return !edit.tracks.count(title); };
+        if (undoneSet != expected)
+            failure = QStringLiteral("the undo took out or brought back other tracks");
+        else if (only(undone, [&](const QString &t) { return before.count(t) > 0; }) != only(edit.before, inUndone))
+            failure = QStringLiteral("the tracks are not in the order before the edit");
+        else if (only(undone, untouched) != only(now, [&](const QString &t) { return untouched(t) && inUndone(t); }))
+            failure = QStringLiteral("the undo moved tracks it did not own");
+        else
+            return true;
+        return false;
+    }
+
+    static QString rowText(const QList<int> &rows)
+    {
+        QStringList texts;
+        for (const int row : rows)
+            texts << QString::number(row);
+        return texts.join(QLatin1Char(','));
+    }
+
+    QRandomGenerator random;
+    RowDropTable queue;
+    NTableWidget history;
+    NTableWidget line;
+    QList<Edit> edits;
+    int titles = 0;
+};
+
+} // namespace
+
+// Chains of edits in the queue, with tracks the player takes and tracks
+// the history and the play line bring in between them, each undo checked
+// against the model. Seeded: a failure names its chain and its steps.
+void TestQueueUndo::randomChainsAgainstAModel()
+{
+    TestLibrary library;
+    QVERIFY(library.open());
+    constexpr int chains = 200;
+    constexpr int edits = 25;
+    for (quint32 seed = 1; seed <= chains; ++seed) {
+        UndoChain chain(seed);
+        QString failure;
+        bool ok = true;
+        for (int i = 0; i < edits && ok; ++i)
+            ok = chain.step(failure);
+        if (ok)
+            ok = chain.undoAll(failure);
+        if (!ok)
+            QFAIL(qPrintable(QStringLiteral("chain %1: %2\n%3").arg(seed).arg(failure, chain.log.join(QLatin1Char('\n')))));
+    }
 }
 
 QTEST_MAIN(TestQueueUndo)

@@ -1,6 +1,7 @@
 #include "pulsesinks.h"
 #include "sinkplayer.h"
 
+#include "audio/audiodevices.h"
 #include "audio/sound.h"
 #include "frame/globals.h"
 #include "player/dialknob.h"
@@ -294,49 +295,72 @@ void TestRealOutput::blendFadesIntoTheNextTrack()
 
 void TestRealOutput::deviceGoneMidTrack_data()
 {
+    QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("playOn");
-    QTest::newRow("the sink comes back") << QStringLiteral("hall");
-    QTest::newRow("another device chosen") << QStringLiteral("phones");
+    QTest::addColumn<bool>("phonesStay");
+    const QString hall = QStringLiteral("hall");
+    QTest::newRow("the sink comes back") << hall << hall << false;
+    QTest::newRow("another device chosen") << hall << QStringLiteral("phones") << false;
+    QTest::newRow("the headphones stay") << hall << hall << true;
+    QTest::newRow("the default device, the headphones stay") << AudioDevices::defaultDescription() << hall << true;
 }
 
 // The sink taken away under a playing track (its module unloaded, as a card
 // unplugged): the player says so in a red box, stands in its error state with
 // the track in the play line and the queue as they were, and plays on from
-// where it was once the sink is back or another device is chosen.
+// where it was once the sink is back or another device is chosen. With the
+// headphones' sink still there, the sound server would carry the evening
+// over to them: nothing of it may reach them. The default device is the
+// server's default sink, "hall", when the track starts, and stays that one.
 void TestRealOutput::deviceGoneMidTrack()
 {
+    QFETCH(QString, chosen);
     QFETCH(QString, playOn);
+    QFETCH(bool, phonesStay);
+    const QStringList hallAsDefault{QStringLiteral("set-default-sink"), QStringLiteral("hall")};
+    QVERIFY(sinks->pactl(hallAsDefault));
     const QString six = tone(QStringLiteral("gone.mp3"), 6000, 440);
     const QString after = tone(QStringLiteral("after.mp3"), 1000, 660);
     // Half a second between the tracks keeps them apart in the recording:
     // without a pause the next one follows without a gap.
-    SinkPlayer player(QStringLiteral("hall"), 5);
+    SinkPlayer player(chosen, 5);
     QVERIFY(player.get());
     player.queue(six);
     player.queue(after);
     player->on_pbPlay_clicked();
     QTRY_VERIFY(player->isPlaying());
+    SinkRecorder phones = sinks->record(QStringLiteral("phones"));
+    QVERIFY(phones.isRecording());
     QTest::qWait(2000);
-    // With another sink there, the sound server would move the stream to
-    // it; with none, the stream ends, as with a card unplugged.
-    QVERIFY(sinks->unloadSink(QStringLiteral("phones")));
+    if (!phonesStay)
+        QVERIFY(sinks->unloadSink(QStringLiteral("phones")));
     QVERIFY(sinks->unloadSink(QStringLiteral("hall")));
-    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), int(STATE_ERROR), 5000);
+    const bool lost = QTest::qWaitFor([&] { return player->playbackState() == STATE_ERROR; }, 5000);
+    if (phonesStay) {
+        QTest::qWait(500);
+        const Recording overheard = phones.stop();
+        QVERIFY2(overheard.sounds().isEmpty(), qPrintable(overheard.describe(overheard.sounds())));
+    }
+    QVERIFY(lost);
     QVERIFY(!player->hasEngine());
     const qint64 lostAtMs = player->resumeAtMs;
     QVERIFY(lostAtMs > 0 && lostAtMs < 6000);
     QCOMPARE(player->twPlay->filePathAt(0), six);
     QCOMPARE(player->twQueued->rowCount(), 1);
     const QStringList told = player.flashTexts();
-    QVERIFY2(told.size() == 1 && told[0].contains(QLatin1String("\"hall\"")), qPrintable(told.join(QLatin1Char('|'))));
+    QVERIFY2(told.size() == 1 && told[0].contains(QLatin1Char('"') + chosen + QLatin1Char('"')),
+             qPrintable(told.join(QLatin1Char('|'))));
     // Nothing goes on by itself while the device is away.
     QTest::qWait(500);
-    QCOMPARE(player->playbackState(), int(STATE_ERROR));
+    QTRY_COMPARE(player->playbackState(), int(STATE_ERROR));
     QCOMPARE(player->twPlay->filePathAt(0), six);
 
+    phones.stop();
     QVERIFY(sinks->loadSink(playOn));
     if (playOn == QLatin1String("phones"))
         QVERIFY(player->setAudioDevice(QStringLiteral("phones")));
+    else
+        QVERIFY(sinks->pactl(hallAsDefault));
     SinkRecorder recorder = sinks->record(playOn);
     QVERIFY(player.playQueueToItsEnd(20000));
     const Recording heard = recorder.stop();

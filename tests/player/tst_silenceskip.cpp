@@ -150,7 +150,7 @@ void TestSilenceSkip::startsAtSoundAndEndsAtTail()
     const QString track = wave(QStringLiteral("silences.wav"), 3000, 1500, 2000);
     if (route.startsWith(QLatin1String("play"))) {
         queueIntoEmptyPlayer(track);
-        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+        QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
         if (route == QLatin1String("playLater"))
             QTRY_COMPARE(player->currentSlot->skipEndMs, tailStartMs);
         player->on_pbPlay_clicked();
@@ -188,7 +188,7 @@ void TestSilenceSkip::startsAtSoundAndEndsAtTail()
     stepTo(tailStartMs);
     player->timetick();
     QVERIFY(player->twPlay->filePathAt(0).isEmpty());
-    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+    QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
 }
 
 void TestSilenceSkip::automaticGain_data()
@@ -216,7 +216,7 @@ void TestSilenceSkip::automaticGain()
     const QString track = wave(QStringLiteral("gain%1.wav").arg(amplitude), 2000, 0, 0, amplitude);
     queue(track);
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QTRY_VERIFY(player->currentSlot->waveform());
     QTRY_COMPARE(player->currentGainBox->value(), gainDb);
     QCOMPARE(player->currentSlot->gainDb, gainDb);
@@ -314,7 +314,8 @@ void TestSilenceSkip::aWaitingStartIsTakenBack()
     queue(wave(QStringLiteral("long intro.wav"), 3000, 60000));
     queue(nextTrack);
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
+    QTRY_VERIFY(player->currentSlot->hasSound());
+    QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
     const SoundPtr waiting = player->currentSlot->sound();
     QVERIFY(waiting);
     if (next) {
@@ -327,7 +328,7 @@ void TestSilenceSkip::aWaitingStartIsTakenBack()
     }
     QTest::qWait(VisWidget::leadInWaitMs + 200);
     QVERIFY(waiting->isPaused());
-    QCOMPARE(player->playbackState(), next ? int(STATE_PLAYING) : int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), next ? int(STATE_PLAYING) : int(STATE_STOPPED));
 }
 
 void TestSilenceSkip::startAfterALongIntroKeepsTheEveningGoing_data()

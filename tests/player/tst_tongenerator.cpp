@@ -319,7 +319,7 @@ void TestTonGenerator::toneDuringATrackLeavesItsGainAlone()
     item.trackId = id;
     player->twQueued->appendTrack(item);
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     player->setTrackGain(4);
     TonGenerator generator;
     generator.makeTones(300, 300, 0.1f, 0.1f);

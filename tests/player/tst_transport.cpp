@@ -171,7 +171,7 @@ void TestTransport::threeRecordsIntoAnEmptyPlayer()
     QCOMPARE(player->twPlay->filePathAt(0), first);
     QCOMPARE(player->currentSlot->path, first);
     QCOMPARE(player->currentSlot->id, 7);
-    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
     QVERIFY(!player->currentSlot->hasSound());
     QCOMPARE(player->twQueued->rowCount(), 2);
     QCOMPARE(queueTitle(0), QStringLiteral("second"));
@@ -194,11 +194,11 @@ void TestTransport::oneRecordWaitsForPlay()
     QCOMPARE(player->twPlay->filePathAt(0), only);
     QVERIFY(player->twQueued->isEmpty());
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
     QVERIFY(!player->isPlaying());
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
-    QVERIFY(player->isPlaying());
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_VERIFY(player->isPlaying());
     QCOMPARE(player->currentSlot->path, only);
 }
 
@@ -237,7 +237,7 @@ void TestTransport::stopMarkerIntoAnEmptyPlayer()
         return;
     // Play passes over the marker.
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->path, wave(QStringLiteral("after.wav")));
 }
 
@@ -302,6 +302,7 @@ void TestTransport::setUp(const QString &setup)
     if (setup == QLatin1String("line"))
         return;
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     output->step(4410);
     if (setup == QLatin1String("paused"))
         player->on_pbPlay_clicked();
@@ -349,7 +350,7 @@ void TestTransport::transport()
     player->blendNext = blend;
     QTest::mouseClick(button(slot == QLatin1String("play") ? "pbPlay" : slot == QLatin1String("stop") ? "pbStop" : "pbNext"),
                       Qt::LeftButton);
-    QCOMPARE(player->playbackState(), state);
+    QTRY_COMPARE(player->playbackState(), state);
     const SoundPtr sound = player->currentSlot->sound();
     QCOMPARE(sound ? int(sound->isPaused()) : -1, paused);
     if (positionMs >= 0)
@@ -383,7 +384,7 @@ void TestTransport::playAfterStopFollowsTheStartRules()
     player->on_pbStop_clicked();
     QCOMPARE(player->currentSlot->sound()->position(), qint64(0));
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->currentSlot->sound()->position(), qint64(positionMs));
 }
 
@@ -410,17 +411,17 @@ void TestTransport::videoNeverStartedExpectsNoEnd()
     // Only a video that ran reports an end after the stop (the link's own
     // tests show that case).
     QVERIFY(!player->videoStoppedByUser);
-    QCOMPARE(player->playbackState(), state);
+    QTRY_COMPARE(player->playbackState(), state);
 }
 
 void TestTransport::nextDuringTheFadeRemovesTheFirstQueueRow()
 {
     makePlayer();
     setUp(QStringLiteral("fading"));
-    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    QTRY_COMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
     QCOMPARE(player->twQueued->rowCount(), 2);
     player->on_pbNext_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
+    QTRY_COMPARE(player->playbackState(), int(STATE_WAITBLENDEDOFF));
     QCOMPARE(player->twQueued->rowCount(), 1);
     QCOMPARE(queueTitle(0), QStringLiteral("three"));
     player->undo_clicked();
@@ -445,9 +446,9 @@ void TestTransport::blendToTheNextTrack()
         player->volumeKnob->animate();
         player->timetick();
     }
-    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     settleKnob();
 }
 
@@ -506,7 +507,7 @@ void TestTransport::trackLeavingByNextOrBlendClearsThePanel()
     player->queueTrack(payloadOf({track(wave(QStringLiteral("last.wav")))}));
     QTRY_VERIFY(player->currentSlot->skipEndMs != -1);
     player->on_pbPlay_clicked();
-    QVERIFY(!player->visWidget->waveBar.isFlat());
+    QTRY_VERIFY(!player->visWidget->waveBar.isFlat());
     QPixmap cover(100, 100);
     cover.fill(Qt::red);
     player->visWidget->setCoverImage(&cover, QSize(100, 100));
@@ -517,7 +518,7 @@ void TestTransport::trackLeavingByNextOrBlendClearsThePanel()
         player->volumeKnob->animate();
         player->timetick();
     }
-    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+    QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
     QVERIFY(player->visWidget->waveBar.isFlat());
     QVERIFY(!player->visWidget->trackCover.visible);
 }
@@ -527,9 +528,9 @@ void TestTransport::pausedSoundEndedByTheEngineDoesNotFinish()
     makePlayer();
     setUp(QStringLiteral("paused"));
     player->currentSlot->sound()->stop();
-    QCOMPARE(player->playbackState(), int(STATE_PAUSED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PAUSED));
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_PAUSED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PAUSED));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("one.wav")));
 }
 
@@ -540,16 +541,17 @@ void TestTransport::stopMarkerHaltsAndPlaySkipsIt()
                                   TrackItem::stopMarker(NTableWidget::StopMarkerId),
                                   track(wave(QStringLiteral("after.wav"), 300))}));
     player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     output->step(44100);
     QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+    QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
     QCOMPARE(player->twPlay->trackIdAt(0), int(NTableWidget::StopMarkerId));
     for (int i = 0; i < 5; ++i)
         player->timetick();
     QVERIFY(!player->isPlaying());
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("after.wav"), 300));
     QVERIFY(player->twQueued->isEmpty());
 }
@@ -632,12 +634,16 @@ void TestTransport::queuedFiles()
         text.write("not a sound at all\n");
     }
     player->queueFile(path);
-    // Queued at once, started once the event loop runs.
+    // Queued at once, started once the event loop runs. A missing file stays
+    // queued, marked, for its file to come.
     QCOMPARE(player->twQueued->filePathAt(0), path);
     QVERIFY(!player->isPlaying());
-    QTRY_VERIFY(player->twQueued->isEmpty());
+    QTRY_VERIFY(player->isPlaying() || player->findChild<FlashMessageBox *>());
+    const bool missing = kind == QLatin1String("missing");
+    QCOMPARE(player->twQueued->rowCount(), missing ? 1 : 0);
+    QCOMPARE(player->twQueued->isFileMissingAt(0), missing);
     QCOMPARE(player->isPlaying(), plays);
-    QCOMPARE(player->playbackState(), int(plays ? STATE_PLAYING : STATE_EMPTY));
+    QTRY_COMPARE(player->playbackState(), int(plays ? STATE_PLAYING : STATE_EMPTY));
     if (plays) {
         QCOMPARE(player->twPlay->item(0, NTableWidget::TitleColumn)->text(), title);
         QCOMPARE(player->currentSlot->path, path);
@@ -651,7 +657,8 @@ void TestTransport::queuedFiles()
     QTRY_VERIFY(player->isPlaying());
     QCoreApplication::processEvents();
     QCOMPARE(player->currentSlot->path, plays ? path : later);
-    QCOMPARE(player->twQueued->rowCount(), plays ? 1 : 0);
+    QCOMPARE(player->twQueued->rowCount(), plays || missing ? 1 : 0);
+    QCOMPARE(player->twQueued->filePathAt(0), plays ? later : missing ? path : QString());
 }
 
 // ---- What the outside display asks ----------------------------------------------------
@@ -786,16 +793,16 @@ void TestTransport::buttonsReachTheirSlotsOnce()
     makePlayer();
     setUp(QStringLiteral("line"));
     QTest::mouseClick(button("pbPlay"), Qt::LeftButton);
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QTest::mouseClick(button("pbCont"), Qt::LeftButton);
     QVERIFY(!player->continuous);
     QCOMPARE(button("pbCont")->text(), QStringLiteral("Single"));
     QTest::mouseClick(button("pbNext"), Qt::LeftButton);
-    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
     player->timetick();
     QCOMPARE(player->currentSlot->path, wave(QStringLiteral("two.wav")));
     QTest::mouseClick(button("pbStop"), Qt::LeftButton);
-    QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STOPPED));
 }
 
 QTEST_MAIN(TestTransport)

@@ -13,7 +13,6 @@ private slots:
     void capKeepsSixtyThree();
     void groups_data();
     void groups();
-    void shiftFromARow();
 };
 
 namespace {
@@ -21,16 +20,17 @@ namespace {
 // A step of a scenario: "1:4" a track set into row 4, "2:4" row 4 removed,
 // "5:1>3" a move from 1 to 3, "6:2" a copy into row 2, "begin" opens a
 // group, "g3:0" a group entry of type 3 at row 0 (count 99: the handler
-// counts for itself), "end" closes a group without an entry, "shift"
-// shifts by -1, "take:3" row 3 leaves unrecorded, "off"/"on" switch recording.
+// counts for itself), "end" closes a group without an entry, "take:3" row 3
+// leaves unrecorded, "insert:3" a track comes into row 3 unrecorded,
+// "off"/"on" switch recording.
 void run(UndoHandler &stack, const QString &step)
 {
     if (step == QLatin1String("begin"))
         return stack.beginGroup();
     if (step == QLatin1String("end"))
         return stack.endGroup();
-    if (step == QLatin1String("shift"))
-        return stack.shiftRows(-1);
+    if (step.startsWith(QLatin1String("insert:")))
+        return stack.rowInserted(step.mid(7).toInt());
     if (step.startsWith(QLatin1String("take:")))
         return stack.rowTaken(step.mid(5).toInt());
     if (step == QLatin1String("off") || step == QLatin1String("on"))
@@ -83,10 +83,10 @@ void TestUndoHandler::stack_data()
     QTest::newRow("entries in order") << QStringList{"1:0", "2:4", "5:1>3", "6:2"}
                                       << QStringList{"1:0", "2:4", "5:1>3", "6:2"}
                                       << QList<bool>{true, true, true, true};
-    QTest::newRow("shift drops row 0 and moves to row 0")
-        << QStringList{"1:0", "1:3", "5:2>0", "5:0>2", "shift"} << QStringList{"1:2"}
+    QTest::newRow("the hand-over drops what brought row 0 in")
+        << QStringList{"1:0", "1:3", "5:2>0", "5:0>2", "take:0"} << QStringList{"1:2", "5:1>0", "5:0>1"}
         << QList<bool>{true, true, true, true, true};
-    QTest::newRow("shift of an empty stack") << QStringList{"shift"} << QStringList{} << QList<bool>{false};
+    QTest::newRow("the hand-over of an empty stack") << QStringList{"take:0"} << QStringList{} << QList<bool>{false};
 }
 
 void TestUndoHandler::stack()
@@ -153,13 +153,10 @@ void TestUndoHandler::groups_data()
                                                    << QStringList{"1:7", "1:8"};
     QTest::newRow("ended without an entry") << QStringList{"begin", "1:0", "1:1", "end"}
                                             << QStringList{"1:0", "1:1"};
-    QTest::newRow("shift shrinks a group across row 0")
-        << QStringList{"1:9", "begin", "1:0", "1:1", "1:2", "g3:0", "shift"}
-        << QStringList{"1:8", "g3:0[1:0,1:1]"};
-    QTest::newRow("shift drops a group whose members are gone")
-        << QStringList{"1:9", "begin", "5:3>0", "5:2>0", "g7:0", "shift"} << QStringList{"1:8"};
-    QTest::newRow("a delete group keeps its shifted members")
-        << QStringList{"begin", "2:5", "2:3", "g4:0", "shift"} << QStringList{"g4:0[2:4,2:2]"};
+    QTest::newRow("a group loses the move of the track taken")
+        << QStringList{"1:9", "begin", "5:3>0", "5:2>0", "g7:0", "take:0"} << QStringList{"1:8", "g7:0[5:2>0]"};
+    QTest::newRow("a delete group keeps its members")
+        << QStringList{"begin", "2:5", "2:3", "g4:0", "take:0"} << QStringList{"g4:0[2:4,2:2]"};
     QTest::newRow("recording off inside a group") << QStringList{"begin", "1:0", "off", "1:1", "on", "g3:0"}
                                                   << QStringList{"1:0"};
     // A track leaves for the play line from any row ("Play now"): each entry
@@ -176,6 +173,17 @@ void TestUndoHandler::groups_data()
     QTest::newRow("a group loses the member that brought it")
         << QStringList{"1:9", "begin", "1:0", "1:1", "1:2", "g3:0", "take:1"}
         << QStringList{"1:9", "g3:0[1:0,1:1]"};
+    // A track comes in unrecorded (from the history or the line): the same
+    // rule, each entry in its own table's terms. X dropped at 3, Y at 0,
+    // then a track at 4: X stands at 4 in the table Y's drop left.
+    QTest::newRow("an insert below a newer drop") << QStringList{"1:3", "1:0", "insert:4"}
+                                                  << QStringList{"1:4", "1:0"};
+    QTest::newRow("an insert before a move's destination")
+        << QStringList{"5:0>3", "insert:2"} << QStringList{"5:0>4"};
+    QTest::newRow("an insert below a newer removal") << QStringList{"2:2", "2:0", "insert:2"}
+                                                     << QStringList{"2:2", "2:0"};
+    QTest::newRow("an insert inside a drop's rows")
+        << QStringList{"begin", "1:0", "1:1", "1:2", "g3:0", "insert:1"} << QStringList{"g3:0[1:0,1:2,1:3]"};
 }
 
 void TestUndoHandler::groups()
@@ -192,22 +200,6 @@ void TestUndoHandler::groups()
         if (item.isGroup())
             QCOMPARE(item.count, int(item.members.size()));
     }
-}
-
-// An insert that records nothing moves the entries at and below its row.
-void TestUndoHandler::shiftFromARow()
-{
-    UndoHandler stack;
-    stack.setEnabled(true);
-    run(stack, QStringLiteral("1:1"));
-    run(stack, QStringLiteral("1:4"));
-    run(stack, QStringLiteral("5:2>6"));
-    run(stack, QStringLiteral("begin"));
-    run(stack, QStringLiteral("2:3"));
-    run(stack, QStringLiteral("2:5"));
-    run(stack, QStringLiteral("g4:0"));
-    stack.shiftRows(2, 3);
-    QCOMPARE(describe(stack), QStringList({"1:1", "1:6", "5:2>8", "g4:0[2:5,2:7]"}));
 }
 
 QTEST_MAIN(TestUndoHandler)

@@ -124,7 +124,7 @@ void TestVlcAdapter::startVideo(const QStringList &paths)
     QVERIFY(peer->awaitLine("connected") == "connected");
     player->queueTrack(payloadOf(paths));
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(peer->awaitCommands(2), QList<QByteArray>({played(paths.first()), "56"}));
 }
 
@@ -312,10 +312,10 @@ void TestVlcAdapter::playPauseSendsPauseThenResume()
     auto *pbPlay = player->findChild<QPushButton *>(QStringLiteral("pbPlay"));
     QCOMPARE(pbPlay->text(), QStringLiteral("Pause"));
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PAUSED));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PAUSED));
     QCOMPARE(pbPlay->text(), QStringLiteral("Play"));
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(pbPlay->text(), QStringLiteral("Pause"));
     QCOMPARE(peer->awaitCommands(2), QList<QByteArray>({"47", "46"}));
 }
@@ -363,14 +363,14 @@ void TestVlcAdapter::endReports()
 
     if (state == STATE_STOPPED) {
         player->on_pbPlay_clicked();
-        QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
         QCOMPARE(peer->awaitCommands(2), QList<QByteArray>({played(video), "56"}));
         peer->order("end 53");
         QTRY_COMPARE(player->playbackState(), int(STATE_FINISHED));
     }
     if (player->playbackState() == STATE_FINISHED) {
         player->timetick();
-        QCOMPARE(player->playbackState(), int(STATE_EMPTY));
+        QTRY_COMPARE(player->playbackState(), int(STATE_EMPTY));
         QVERIFY(player->twPlay->isEmpty());
     }
 }
@@ -383,19 +383,19 @@ void TestVlcAdapter::lateReportAfterNextIsIgnored()
     player->on_pbNext_clicked();
     QCOMPARE(peer->awaitLine("command"), QByteArray("command 13"));
     QCOMPARE(peer->awaitLine("answered"), QByteArray("answered 1"));
-    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
+    QTRY_COMPARE(player->playbackState(), int(STATE_STARTNEXTWOWAIT));
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QVERIFY(!player->currentSlot->isVideo);
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
 
     peer->order("end 53");
     QCOMPARE(peer->awaitLine("answered"), QByteArray("answered 1"));
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("after.wav")));
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
 }
 
 // A video the video side cannot take is passed over like a file that does
@@ -405,9 +405,9 @@ void TestVlcAdapter::unreachableVideoIsSkipped()
     makePlayer();
     player->queueTrack(payloadOf({QStringLiteral("/videos/clip.mp4"), wave(QStringLiteral("next.wav"))}));
     player->on_pbPlay_clicked();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->twPlay->filePathAt(0), wave(QStringLiteral("next.wav")));
-    QVERIFY(player->isPlaying());
+    QTRY_VERIFY(player->isPlaying());
     QCOMPARE(openBoxes().size(), 1);
     QCOMPARE(openBoxes().first()->windowTitle(), QStringLiteral("VLC player no found"));
     QVERIFY(player->findChild<FlashMessageBox *>());
@@ -422,14 +422,14 @@ void TestVlcAdapter::timesOfAVideo()
     peer->order("fields 1 200 30");
     QCOMPARE(peer->awaitLine("ok"), QByteArray("ok"));
     player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QCOMPARE(player->findChild<QLabel *>(QStringLiteral("lbPlayTime"))->text(), QStringLiteral("0:30:00"));
     QCOMPARE(player->findChild<QLabel *>(QStringLiteral("lbRemTime"))->text(), QStringLiteral("2:50:00"));
     QCOMPARE(player->totalRemainingSeconds(), 200 + 2);
     QCOMPARE(peer->awaitCommands(1), QList<QByteArray>({"56"}));
     for (int i = 0; i < 30; ++i)
         player->timetick();
-    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
 }
 
 // Both sides find the memory's key file and the video side's server in the

@@ -3,7 +3,6 @@
 #include "player/leadingate.h"
 #include "player/waveloadthread.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -38,27 +37,26 @@ private slots:
         text.write(QByteArray("This is no MPEG audio at all.\n").repeated(200));
     }
 
-    // Never more than one permit, whoever gives it back; a wait has a limit.
-    void leadInGateHoldsOnePermit()
+    // The newest claim holds the permit at once: an older scan's give does
+    // nothing (its lead-in is kept), the newest's frees it, twice or from
+    // two threads at once.
+    void leadInGateHeldByTheNewestClaim()
     {
         LeadInGate gate;
-        QVERIFY(gate.take(0));
+        QVERIFY(gate.isFree());
+        const LeadInGate::Claim older = gate.claim();
+        const LeadInGate::Claim newer = gate.claim();
         QVERIFY(!gate.isFree());
-        std::thread a([&] { gate.give(); });
-        std::thread b([&] { gate.give(); });
+        gate.give(older);
+        gate.giveLeadIn(older, QStringLiteral("a.wav"), 700);
+        QVERIFY(!gate.isFree());
+        QCOMPARE(gate.leadInOf(QStringLiteral("a.wav")), 700);
+        QCOMPARE(gate.leadInOf(QStringLiteral("b.wav")), -1);
+        std::thread a([&] { gate.give(newer); });
+        std::thread b([&] { gate.give(newer); });
         a.join();
         b.join();
-        QVERIFY(gate.take(0));
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(!gate.take(50));
-        QVERIFY(clock.elapsed() >= 45);
-        std::thread late([&] {
-            QThread::msleep(20);
-            gate.give();
-        });
-        QVERIFY(gate.take(2000));
-        late.join();
+        QVERIFY(gate.isFree());
     }
 
     // The thread reports through queued signals with the ticket it was
@@ -86,11 +84,9 @@ private slots:
             return firstPoint;
         });
         const auto neverHeldForEver = qScopeGuard([&secondLoadComing] { secondLoadComing = true; });
-        QVERIFY(gate.take(1000));
-        thread.startLoad(1, longTone);
-        QVERIFY(gate.take(1000));
+        thread.startLoad(1, longTone, gate.claim());
         secondLoadComing = true;
-        thread.startLoad(2, shortTone);
+        thread.startLoad(2, shortTone, gate.claim());
         QTRY_COMPARE(loads.count(), 2);
         QVERIFY(gate.isFree());
 
@@ -106,8 +102,7 @@ private slots:
         QTRY_VERIFY(!leadIns.isEmpty() && leadIns.last().first == 2);
         QCOMPARE(leadIns.last().second, 0);
 
-        QVERIFY(gate.take(1000));
-        thread.startLoad(3, notAudio);
+        thread.startLoad(3, notAudio, gate.claim());
         QTRY_COMPARE(loads.count(), 3);
         QCOMPARE(loads.at(2).first, 3);
         QVERIFY(!loads.at(2).second.ok);
@@ -125,8 +120,7 @@ private slots:
         QList<WaveScanResult> loads;
         connect(&thread, &WaveLoadThread::loaded, this,
                 [&](int, const WaveScanResult &result) { loads.append(result); }, Qt::QueuedConnection);
-        QVERIFY(gate.take(1000));
-        thread.startLoad(1, hiRes);
+        thread.startLoad(1, hiRes, gate.claim());
         QTRY_COMPARE(loads.count(), 1);
         const WaveScanResult result = loads.first();
         QVERIFY2(result.ok && !result.stopped, qPrintable(result.message));
@@ -148,10 +142,9 @@ private slots:
         QList<WaveScanResult> loads;
         connect(&thread, &WaveLoadThread::loaded, this,
                 [&](int, const WaveScanResult &result) { loads.append(result); }, Qt::QueuedConnection);
-        QVERIFY(gate.take(1000));
-        thread.startLoad(1, doomed);
+        thread.startLoad(1, doomed, gate.claim());
         // Given back once the scan has read its first block.
-        QVERIFY(gate.take(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(gate.isFree(), 5000);
         QVERIFY(QFile::remove(doomed));
         QTRY_COMPARE(loads.count(), 1);
         QVERIFY2(loads.first().ok && !loads.first().stopped, qPrintable(loads.first().message));

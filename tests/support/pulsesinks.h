@@ -1,9 +1,10 @@
 #pragma once
 
 // A private PulseAudio daemon with null sinks, reached the way the program
-// reaches a sound card: PortAudio, ALSA, ALSA's pulse plugin. Each sink is an
-// ALSA pcm of its own name (with a hint, so PortAudio lists it), and each
-// sink's monitor can be recorded with parec to see what reached it.
+// reaches a sound card: PortAudio lists each sink as an ALSA pcm of its own
+// name (of ALSA's pulse plugin, with a hint, so PortAudio lists it), and the
+// program plays on the sink that pcm names. Each sink's monitor can be
+// recorded with parec to see what reached it.
 //
 // Usage (one daemon per test program; make it before anything in the process
 // opens PortAudio, since ALSA reads its configuration once):
@@ -21,9 +22,9 @@
 //     sinks.unloadSink("hall"); sinks.loadSink("hall");      // a device that goes and comes back
 //
 // A sink taken away while another is there: the sound server moves the
-// streams that played on it to the other one, and they play on. Take the
-// other sinks away first to end the stream, as an unplugged card's is, or
-// unplug the sink (unplugSink), which ends its streams with it.
+// streams that played on it to the other one, where it may (the program's
+// own streams it may not move: they end with the sink). unplugSink ends
+// every stream of the sink with it, as with a card of the server's own.
 //
 // The daemon, its HOME, XDG_RUNTIME_DIR and ALSA configuration live in a
 // temporary folder of their own, so tests run in parallel. The environment

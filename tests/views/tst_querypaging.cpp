@@ -60,6 +60,12 @@ void wheel(QWidget *target, int delta)
     QCoreApplication::sendEvent(target, &event);
 }
 
+QString rowLabel(const QueryTableWidget *table, int row)
+{
+    const QTableWidgetItem *label = table->verticalHeaderItem(row);
+    return label ? label->text() : QString();
+}
+
 int firstShownId(const QueryTableWidget *table)
 {
     return cellText(table, 0, TrackField::Id).toInt();
@@ -100,13 +106,14 @@ void TestQueryPaging::pagingTable()
     QCOMPARE(host.bar->isVisible(), tracks > 20);
     if (tracks > 20)
         QCOMPARE(host.bar->maximum(), tracks - 20);
-    // The rows below the result are empty; the first row is labelled 0.
+    // The rows below the result are empty, without a number; the first row
+    // is labelled 0.
     for (int row = 0; row < host->rowCount(); ++row) {
         const QString id = cellText(host.table, row, TrackField::Id);
         QCOMPARE(id, row < tracks ? QString::number(row + 1) : QString());
         QCOMPARE(cellText(host.table, row, TrackField::Title).isEmpty(), row >= tracks);
+        QCOMPARE(rowLabel(host.table, row), row < tracks ? QString::number(row) : QString());
     }
-    QCOMPARE(host->verticalHeaderItem(0)->text(), QStringLiteral("0"));
     if (tracks > 20) {
         const int value = std::min(7, tracks - 20);
         host.bar->setValue(value);

@@ -39,8 +39,9 @@ bool copyByReading(int from, int to, off_t done, off_t size)
 } // namespace
 
 HiddenFile::HiddenFile(const QString &folder, const char *prefix)
-    : name(QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(prefix) + QStringLiteral("XXXXXX")))
-    , fd(mkostemp(name.data(), O_CLOEXEC))
+    : record(folder, prefix)
+    , name(record.fileName())
+    , fd(record.isMade() ? open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1)
 {
 }
 

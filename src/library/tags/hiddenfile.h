@@ -1,5 +1,7 @@
 #pragma once
 
+#include "library/tags/rewriterecord.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,9 +11,15 @@
 // without an audio suffix (no import or folder view takes it for a track),
 // created with mode 0600. Removed again unless it took its place under
 // another name. Used where a file must never be written in place: the new
-// content is written and synced here, then renamed over the file.
+// content is written and synced here, then renamed over the file. Its name
+// is recorded before it is made (see RewriteRecord), so that the leftover of
+// a program that died while writing it is removed later.
 class HiddenFile
 {
+    // First: the file is recorded before it exists, and forgotten after it
+    // is gone or placed.
+    RewriteRecord record;
+
 public:
     // `prefix` starts with a dot, e.g. ".corvessa-tags-".
     HiddenFile(const QString &folder, const char *prefix);

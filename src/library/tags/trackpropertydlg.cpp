@@ -127,7 +127,7 @@ void TrackPropertyDlg::fillFromRecord(const QSqlRecord &record)
          tr("Song Length: \tn/a"));
     const QString noBitrate = tr("Bitrate:\t\tn/a");
     line(ui->label_bitrate, Bitrate,
-         number(Bitrate) == 0 ? noBitrate : tr("Bitrate: ") + QString::asprintf("%d kBps", number(Bitrate)), noBitrate);
+         number(Bitrate) == 0 ? noBitrate : tr("Bitrate: ") + QString::asprintf("%d kbit/s", number(Bitrate)), noBitrate);
     line(ui->label_replaygain, ReplayGain, tr("ReplayGain:\t ") + QString::asprintf("%ddB", number(ReplayGain)),
          tr("ReplayGain:\t\tn/a"));
     line(ui->label_playcount, PlayCount,
@@ -147,9 +147,11 @@ void TrackPropertyDlg::fillFromRecord(const QSqlRecord &record)
                                              QStringLiteral("ddd, dd.MM.yy hh:mm"))
             : tr("Last time played:\t\tn/a"));
 
+    // The five stars are wider than their place: shown smaller, all five.
     ui->label_ratingicon->setPixmap(
         isPresent(record, Rating)
-            ? QPixmap(QStringLiteral(":/images/star_%1.png").arg(starsOfRating(number(Rating))))
+            ? fitted(QPixmap(QStringLiteral(":/images/star_%1.png").arg(starsOfRating(number(Rating)))),
+                     ui->label_ratingicon->size())
             : QPixmap());
     showCover(text(FilePath), !record.isEmpty());
 }

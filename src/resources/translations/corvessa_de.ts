@@ -10,7 +10,7 @@
     <message>
         <source>Database does not exist
 Create new?</source>
-        <translation>Die Datenbank existiert nicht
+        <translation>Die Datenbank existiert nicht.
 Neu anlegen?</translation>
     </message>
 </context>
@@ -1359,6 +1359,42 @@ Bitte prüfen und von Hand bearbeiten!</translation>
         <source>nothing found under %1</source>
         <translation>nichts gefunden unter %1</translation>
     </message>
+    <message>
+        <source>The library could not be changed completely.</source>
+        <translation>Die Datenbank konnte nicht vollständig geändert werden.</translation>
+    </message>
+    <message>
+        <source>Which stored paths changed could not be read.</source>
+        <translation>Welche gespeicherten Pfade geändert sind, ließ sich nicht lesen.</translation>
+    </message>
+    <message>
+        <source>These stored paths now lie below %1, all others are as they were:</source>
+        <translation>Diese gespeicherten Pfade liegen jetzt unter %1, alle anderen sind unverändert:</translation>
+    </message>
+    <message>
+        <source>Press Remap again to finish the change; otherwise the next start puts them back below %1.</source>
+        <translation>Ein erneutes „Ändern“ schließt die Änderung ab; sonst setzt der nächste Start sie zurück unter %1.</translation>
+    </message>
+    <message>
+        <source>track folders</source>
+        <translation>Ordner von Titeln</translation>
+    </message>
+    <message>
+        <source>track files</source>
+        <translation>Dateien von Titeln</translation>
+    </message>
+    <message>
+        <source>cortinas</source>
+        <translation>Cortinas</translation>
+    </message>
+    <message>
+        <source>import folders</source>
+        <translation>Importordner</translation>
+    </message>
+    <message>
+        <source>collection entries</source>
+        <translation>Einträge von Sammlungen</translation>
+    </message>
 </context>
 <context>
     <name>FixResultDlg</name>
@@ -2695,6 +2731,14 @@ Die Einstellungen bleiben, wie sie waren.</translation>
     <message>
         <source>&quot;%1&quot; cannot be removed.</source>
         <translation>&quot;%1&quot; kann nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The search could not read the library:
+%1
+No file was looked at.</source>
+        <translation>Die Suche konnte die Datenbank nicht lesen:
+%1
+Keine Datei wurde geprüft.</translation>
     </message>
 </context>
 <context>

@@ -129,6 +129,13 @@ private slots:
 private:
     QString file(const QString &name) const { return folder.filePath(name); }
     QLabel *label(const char *name) const { return popup->findChild<QLabel *>(QLatin1String(name)); }
+    // The star picture made small enough for its place, all of it shown.
+    QImage starsAsShown(int stars) const
+    {
+        return QPixmap(QStringLiteral(":/images/star_%1.png").arg(stars))
+            .scaled(label("label_ratingicon")->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .toImage();
+    }
     void press(QPoint at, QEvent::Type type, Qt::MouseButtons buttons);
 
     QTemporaryDir folder;
@@ -235,7 +242,7 @@ void TestTrackPropertyDlg::lines_data()
     QTest::newRow("every value")
         << full << all
         << QStringList{"Title:\t Volver", "Artist:\t Carlos Gardel", "Album:\t Éxitos", "Composer:\t Le Pera",
-                       "Performer:\t Orquesta Típica", "Genre:\t Tango", "Song Length: 3:05", "Bitrate: 320 kBps",
+                       "Performer:\t Orquesta Típica", "Genre:\t Tango", "Song Length: 3:05", "Bitrate: 320 kbit/s",
                        "ReplayGain:\t -6dB", "Playcount:\t 12", "Filepath:\n/music/it's \"live\".mp3", "Year: 1935",
                        "Last time played: Fri, 03.05.24 21:47", "Comment:\n1935", "Database ID:   42"};
     const QStringList absent = {"Title:\t\tn/a", "Artist:\t\tn/a", "Album:\t\tn/a", "Composer:\t\tn/a",
@@ -310,7 +317,9 @@ void TestTrackPropertyDlg::stars()
     if (stars < 0)
         QVERIFY(shown.isNull());
     else
-        QCOMPARE(shown, QPixmap(QStringLiteral(":/images/star_%1.png").arg(stars)).toImage());
+        QCOMPARE(shown, starsAsShown(stars));
+    const QSize place = label("label_ratingicon")->size();
+    QVERIFY(shown.width() <= place.width() && shown.height() <= place.height());
 }
 
 void TestTrackPropertyDlg::loadCover_data()
@@ -441,7 +450,7 @@ void TestTrackPropertyDlg::trackReadFromTheLibrary()
     QCOMPARE(label("label_title")->text(), QStringLiteral("Title:\t Milonga \"sentimental\""));
     QCOMPARE(label("label_lastplayed")->text(), QStringLiteral("Last time played:\t\tn/a"));
     QCOMPARE(label("label_album")->text(), QStringLiteral("Album:\t\tn/a"));
-    QCOMPARE(imageOf(label("label_ratingicon")), QPixmap(QStringLiteral(":/images/star_5.png")).toImage());
+    QCOMPARE(imageOf(label("label_ratingicon")), starsAsShown(5));
     QCOMPARE(label("labelImage")->pixmap().size(), QSize(16, 8));
 }
 

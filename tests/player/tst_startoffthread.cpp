@@ -1,0 +1,316 @@
+#include "eveningtick.h"
+#include "steppedengines.h"
+#include "testlibrary.h"
+#include "tonewav.h"
+
+#include "frame/globals.h"
+#include "frame/musicinfopayload.h"
+#include "frame/qnsettings.h"
+#include "frame/trackitem.h"
+#include "audio/audiodevices.h"
+#include "audio/nulloutput.h"
+#include "audio/soundengine.h"
+#include "player/microplayer.h"
+#include "player/player.h"
+#include "player/playtabline.h"
+#include "player/soundopener.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A list that asks the pre-listen player; it keeps every report.
+class ReportingList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+    QList<int> codes;
+
+public slots:
+    void notifyStatus(int code) { codes.append(code); }
+};
+
+// Opening a track happens off the window's thread on every road: files whose
+// length takes the whole file to know start without a long pause of the
+// window's thread, in the player and in the pre-listen player; and Stop,
+// Next or another track in the line win over a start whose sound is still
+// on its way.
+class TestStartOffThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startKeepsTheEveningGoing_data();
+    void startKeepsTheEveningGoing();
+    void preListenKeepsTheEveningGoing();
+    void startOnItsWayTakenBack_data();
+    void startOnItsWayTakenBack();
+    void fileThatDoesNotOpenIsPassedOver();
+
+private:
+    QString damagedOgg();
+    QString mp3WithoutLengthHeader();
+    void makePlayer();
+    void queue(const QString &path);
+    void queueIntoEmptyPlayer(const QString &path);
+    bool run(const QString &program, const QStringList &arguments);
+
+    QTemporaryDir files;
+    std::unique_ptr<TestLibrary> library;
+    Player *player = nullptr;
+    NullOutput *output = nullptr;
+};
+
+void TestStartOffThread::initTestCase()
+{
+    QVERIFY(files.isValid());
+}
+
+bool TestStartOffThread::run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Ten minutes, one byte in a page in the middle turned over: its length is
+// known only once every sample has been decoded.
+QString TestStartOffThread::damagedOgg()
+{
+    const QString path = files.filePath(QStringLiteral("damaged.ogg"));
+    if (QFileInfo::exists(path))
+        return path;
+    if (!run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                     QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-C"),
+                                     QStringLiteral("0"), path, QStringLiteral("synth"), QStringLiteral("600"),
+                                     QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                                     QStringLiteral("0.5")}))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return QString();
+    const qint64 middle = file.size() / 2;
+    file.seek(middle);
+    const char byte = char(~file.read(1).at(0));
+    file.seek(middle);
+    file.write(&byte, 1);
+    return path;
+}
+
+// About 24 MB of 320 kbit/s MPEG audio without a Xing/Info header: its
+// length is known only by walking every frame header.
+QString TestStartOffThread::mp3WithoutLengthHeader()
+{
+    const QString path = files.filePath(QStringLiteral("headerless.mp3"));
+    if (QFileInfo::exists(path))
+        return path;
+    const QString wave = writeToneWav(files.filePath(QStringLiteral("five seconds.wav")), 5000);
+    const QString piece = files.filePath(QStringLiteral("piece.mp3"));
+    if (wave.isEmpty()
+        || !run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("--cbr"),
+                                         QStringLiteral("-b"), QStringLiteral("320"), wave, piece}))
+        return QString();
+    QFile source(piece);
+    QFile target(path);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return QString();
+    const QByteArray bytes = source.readAll();
+    while (target.size() < 24 * 1000 * 1000)
+        target.write(bytes);
+    return path;
+}
+
+void TestStartOffThread::init()
+{
+    library = std::make_unique<TestLibrary>();
+    QVERIFY(library->open());
+    silenceThreshold = silenceThresholdForLevel(-50);
+    speedControlEnabled = false;
+    Player::engineFactory = steppedEngines(output);
+    appSettings->setValue(QStringLiteral("Player1/itpause"), 0);
+}
+
+void TestStartOffThread::cleanup()
+{
+    delete player;
+    player = nullptr;
+    output = nullptr;
+    Player::engineFactory = [](const QString &id) { return SoundEngine::create(id); };
+    library.reset();
+}
+
+void TestStartOffThread::makePlayer()
+{
+    player = new Player(nullptr);
+    player->init();
+    player->playTimer->stop();
+    player->calcSkip = 3;
+}
+
+void TestStartOffThread::queue(const QString &path)
+{
+    TrackItem track;
+    track.title = QFileInfo(path).fileName();
+    track.filePath = path;
+    track.length = QStringLiteral("0");
+    player->twQueued->appendTrack(track);
+}
+
+// As a drop from a list does.
+void TestStartOffThread::queueIntoEmptyPlayer(const QString &path)
+{
+    MusicInfoPayload payload;
+    TrackItem item;
+    item.filePath = path;
+    payload.append(item);
+    player->queueTrack(payload.toBytes());
+}
+
+void TestStartOffThread::startKeepsTheEveningGoing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a WAV with a silent lead-in of 120 s") << QStringLiteral("wav");
+    QTest::newRow("a ten-minute Ogg Vorbis with a damaged byte in the middle") << QStringLiteral("ogg");
+    QTest::newRow("an MP3 of 24 MB without a length header") << QStringLiteral("mp3");
+}
+
+// Queued into the empty player and played at once.
+void TestStartOffThread::startKeepsTheEveningGoing()
+{
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
+    QFETCH(QString, kind);
+    const QString track = kind == QLatin1String("ogg")   ? damagedOgg()
+                          : kind == QLatin1String("mp3") ? mp3WithoutLengthHeader()
+                                                         : writeToneWav(files.filePath(QStringLiteral("intro.wav")),
+                                                                        3000, 120000);
+    QVERIFY(!track.isEmpty());
+    makePlayer();
+    EveningTick tick;
+    tick.start();
+    queueIntoEmptyPlayer(track);
+    player->on_pbPlay_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), int(STATE_PLAYING), 60000);
+    tick.stop();
+
+    tick.print(qPrintable(QStringLiteral("start of %1").arg(QString::fromLatin1(QTest::currentDataTag()))));
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE(player->twPlay->filePathAt(0), track);
+    qInfo("length %lld", player->currentSlot->length());
+}
+
+void TestStartOffThread::preListenKeepsTheEveningGoing()
+{
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
+    const QString track = damagedOgg();
+    QVERIFY(!track.isEmpty());
+    ReportingList list;
+    microplayer pre(nullptr);
+    QVERIFY(pre.setAudioDevice(AudioDevices::defaultDescription()));
+    EveningTick tick;
+    tick.start();
+    pre.playInvisible(track, &list);
+    QTRY_VERIFY_WITH_TIMEOUT(pre.hasSound() && !pre.currentSound()->isPaused(), 60000);
+    tick.stop();
+
+    tick.print("pre-listen of a ten-minute Ogg Vorbis with a damaged byte in the middle");
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
+    QCOMPARE(list.codes, QList<int>{microplayer::StatusPlaying});
+    qInfo("length %lld", pre.currentSound()->length());
+}
+
+void TestStartOffThread::startOnItsWayTakenBack_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::newRow("Stop") << QStringLiteral("stop");
+    QTest::newRow("Next") << QStringLiteral("next");
+    QTest::newRow("the line's track taken off, another queued") << QStringLiteral("line");
+}
+
+// Its sound is still opening while the DJ does something else: the track is
+// never started late, and a sound nobody wants any more is let go.
+void TestStartOffThread::startOnItsWayTakenBack()
+{
+    QFETCH(QString, by);
+    makePlayer();
+    const QString first = writeToneWav(files.filePath(QStringLiteral("first.wav")), 3000);
+    const QString second = writeToneWav(files.filePath(QStringLiteral("second.wav")), 3000);
+    queue(first);
+    if (by != QLatin1String("line"))
+        queue(second);
+    QSignalSpy opened(player->findChild<SoundOpener *>(), &SoundOpener::signal_opened);
+    player->on_pbPlay_clicked();
+    QCOMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
+    QVERIFY(player->isStartOnItsWay());
+    QVERIFY(player->isOpeningSound());
+    QVERIFY(!player->currentSlot->hasSound());
+
+    if (by == QLatin1String("stop")) {
+        player->on_pbStop_clicked();
+        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+        // The sound comes and waits in the slot for Play.
+        QTRY_VERIFY(player->currentSlot->hasSound());
+        const SoundPtr waiting = player->currentSlot->sound();
+        player->timetick();
+        player->timetick();
+        QVERIFY(waiting->isPaused());
+        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+        player->on_pbPlay_clicked();
+        QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+        QCOMPARE(player->currentSlot->sound(), waiting);
+        QVERIFY(!waiting->isPaused());
+        return;
+    }
+    if (by == QLatin1String("next")) {
+        player->on_pbNext_clicked();
+        player->timetick();
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+        QCOMPARE(player->twPlay->filePathAt(0), second);
+    } else {
+        player->twPlay->removeRow(0);
+        queueIntoEmptyPlayer(second);
+        QCOMPARE(player->currentSlot->path, second);
+    }
+    // Both reports are in: the first track's sound never reached a slot.
+    QTRY_COMPARE(opened.size(), by == QLatin1String("next") ? 2 : 1);
+    QTest::qWait(50);
+    for (const PlayTrack *slot : {player->currentSlot, player->spareSlot})
+        QVERIFY(!slot->hasSound() || slot->path != first);
+    if (by == QLatin1String("next")) {
+        QVERIFY(!player->currentSlot->sound()->isPaused());
+        QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    } else {
+        QVERIFY(!player->currentSlot->hasSound());
+        QCOMPARE(player->playbackState(), int(STATE_STOPPED));
+    }
+}
+
+// The failure comes with the report: the file is passed over as before.
+void TestStartOffThread::fileThatDoesNotOpenIsPassedOver()
+{
+    makePlayer();
+    const QString broken = files.filePath(QStringLiteral("broken.wav"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4000, 'x'));
+    file.close();
+    const QString good = writeToneWav(files.filePath(QStringLiteral("good.wav")), 3000);
+    queue(broken);
+    queue(good);
+    player->on_pbPlay_clicked();
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
+    QCOMPARE(player->twPlay->filePathAt(0), good);
+    QCOMPARE(player->failedStarts, 0);
+}
+
+QTEST_MAIN(TestStartOffThread)
+#include "tst_startoffthread.moc"
