@@ -30,11 +30,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QDBusConnection>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSplashScreen>
 #include <QStyleFactory>
 #include <QThread>
@@ -48,7 +50,8 @@
 namespace {
 
 constexpr int layoutVersion = 0;
-constexpr int restoreDelayMs = 500;
+// The window manager may send a few sizes in a row.
+constexpr int settledSizeMs = 500;
 
 const char *const archiveColumns =
     "dummy,id,title,artist,comment,genre,rating,songlen,playcount,album,year,composer,"
@@ -101,10 +104,10 @@ Corvessa::Corvessa(QWidget *parent, Qt::WindowFlags flags)
     trackPropertyDlg = new TrackPropertyDlg(this);
     TrackPropertyDlg::setProgramPopup(trackPropertyDlg);
     darkBkgndColorText = QStringLiteral("rgb(0,0,0)");
-    maximizedLayoutTimer = new QTimer(this);
-    maximizedLayoutTimer->setSingleShot(true);
-    maximizedLayoutTimer->setInterval(restoreDelayMs);
-    connect(maximizedLayoutTimer, &QTimer::timeout, this, &Corvessa::restoreMaximized);
+    stateLayoutTimer = new QTimer(this);
+    stateLayoutTimer->setSingleShot(true);
+    stateLayoutTimer->setInterval(settledSizeMs);
+    connect(stateLayoutTimer, &QTimer::timeout, this, &Corvessa::restoreStateLayout);
     vlcAdapter = std::make_unique<VlcAdapter>(int(winId()));
     QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
                                          QStringLiteral("/org/freedesktop/login1"),
@@ -495,10 +498,10 @@ void Corvessa::loadSettings()
     restoreState(layout, layoutVersion);
     // A window started maximised is first laid out at its normal size, the
     // bottom panels growing into the height it gains afterwards: its layout
-    // comes back once the window manager has settled its size.
+    // comes back once the window manager has given it the maximised size.
     if (isMaximized()) {
         maximizedState = layout;
-        maximizedLayoutTimer->start();
+        restoreStateLayoutWhenResized(false);
     }
     placeUnplacedExtraViews();
     if (setting(SettingsKeys::fullScreen, false).toBool())
@@ -519,7 +522,7 @@ void Corvessa::loadSettings()
 void Corvessa::saveSettings()
 {
     numberExtraCollectionViews();
-    appSettings->setValue(QStringLiteral("main/geometry"), saveGeometry());
+    appSettings->setValue(QStringLiteral("main/geometry"), geometryToSave());
     appSettings->setValue(QStringLiteral("main/windowState"), saveState(layoutVersion));
     appSettings->setValue(SettingsKeys::style, styleName);
     appSettings->setValue(QStringLiteral("main/maxi"), isMaximized());
@@ -764,6 +767,69 @@ void Corvessa::restoreNormalScreen()
     restoreState(normalState, layoutVersion);
 }
 
+// A layout restored into the size the window had before is squeezed into it,
+// and the panels along the bottom grow into the height the window gains
+// afterwards. On a busy machine the window manager's answer comes seconds
+// late: no fixed delay after the state change is long enough.
+void Corvessa::restoreStateLayoutWhenResized(bool resizedAlready)
+{
+    stateLayoutAwaited = true;
+    sizeAtStateChange = size();
+    if (resizedAlready)
+        stateLayoutTimer->start();
+}
+
+void Corvessa::restoreStateLayout()
+{
+    stateLayoutAwaited = false;
+    if (isFullScreen())
+        restoreFullScreen();
+    else if (isMaximized())
+        restoreMaximized();
+}
+
+// Qt takes the normal geometry from the window's size at the moment the
+// window manager reports it maximised. Asked to maximise a window it has
+// only just shown, the window manager may report the normal state once more
+// and send the maximised size before it reports the maximised state: that
+// size became the stored normal one, and at the next start the window came
+// back from maximised at the screen's full size. A size that covers the
+// screen's work area is therefore no normal size of the window's.
+void Corvessa::keepNormalGeometry()
+{
+    if (sizeStates(windowState()) != Qt::WindowNoState || !isVisible())
+        return;
+    const QSize frame = frameGeometry().size();
+    const QSize workArea = screen()->availableGeometry().size();
+    if (frame.width() >= workArea.width() && frame.height() >= workArea.height())
+        return;
+    keptNormalGeometry = geometry();
+}
+
+QByteArray Corvessa::geometryToSave() const
+{
+    QByteArray geometry = saveGeometry();
+    if (!keptNormalGeometry.isValid() || sizeStates(windowState()) == Qt::WindowNoState)
+        return geometry;
+    // Qt's record: a magic number, two version numbers, the frame geometry,
+    // then the normal geometry.
+    QDataStream stream(&geometry, QIODevice::ReadWrite);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 majorVersion = 0;
+    quint16 minorVersion = 0;
+    QRect frame;
+    stream >> magic >> majorVersion >> minorVersion >> frame;
+    stream << keptNormalGeometry;
+    return geometry;
+}
+
+void Corvessa::moveEvent(QMoveEvent *event)
+{
+    keepNormalGeometry();
+    QMainWindow::moveEvent(event);
+}
+
 void Corvessa::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange) {
@@ -777,10 +843,9 @@ void Corvessa::changeEvent(QEvent *event)
                 maximizedState = saveState(layoutVersion);
             else if (before == Qt::WindowFullScreen)
                 fullScreenState = saveState(layoutVersion);
-            if (after == Qt::WindowMaximized && !maximizedState.isEmpty())
-                QTimer::singleShot(restoreDelayMs, this, &Corvessa::restoreMaximized);
-            else if (after == Qt::WindowFullScreen && !fullScreenState.isEmpty())
-                QTimer::singleShot(restoreDelayMs, this, &Corvessa::restoreFullScreen);
+            if ((after == Qt::WindowMaximized && !maximizedState.isEmpty())
+                || (after == Qt::WindowFullScreen && !fullScreenState.isEmpty()))
+                restoreStateLayoutWhenResized(event->spontaneous());
         }
     }
     QMainWindow::changeEvent(event);
@@ -790,8 +855,9 @@ void Corvessa::changeEvent(QEvent *event)
 // width to the views in the middle.
 void Corvessa::resizeEvent(QResizeEvent *event)
 {
-    if (maximizedLayoutTimer->isActive())
-        maximizedLayoutTimer->start();
+    if (stateLayoutAwaited && size() != sizeAtStateChange)
+        stateLayoutTimer->start();
+    keepNormalGeometry();
     if (isMaximized() && musicTree && player && !resizeGuard) {
         resizeGuard = true;
         musicTree->setMaximumWidth(160);

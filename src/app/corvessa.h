@@ -111,6 +111,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -141,7 +142,21 @@ private:
     void placeUnplacedExtraViews();
     void saveAllPanels();
     void restoreLayout(const QByteArray &state);
+    // The layout kept for the window's new state (maximised or full screen)
+    // comes back once the window has a new size and that size has settled.
+    // `resizedAlready`: the window manager changed the state itself and may
+    // have sent the new size first.
+    void restoreStateLayoutWhenResized(bool resizedAlready);
+    void restoreStateLayout();
 
-    // Restarted by every resize until the window's size has settled.
-    QTimer *maximizedLayoutTimer = nullptr;
+    // Restarted by every resize to a new size until the size has settled.
+    QTimer *stateLayoutTimer = nullptr;
+    bool stateLayoutAwaited = false;
+    QSize sizeAtStateChange;
+
+    // The window's geometry the last time it was shown in its normal state.
+    void keepNormalGeometry();
+    // saveGeometry() with that normal geometry.
+    QByteArray geometryToSave() const;
+    QRect keptNormalGeometry;
 };

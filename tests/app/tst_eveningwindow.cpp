@@ -42,6 +42,12 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QImage>
+#include <QScopeGuard>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <signal.h>
 
 namespace {
 
@@ -114,6 +120,71 @@ private:
     QTimer timer;
 };
 
+// The window manager's answers can take seconds on a busy machine.
+constexpr int windowManagerMs = 30000;
+
+// A window manager has taken over the screen once it owns the screen's
+// manager selection; windows shown from then on are its own.
+bool windowManagerHoldsTheScreen()
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    const char name[] = "WM_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    const bool held = owner && owner->owner != XCB_NONE;
+    free(owner);
+    free(atom);
+    return held;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t *connection, const QByteArray &name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
+// As the title bar's button does: the window manager maximises the window
+// on its own and tells the program afterwards.
+void maximiseFromTheWindowManager(const QWidget *window)
+{
+    xcb_connection_t *connection = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = atomNamed(connection, "_NET_WM_STATE");
+    message.data.data32[0] = 1; // add
+    message.data.data32[1] = atomNamed(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    message.data.data32[2] = atomNamed(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[3] = 2; // asked for by the user's own tool
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(connection);
+}
+
+// The docked panels reach the window's right and bottom edges: the layout
+// has followed the window's size.
+bool panelsFillTheWindow(const QMainWindow *window)
+{
+    QRect panels;
+    for (const QDockWidget *panel : window->findChildren<QDockWidget *>()) {
+        if (panel->isVisible() && !panel->isFloating())
+            panels |= panel->geometry();
+    }
+    return panels.right() >= window->width() - 10 && panels.bottom() >= window->height() - 10;
+}
+
 } // namespace
 
 // The DJ's evening on the whole window, on a real X display: the pointer
@@ -136,6 +207,7 @@ private slots:
     void listsFollowAFolderDeletedFromTheLibrary();
     void quickSearchTitleBarCountsTheResults();
     void playlistSaveStartsInThePlaylistsFolder();
+    void maximisedStartFillsTheScreen_data();
     void maximisedStartFillsTheScreen();
     void importTopFolderListsTheTracksBelowIt_data();
     void importTopFolderListsTheTracksBelowIt();
@@ -154,7 +226,7 @@ void TestEveningWindow::initTestCase()
     QVERIFY2(windowManager.waitForStarted(), "openbox is needed: scripts/install-deps.sh installs it");
     // A window shown before the manager took over the screen would stay
     // unmanaged.
-    QTest::qWait(500);
+    QTRY_VERIFY_WITH_TIMEOUT(windowManagerHoldsTheScreen(), windowManagerMs);
 }
 
 void TestEveningWindow::cleanupTestCase()
@@ -446,19 +518,47 @@ void TestEveningWindow::playlistSaveStartsInThePlaylistsFolder()
     QCOMPARE(shownFolder, music->filePath(QStringLiteral("playlists")));
 }
 
+void TestEveningWindow::maximisedStartFillsTheScreen_data()
+{
+    QTest::addColumn<bool>("fromTitleBar");
+    QTest::addColumn<bool>("lateWindowManager");
+    QTest::newRow("window manager answers at once") << false << false;
+    // As on a busy machine: the window manager maximises the window only
+    // after the window has waited long for its size.
+    QTest::newRow("window manager answers late") << false << true;
+    QTest::newRow("maximised from the title bar") << true << false;
+}
+
 // The window was left maximised: the next start fills the screen with the
-// panels, not only the normal size with the rest of the window black.
+// panels, not only the normal size with the rest of the window black, and
+// brings the panels back as they were.
 void TestEveningWindow::maximisedStartFillsTheScreen()
 {
+    QFETCH(bool, fromTitleBar);
+    QFETCH(bool, lateWindowManager);
     Corvessa *window = fixture->window();
-    window->showMaximized();
+    if (fromTitleBar) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window, windowManagerMs));
+        maximiseFromTheWindowManager(window);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isMaximized(), windowManagerMs);
+    } else {
+        window->showMaximized();
+    }
     const QRect screenArea = window->screen()->availableGeometry();
-    QTRY_COMPARE(window->frameGeometry().size(), screenArea.size());
+    QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry().size(), screenArea.size(), windowManagerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panelsFillTheWindow(window), windowManagerMs);
     {
         const ModalAnswer yes(QMessageBox::Yes);
         QVERIFY(window->close());
     }
+    // As the layout was stored at the quit.
+    const QRect playerArea = window->player->geometry();
     fixture->stop();
+
+    const auto resumeWindowManager = qScopeGuard([this] { ::kill(pid_t(windowManager.processId()), SIGCONT); });
+    if (lateWindowManager)
+        QCOMPARE(::kill(pid_t(windowManager.processId()), SIGSTOP), 0);
 
     // As main() starts it: the splash screen's messages let the window
     // reach its maximised size while the panels are still being made (on a
@@ -477,22 +577,22 @@ void TestEveningWindow::maximisedStartFillsTheScreen()
         splashScreen = nullptr;
         QVERIFY(started);
     }
-    window = fixture->window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QVERIFY(window->isMaximized());
-    QTRY_COMPARE(window->frameGeometry().size(), screenArea.size());
-    // Long enough for the X server's last word on the size and the delayed
-    // restore of the maximised layout.
-    QTest::qWait(1000);
-    QCOMPARE(window->frameGeometry().size(), screenArea.size());
-    const QRect inside = window->geometry();
-    QRect panels;
-    for (const QDockWidget *panel : window->findChildren<QDockWidget *>()) {
-        if (panel->isVisible() && !panel->isFloating())
-            panels |= panel->geometry();
+    if (lateWindowManager) {
+        // Longer than the window lets its size settle before it lays out
+        // its panels; the window manager's answer is what it must wait for.
+        QTest::qWait(1500);
+        ::kill(pid_t(windowManager.processId()), SIGCONT);
     }
-    QVERIFY(panels.right() >= inside.width() - 10);
-    QVERIFY(panels.bottom() >= inside.height() - 10);
+    window = fixture->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window, windowManagerMs));
+    QVERIFY(window->isMaximized());
+    QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry().size(), screenArea.size(), windowManagerMs);
+    // The maximised layout comes back once the window has the screen's size,
+    // not squeezed into the normal size and stretched afterwards.
+    QTRY_COMPARE_WITH_TIMEOUT(window->player->geometry(), playerArea, windowManagerMs);
+    QCOMPARE(window->frameGeometry().size(), screenArea.size());
+    QVERIFY(panelsFillTheWindow(window));
+    const QRect inside = window->geometry();
 
     // What the screen shows: the window's right and bottom strips are drawn.
     const QRect strip(inside.width() - 300, inside.height() - 150, 290, 140);
@@ -506,7 +606,7 @@ void TestEveningWindow::maximisedStartFillsTheScreen()
 
     // The normal size is still the one the window had before it was maximised.
     window->showNormal();
-    QTRY_COMPARE(window->size(), QSize(1280, 800));
+    QTRY_COMPARE_WITH_TIMEOUT(window->size(), QSize(1280, 800), windowManagerMs);
 }
 
 void TestEveningWindow::importTopFolderListsTheTracksBelowIt_data()
@@ -622,19 +722,22 @@ void TestEveningWindow::playerSplitterMovesBothWaysAfterARestart()
     window->player->queueTrack(payloadOf(ids));
     window->showMaximized();
     const QRect screenArea = window->screen()->availableGeometry();
-    QTRY_COMPARE(window->frameGeometry().size(), screenArea.size());
-    QTest::qWait(700);
-    const QRect playerArea = window->player->geometry();
+    QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry().size(), screenArea.size(), windowManagerMs);
+    QTRY_VERIFY_WITH_TIMEOUT(panelsFillTheWindow(window), windowManagerMs);
+    QRect playerArea;
     for (int start = 0; start < 3; ++start) {
         {
             const ModalAnswer yes(QMessageBox::Yes);
             QVERIFY(fixture->window()->close());
         }
+        // As the layout was stored at the first quit.
+        if (start == 0)
+            playerArea = fixture->window()->player->geometry();
         fixture->stop();
         QVERIFY(fixture->start());
         window = fixture->window();
-        QTRY_COMPARE(window->frameGeometry().size(), screenArea.size());
-        QTRY_COMPARE(window->player->geometry(), playerArea);
+        QTRY_COMPARE_WITH_TIMEOUT(window->frameGeometry().size(), screenArea.size(), windowManagerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window->player->geometry(), playerArea, windowManagerMs);
     }
     QCOMPARE(window->player->twQueued->rowCount(), 40);
 
