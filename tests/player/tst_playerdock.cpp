@@ -631,7 +631,9 @@ void TestPlayerDock::destroyedDuringAPreload()
 // freed player.
 void TestPlayerDock::destroyedAsASoundEnds()
 {
-    clock = NullOutput::Clock::Fast;
+    // In real time: on a fast clock the whole track can be over before the
+    // start that comes from the opener is seen.
+    clock = NullOutput::Clock::RealTime;
     makePlayer();
     queueAndPlay();
     player->currentSlot->sound()->setPosition(player->currentSlot->length() - 5);

@@ -207,9 +207,12 @@ void TestPlayerKeys::keyTable()
     const QColor panel = player->visWidget->backcolor();
 
     typeElsewhere(key);
+    // The flash lasts 100 ms, a start may take longer to come on a busy
+    // machine: the colour is read while the key is handled.
+    const QColor shown = player->visWidget->backcolor();
     QTRY_COMPARE(player->playbackState(), state);
-    QCOMPARE(player->visWidget->backcolor() == QColor(Qt::red), handled);
-    QCOMPARE(player->visWidget->backcolor() == panel, !handled);
+    QCOMPARE(shown == QColor(Qt::red), handled);
+    QCOMPARE(shown == panel, !handled);
     QCOMPARE(shortcutsFired, (key == Qt::Key_F5 && !on) || key == Qt::Key_F2 ? 1 : 0);
     const bool typed = key == Qt::Key_B || key == Qt::Key_N;
     QCOMPARE(elsewhere->text().isEmpty(), !typed || on);
