@@ -662,7 +662,7 @@ void TestMicroplayer::altReturnFromTheQueueSetsThatRowsStart()
         queue->iconColumnClicked(queue->item(2, NTableWidget::IconColumn));
     else
         pre->showAndStop(queue->filePathAt(2), queue, 2, QPoint(5, 5));
-        QTRY_VERIFY(!pre->isOpeningSound());
+    QTRY_VERIFY(!pre->isOpeningSound());
     preListenEnabled = false;
     QCOMPARE(pre->loadedRow(), 2);
 

@@ -182,13 +182,16 @@ Recording TestRealHandOver::playPair(const QString &first, const QString &second
     // What the once-a-second tick does while a track of minutes plays: the
     // next one is opened and scanned ahead.
     player->preloadNext();
-    QTest::qWaitFor([this] { return player->spareSlot->hasSound(); });
     // The second track's sound, then the sink's latency.
-    QTest::qWaitFor(
-        [&] { return player->twPlay->filePathAt(0) == second && player->currentSlot->position() > silenceMs + 300; },
-        30000);
+    const bool secondPlayed =
+        QTest::qWaitFor([this] { return player->spareSlot->hasSound(); })
+        && QTest::qWaitFor(
+            [&] { return player->twPlay->filePathAt(0) == second && player->currentSlot->position() > silenceMs + 300; },
+            30000);
     QTest::qWait(300);
     player->on_pbStop_clicked();
+    if (!secondPlayed)
+        qWarning("the second track was not heard in time");
     return hall.stop();
 }
 
