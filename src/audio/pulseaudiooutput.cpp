@@ -16,11 +16,11 @@ constexpr int frameBytes = 2 * int(sizeof(float));
 // gap. The sink's latency comes on top.
 constexpr pa_usec_t bufferUsec = 200 * PA_USEC_PER_MSEC;
 
-pa_buffer_attr bufferOf(const pa_sample_spec &spec)
+pa_buffer_attr bufferOf(const pa_sample_spec &format)
 {
     pa_buffer_attr attributes;
-    attributes.maxlength = pa_usec_to_bytes(2 * bufferUsec, &spec);
-    attributes.tlength = pa_usec_to_bytes(bufferUsec, &spec);
+    attributes.maxlength = pa_usec_to_bytes(2 * bufferUsec, &format);
+    attributes.tlength = pa_usec_to_bytes(bufferUsec, &format);
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
     attributes.fragsize = std::uint32_t(-1);
@@ -43,9 +43,9 @@ std::unique_ptr<PulseAudioOutput> PulseAudioOutput::open(const QString &sinkName
     std::unique_ptr<PulseConnection> connection = PulseConnection::connect();
     if (!connection)
         return nullptr;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, 2};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, rate, 2};
     const PulseConnection::Lock lock(*connection);
-    pa_stream *stream = pa_stream_new(connection->context(), "Corvessa", &spec, nullptr);
+    pa_stream *stream = pa_stream_new(connection->context(), "Corvessa", &format, nullptr);
     if (!stream)
         return nullptr;
     pa_stream_set_state_callback(
@@ -54,7 +54,7 @@ std::unique_ptr<PulseAudioOutput> PulseAudioOutput::open(const QString &sinkName
     pa_stream_set_write_callback(
         stream, [](pa_stream *, size_t, void *connection) { static_cast<PulseConnection *>(connection)->wake(); },
         connection.get());
-    const pa_buffer_attr attributes = bufferOf(spec);
+    const pa_buffer_attr attributes = bufferOf(format);
     const QByteArray sink = sinkName.toUtf8();
     const bool ready =
         pa_stream_connect_playback(stream, sink.isEmpty() ? nullptr : sink.constData(), &attributes,
