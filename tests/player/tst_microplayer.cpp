@@ -221,8 +221,9 @@ void TestMicroplayer::endOfTrackReportsStopThenNext()
     seekNearEnd(150);
     QTRY_VERIFY_WITH_TIMEOUT(listA->codes.contains(4), 5000);
     QCOMPARE(listA->codes, (QList<int>{7, 1, 4}));
-    // Loaded again: the next start plays from the beginning.
-    QVERIFY(pre->hasSound());
+    // Loaded again (the opener's report comes later on a slow machine): the
+    // next start plays from the beginning.
+    QTRY_VERIFY(pre->hasSound());
     QVERIFY(pre->currentSound()->isPaused());
     QCOMPARE(pre->currentSound()->position(), 0);
     pre->on_pbPlay_clicked();

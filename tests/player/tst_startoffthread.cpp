@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -212,7 +211,12 @@ void TestStartOffThread::startOnItsWayTakenBack()
     stepped->queue(first);
     if (by != QLatin1String("line"))
         stepped->queue(second);
-    QSignalSpy opened(player->findChild<SoundOpener *>(), &SoundOpener::signal_opened);
+    // The opener reports from its own threads: counted on this one, where the
+    // player takes the reports too.
+    int opened = 0;
+    QObject reports;
+    connect(player->findChild<SoundOpener *>(), &SoundOpener::signal_opened, &reports, [&opened] { ++opened; },
+            Qt::QueuedConnection);
     player->on_pbPlay_clicked();
     QCOMPARE(player->playbackState(), int(STATE_STARTNEXTTRACK));
     QVERIFY(player->isStartOnItsWay());
@@ -230,7 +234,8 @@ void TestStartOffThread::startOnItsWayTakenBack()
         QVERIFY(waiting->isPaused());
         QCOMPARE(player->playbackState(), int(STATE_STOPPED));
         player->on_pbPlay_clicked();
-        QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+        // The start may still wait for the scan's lead-in.
+        QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
         QCOMPARE(player->currentSlot->sound(), waiting);
         QVERIFY(!waiting->isPaused());
         return;
@@ -246,7 +251,7 @@ void TestStartOffThread::startOnItsWayTakenBack()
         QCOMPARE(player->currentSlot->path, second);
     }
     // Both reports are in: the first track's sound never reached a slot.
-    QTRY_COMPARE(opened.size(), by == QLatin1String("next") ? 2 : 1);
+    QTRY_COMPARE(opened, by == QLatin1String("next") ? 2 : 1);
     QTest::qWait(50);
     for (const PlayTrack *slot : {player->currentSlot, player->spareSlot})
         QVERIFY(!slot->hasSound() || slot->path != first);
