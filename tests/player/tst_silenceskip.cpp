@@ -190,6 +190,8 @@ void TestSilenceSkip::failedScanNamedOnceWhilePlaying()
     const QString track = wave(QStringLiteral("tiny.wav"), 60);
     stepped->queue(track);
     player->on_pbPlay_clicked();
+    // The start waits for the scan's end; the box comes with a playing tick.
+    QTRY_COMPARE(player->playbackState(), int(STATE_PLAYING));
     QTRY_VERIFY(!player->currentSlot->scanOk);
     player->timetick();
     player->timetick();
