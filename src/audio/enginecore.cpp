@@ -23,6 +23,7 @@ void EngineCore::start()
     mixerThread = std::thread(&EngineCore::runMixer, this);
     decoderThread = std::thread(&EngineCore::runDecoder, this);
     eventThread = std::thread(&EngineCore::runEvents, this);
+    counterThread = std::thread(&EngineCore::runCounter, this);
 }
 
 void EngineCore::shutdown()
@@ -40,7 +41,11 @@ void EngineCore::shutdown()
         const std::lock_guard lock(eventMutex);
         eventWanted.notify_all();
     }
-    for (std::thread *thread : {&mixerThread, &decoderThread, &eventThread})
+    {
+        const std::lock_guard lock(countMutex);
+        countWanted.notify_all();
+    }
+    for (std::thread *thread : {&mixerThread, &decoderThread, &eventThread, &counterThread})
         if (thread->joinable())
             thread->join();
     output.reset();
@@ -59,6 +64,10 @@ void EngineCore::shutdown()
     {
         const std::lock_guard lock(eventMutex);
         events.clear();
+    }
+    {
+        const std::lock_guard lock(countMutex);
+        counts.clear();
     }
     peakMeter->detach();
 }
@@ -113,6 +122,15 @@ void EngineCore::wakeDecoder()
         decodeSignalled = true;
     }
     decodeWanted.notify_one();
+}
+
+void EngineCore::countLength(const std::shared_ptr<Voice> &voice, const QString &path)
+{
+    {
+        const std::lock_guard lock(countMutex);
+        counts.push_back({voice, path});
+    }
+    countWanted.notify_one();
 }
 
 quint64 EngineCore::addSource(PcmData data)
@@ -248,5 +266,25 @@ void EngineCore::runEvents()
             events.pop_front();
         }
         voice->deliverStop();
+    }
+}
+
+void EngineCore::runCounter()
+{
+    while (true) {
+        Count count;
+        {
+            std::unique_lock lock(countMutex);
+            countWanted.wait(lock, [&] { return quitting || !counts.empty(); });
+            if (quitting)
+                return;
+            count = std::move(counts.front());
+            counts.pop_front();
+        }
+        const Voice &voice = *count.voice;
+        const qint64 frames
+            = Decoder::countLength(count.path, [&] { return quitting || voice.isRetired(); });
+        if (frames > 0)
+            count.voice->takeExactLength(frames);
     }
 }

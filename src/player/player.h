@@ -171,7 +171,6 @@ public:
     // The DJ stopped the video (Stop or Next): its end report is expected.
     bool videoStoppedByUser = false;
     int calcSkip = 0;
-    int currentLengthSeconds = 0;
     // Files that did not open, one after the other.
     int failedStarts = 0;
     // Where the track in the play line stood when its device went away: the

@@ -225,7 +225,6 @@ void Player::preloaded(quint64 request, const QString &path)
     sound->setSpeed(speed);
     spareSlot->setSound(sound);
     spareSlot->path = path;
-    spareSlot->setLength(sound->length());
     spareSlot->volume = knobValue;
     spareSlot->takeScan(scan, agcOn);
     if (!agcOn) {
