@@ -131,9 +131,13 @@ std::unique_ptr<Decoder> Decoder::open(const QString &path, Counting counting)
     return openAs(byContent, path, counting);
 }
 
-// Opened as the sound was, so the same decoder counts what it would play.
+// Opened as the sound was, so the same decoder counts what it would play. A
+// count no longer wanted does not even open the file (an Ogg file's pages
+// are all read at open).
 qint64 Decoder::countLength(const QString &path, const Cancelled &cancelled)
 {
+    if (cancelled())
+        return -1;
     const std::unique_ptr<Decoder> counter = open(path, Counting::Later);
     if (!counter)
         return -1;
