@@ -1,12 +1,28 @@
 #include "audio/enginecore.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 // Everything that gives the decoder work wakes it; the nap is only a
 // safety net, long enough that an idle engine costs nothing to speak of.
 constexpr std::chrono::milliseconds decoderNap{250};
+
+// The next item of a queue fed under `mutex`, waited for; none once the
+// engine quits.
+template<typename Item>
+std::optional<Item> nextOf(std::deque<Item> &queue, std::mutex &mutex, std::condition_variable &wanted,
+                           const std::atomic<bool> &quitting)
+{
+    std::unique_lock lock(mutex);
+    wanted.wait(lock, [&] { return quitting || !queue.empty(); });
+    if (quitting)
+        return std::nullopt;
+    Item item = std::move(queue.front());
+    queue.pop_front();
+    return item;
 }
+} // namespace
 
 EngineCore::EngineCore(std::unique_ptr<AudioOutput> audioOutput)
     : output(std::move(audioOutput)), rate(output->sampleRate()), peakMeter(std::make_shared<PeakMeter>())
@@ -255,36 +271,16 @@ void EngineCore::runDecoder()
 
 void EngineCore::runEvents()
 {
-    while (true) {
-        std::shared_ptr<Voice> voice;
-        {
-            std::unique_lock lock(eventMutex);
-            eventWanted.wait(lock, [&] { return quitting || !events.empty(); });
-            if (quitting)
-                return;
-            voice = std::move(events.front());
-            events.pop_front();
-        }
-        voice->deliverStop();
-    }
+    while (const std::optional<std::shared_ptr<Voice>> voice = nextOf(events, eventMutex, eventWanted, quitting))
+        (*voice)->deliverStop();
 }
 
 void EngineCore::runCounter()
 {
-    while (true) {
-        Count count;
-        {
-            std::unique_lock lock(countMutex);
-            countWanted.wait(lock, [&] { return quitting || !counts.empty(); });
-            if (quitting)
-                return;
-            count = std::move(counts.front());
-            counts.pop_front();
-        }
-        const Voice &voice = *count.voice;
-        const qint64 frames
-            = Decoder::countLength(count.path, [&] { return quitting || voice.isRetired(); });
+    while (const std::optional<Count> count = nextOf(counts, countMutex, countWanted, quitting)) {
+        Voice &voice = *count->voice;
+        const qint64 frames = Decoder::countLength(count->path, [&] { return quitting || voice.isRetired(); });
         if (frames > 0)
-            count.voice->takeExactLength(frames);
+            voice.takeExactLength(frames);
     }
 }
