@@ -9,6 +9,7 @@
 #include "player/player.h"
 #include "player/playtabline.h"
 #include "player/soundopener.h"
+#include "player/viswidget.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,6 +50,8 @@ private slots:
     void startIsNotLateByTheCount_data();
     void startIsNotLateByTheCount();
     void preListenKeepsTheEveningGoing();
+    void endedScanKeepsTheEveningGoing_data();
+    void endedScanKeepsTheEveningGoing();
     void startOnItsWayTakenBack_data();
     void startOnItsWayTakenBack();
     void fileThatDoesNotOpenIsPassedOver();
@@ -237,6 +240,45 @@ void TestStartOffThread::preListenKeepsTheEveningGoing()
     QCOMPARE_LT(tick.longestOwnGapMs(), 100);
     QCOMPARE(list.codes, QList<int>{microplayer::StatusPlaying});
     qInfo("length %lld", pre.currentSound()->length());
+}
+
+void TestStartOffThread::endedScanKeepsTheEveningGoing_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::newRow("the panel's scan stopped by a new load") << QStringLiteral("panel");
+    QTest::newRow("a preload ended for the line's scan") << QStringLiteral("preload");
+}
+
+// A scan of the ten-minute damaged Ogg that is no longer wanted is ended
+// right after it began, and the window's thread waits for its end: it ends
+// at once, as opening the file for it no longer reads the file through.
+void TestStartOffThread::endedScanKeepsTheEveningGoing()
+{
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
+    QFETCH(QString, by);
+    const QString longTrack = damagedOgg();
+    const QString shortTrack = writeToneWav(files.filePath(QStringLiteral("short.wav")), 3000);
+    QVERIFY(!longTrack.isEmpty() && !shortTrack.isEmpty());
+    makePlayer();
+    EveningTick tick;
+    tick.start();
+    if (by == QLatin1String("panel")) {
+        player->visWidget->loadTrack(longTrack, player->spareSlot);
+        player->visWidget->loadTrack(shortTrack, player->currentSlot);
+    } else {
+        stepped->queue(longTrack);
+        player->preloadNext();
+        TrackItem line;
+        line.filePath = shortTrack;
+        player->twPlay->appendTrack(line);
+        player->prescanCurrentTrack();
+    }
+    QTRY_VERIFY(player->currentSlot->skipStartMs >= 0 || player->visWidget->leadInSemaphore.leadInOf(shortTrack) >= 0);
+    tick.stop();
+
+    tick.print(qPrintable(QString::fromLatin1(QTest::currentDataTag())));
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
 }
 
 void TestStartOffThread::startOnItsWayTakenBack_data()
