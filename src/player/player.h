@@ -452,6 +452,7 @@ private:
     void forgetOpen();
     void loadIntoPanel();
     void prescanSlot();
+    void prescanAfterPreload();
     void makePreloadThread();
     void forgetPreload();
     void startNextAtOnce(bool gainFirst);
@@ -511,6 +512,8 @@ private:
     QString preloadPath;
     // The scan of a track queued into an empty line, on the preload thread.
     quint64 lineScanRequest = 0;
+    // That scan waits for a preload that was ended to finish.
+    bool lineScanWaits = false;
     // The panel was handed the play line's track when it opened.
     bool scanStarted = false;
     bool inTick = false;
