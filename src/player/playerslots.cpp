@@ -14,7 +14,6 @@
 #include <QDoubleSpinBox>
 
 #include <algorithm>
-#include <utility>
 #include <climits>
 
 namespace {
@@ -215,11 +214,13 @@ void Player::prescanSlot()
 }
 
 // The preload's thread is at its very end: waiting for it costs nothing. A
-// new track, Play or Stop meanwhile have forgotten the waiting scan.
+// new track, Play or Stop meanwhile have forgotten the waiting scan; a
+// preload begun since then is ended in its turn, and its end is waited for.
 void Player::prescanAfterPreload()
 {
-    if (!std::exchange(lineScanWaits, false))
+    if (!lineScanWaits || preloadThread->isBusy())
         return;
+    lineScanWaits = false;
     preloadThread->wait();
     prescanSlot();
 }
