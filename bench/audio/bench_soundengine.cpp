@@ -5,8 +5,9 @@
 //   libFLAC / libvorbisfile / libsndfile decode loop (the limit);
 // - the same for MP3 with the compressor on;
 // - the CPU of one track playing in real time with the compressor on;
-// - the time from open to a paused sound with its length, for a 10-minute
-//   MP3 with and without a Xing header, against bare libmpg123.
+// - the time from open to a paused sound, and on to its exact length (the
+//   engine counts a file without a Xing header after the open), for a
+//   10-minute MP3 with and without a Xing header, against bare libmpg123.
 //
 //   bench_soundengine [minutes, default 10]
 #include "audio/effectcontrol.h"
@@ -225,8 +226,15 @@ void printOpenTime(const char *name, const QString &path, bool bareScan)
     const std::shared_ptr<SoundEngine> engine =
         SoundEngine::create(std::make_unique<NullOutput>(NullOutput::Clock::Fast));
     const double engineSeconds = bestSeconds(5, [&] { return engine->openSound(path, true) != nullptr; });
+    const double exactSeconds = bestSeconds(5, [&] {
+        const SoundPtr sound = engine->openSound(path, true);
+        while (sound && sound->isLengthEstimated())
+            QThread::usleep(100);
+        return sound != nullptr;
+    });
     const double bareSeconds = bestSeconds(5, [&] { return openMp3Bare(path, bareScan); });
     std::printf("%s_open_engine: %.2f ms\n", name, engineSeconds * 1000.0);
+    std::printf("%s_open_to_exact_length: %.2f ms\n", name, exactSeconds * 1000.0);
     std::printf("%s_open_bare_mpg123: %.2f ms\n", name, bareSeconds * 1000.0);
 }
 

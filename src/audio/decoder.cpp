@@ -45,15 +45,15 @@ Format formatOfContent(const QString &path)
     return head.isEmpty() ? Format::Unknown : Format::Mpeg;
 }
 
-std::unique_ptr<Decoder> openAs(Format format, const QString &path)
+std::unique_ptr<Decoder> openAs(Format format, const QString &path, Decoder::Counting counting)
 {
     switch (format) {
     case Format::Mpeg:
-        return Mp3Decoder::open(path);
+        return Mp3Decoder::open(path, counting);
     case Format::Flac:
         return FlacDecoder::open(path);
     case Format::Vorbis:
-        return VorbisDecoder::open(path);
+        return VorbisDecoder::open(path, counting);
     case Format::Sndfile:
         return SndfileDecoder::open(path);
     case Format::Unknown:
@@ -81,11 +81,38 @@ qint64 Decoder::lengthFrames() const
     return length;
 }
 
+bool Decoder::isLengthEstimated() const
+{
+    return estimated;
+}
+
+void Decoder::takeExactLength(qint64 frames)
+{
+    length = frames;
+    estimated = false;
+}
+
 void Decoder::setFormat(int channels, int sampleRate, qint64 lengthFrames)
 {
     channelCount = channels;
     rate = sampleRate;
     length = lengthFrames;
+    estimated = false;
+}
+
+void Decoder::markLengthEstimated()
+{
+    estimated = true;
+}
+
+bool Decoder::mayHold(qint64 frame) const
+{
+    return frame >= 0 && (estimated || frame <= length);
+}
+
+qint64 Decoder::countFrames(const Cancelled &)
+{
+    return length;
 }
 
 bool Decoder::hasUsableFormat() const
@@ -93,13 +120,26 @@ bool Decoder::hasUsableFormat() const
     return channelCount >= 1 && rate > 0 && length > 0;
 }
 
-std::unique_ptr<Decoder> Decoder::open(const QString &path)
+std::unique_ptr<Decoder> Decoder::open(const QString &path, Counting counting)
 {
     const Format bySuffix = formatOfSuffix(path);
-    if (std::unique_ptr<Decoder> decoder = openAs(bySuffix, path))
+    if (std::unique_ptr<Decoder> decoder = openAs(bySuffix, path, counting))
         return decoder;
     const Format byContent = formatOfContent(path);
     if (byContent == bySuffix)
         return nullptr;
-    return openAs(byContent, path);
+    return openAs(byContent, path, counting);
+}
+
+// Opened as the sound was, so the same decoder counts what it would play. A
+// count no longer wanted does not even open the file (an Ogg file's pages
+// are all read at open).
+qint64 Decoder::countLength(const QString &path, const Cancelled &cancelled)
+{
+    if (cancelled())
+        return -1;
+    const std::unique_ptr<Decoder> counter = open(path, Counting::Later);
+    if (!counter)
+        return -1;
+    return counter->isLengthEstimated() ? counter->countFrames(cancelled) : counter->lengthFrames();
 }

@@ -1,12 +1,28 @@
 #include "audio/enginecore.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 // Everything that gives the decoder work wakes it; the nap is only a
 // safety net, long enough that an idle engine costs nothing to speak of.
 constexpr std::chrono::milliseconds decoderNap{250};
+
+// The next item of a queue fed under `mutex`, waited for; none once the
+// engine quits.
+template<typename Item>
+std::optional<Item> nextOf(std::deque<Item> &queue, std::mutex &mutex, std::condition_variable &wanted,
+                           const std::atomic<bool> &quitting)
+{
+    std::unique_lock lock(mutex);
+    wanted.wait(lock, [&] { return quitting || !queue.empty(); });
+    if (quitting)
+        return std::nullopt;
+    Item item = std::move(queue.front());
+    queue.pop_front();
+    return item;
 }
+} // namespace
 
 EngineCore::EngineCore(std::unique_ptr<AudioOutput> audioOutput)
     : output(std::move(audioOutput)), rate(output->sampleRate()), peakMeter(std::make_shared<PeakMeter>())
@@ -23,6 +39,7 @@ void EngineCore::start()
     mixerThread = std::thread(&EngineCore::runMixer, this);
     decoderThread = std::thread(&EngineCore::runDecoder, this);
     eventThread = std::thread(&EngineCore::runEvents, this);
+    counterThread = std::thread(&EngineCore::runCounter, this);
 }
 
 void EngineCore::shutdown()
@@ -40,7 +57,11 @@ void EngineCore::shutdown()
         const std::lock_guard lock(eventMutex);
         eventWanted.notify_all();
     }
-    for (std::thread *thread : {&mixerThread, &decoderThread, &eventThread})
+    {
+        const std::lock_guard lock(countMutex);
+        countWanted.notify_all();
+    }
+    for (std::thread *thread : {&mixerThread, &decoderThread, &eventThread, &counterThread})
         if (thread->joinable())
             thread->join();
     output.reset();
@@ -59,6 +80,10 @@ void EngineCore::shutdown()
     {
         const std::lock_guard lock(eventMutex);
         events.clear();
+    }
+    {
+        const std::lock_guard lock(countMutex);
+        counts.clear();
     }
     peakMeter->detach();
 }
@@ -113,6 +138,15 @@ void EngineCore::wakeDecoder()
         decodeSignalled = true;
     }
     decodeWanted.notify_one();
+}
+
+void EngineCore::countLength(const std::shared_ptr<Voice> &voice, const QString &path)
+{
+    {
+        const std::lock_guard lock(countMutex);
+        counts.push_back({voice, path});
+    }
+    countWanted.notify_one();
 }
 
 quint64 EngineCore::addSource(PcmData data)
@@ -237,16 +271,16 @@ void EngineCore::runDecoder()
 
 void EngineCore::runEvents()
 {
-    while (true) {
-        std::shared_ptr<Voice> voice;
-        {
-            std::unique_lock lock(eventMutex);
-            eventWanted.wait(lock, [&] { return quitting || !events.empty(); });
-            if (quitting)
-                return;
-            voice = std::move(events.front());
-            events.pop_front();
-        }
-        voice->deliverStop();
+    while (const std::optional<std::shared_ptr<Voice>> voice = nextOf(events, eventMutex, eventWanted, quitting))
+        (*voice)->deliverStop();
+}
+
+void EngineCore::runCounter()
+{
+    while (const std::optional<Count> count = nextOf(counts, countMutex, countWanted, quitting)) {
+        Voice &voice = *count->voice;
+        const qint64 frames = Decoder::countLength(count->path, [&] { return quitting || voice.isRetired(); });
+        if (frames > 0)
+            voice.takeExactLength(frames);
     }
 }

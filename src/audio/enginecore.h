@@ -24,11 +24,14 @@ struct PcmData
 };
 
 // The inside of a SoundEngine, shared with the handles it gave out so they
-// stay safe after the engine is gone. It runs three threads:
+// stay safe after the engine is gone. It runs four threads:
 // - the mixer renders every voice under `mutex` and writes to the output
 //   with no lock held;
 // - the decoder keeps every voice's frames about a second ahead;
-// - the event thread tells stop receivers, with no engine lock held.
+// - the event thread tells stop receivers, with no engine lock held;
+// - the counter counts the exact length of sounds opened with an estimate,
+//   each with a decoder of its own, and hands it to their voices; a count
+//   ends early once its sound is released or the engine shuts down.
 class EngineCore
 {
 public:
@@ -49,6 +52,8 @@ public:
     void releaseVoice(const std::shared_ptr<Voice> &voice);
     void stopAll();
     void wakeDecoder();
+    // Counts the length of the voice's file on the counter thread.
+    void countLength(const std::shared_ptr<Voice> &voice, const QString &path);
 
     // 0 when the name is taken or the engine is gone.
     quint64 addSource(PcmData data);
@@ -61,6 +66,7 @@ private:
     void runMixer();
     void runDecoder();
     void runEvents();
+    void runCounter();
     std::vector<std::shared_ptr<Voice>> decodingVoices();
     void stopVoicesOf(quint64 sourceId);
 
@@ -87,9 +93,19 @@ private:
     std::condition_variable eventWanted;
     std::deque<std::shared_ptr<Voice>> events;
 
+    struct Count
+    {
+        std::shared_ptr<Voice> voice;
+        QString path;
+    };
+    std::mutex countMutex;
+    std::condition_variable countWanted;
+    std::deque<Count> counts;
+
     std::atomic<bool> quitting{false};
     std::atomic<bool> deviceLost{false};
     std::thread mixerThread;
     std::thread decoderThread;
     std::thread eventThread;
+    std::thread counterThread;
 };

@@ -175,19 +175,20 @@ off_t seekInSource(void *handle, off_t offset, int whence)
 } // namespace
 
 template<typename OpenStream>
-std::unique_ptr<Mp3Decoder> Mp3Decoder::openStream(const OpenStream &openOnHandle, bool lengthKnown)
+std::unique_ptr<Mp3Decoder> Mp3Decoder::openStream(const OpenStream &openOnHandle, bool lengthKnown,
+                                                   Counting counting)
 {
     initialiseLibrary();
     mpg123_handle *handle = mpg123_new(nullptr, nullptr);
     if (!handle)
         return nullptr;
     std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder(handle));
-    if (!requestFloatOutput(handle) || !openOnHandle(handle) || !decoder->readFormat(lengthKnown))
+    if (!requestFloatOutput(handle) || !openOnHandle(handle) || !decoder->readFormat(lengthKnown, counting))
         return nullptr;
     return decoder;
 }
 
-std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path)
+std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path, Counting counting)
 {
     QFile file(path);
     const bool lengthKnown = file.open(QIODevice::ReadOnly) && hasTrustworthyLengthHeader(file);
@@ -195,10 +196,10 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(const QString &path)
         [&path](mpg123_handle *handle) {
             return mpg123_open(handle, QFile::encodeName(path).constData()) == MPG123_OK;
         },
-        lengthKnown);
+        lengthKnown, counting);
 }
 
-std::unique_ptr<Mp3Decoder> Mp3Decoder::open(ByteSource &source)
+std::unique_ptr<Mp3Decoder> Mp3Decoder::open(ByteSource &source, Counting counting)
 {
     SourceFile file(source);
     const bool lengthKnown = hasTrustworthyLengthHeader(file);
@@ -208,7 +209,7 @@ std::unique_ptr<Mp3Decoder> Mp3Decoder::open(ByteSource &source)
                    && mpg123_replace_reader_handle(handle, readFromSource, seekInSource, nullptr) == MPG123_OK
                    && mpg123_open_handle(handle, &source) == MPG123_OK;
         },
-        lengthKnown);
+        lengthKnown, counting);
 }
 
 Mp3Decoder::Mp3Decoder(mpg123_handle *handle)
@@ -222,7 +223,7 @@ Mp3Decoder::~Mp3Decoder()
     mpg123_delete(handle);
 }
 
-bool Mp3Decoder::readFormat(bool lengthKnown)
+bool Mp3Decoder::readFormat(bool lengthKnown, Counting counting)
 {
     long formatRate = 0;
     int formatChannels = 0;
@@ -234,18 +235,32 @@ bool Mp3Decoder::readFormat(bool lengthKnown)
         return false;
     // Without a header to trust the length is a guess; the walk makes it
     // exact and builds the seek index.
-    const qint64 length = lengthKnown ? qint64(mpg123_length(handle)) : walkFrames(formatRate);
-    setFormat(outputChannels, int(formatRate), length);
+    const qint64 declared = qint64(mpg123_length(handle));
+    if (lengthKnown || (counting == Counting::Later && declared > 0)) {
+        setFormat(outputChannels, int(formatRate), declared);
+        if (!lengthKnown)
+            markLengthEstimated();
+        return hasUsableFormat();
+    }
+    const qint64 walked = walkFrames(formatRate, {});
+    setFormat(outputChannels, int(formatRate), mpg123_seek(handle, 0, SEEK_SET) == 0 ? walked : 0);
     return hasUsableFormat();
+}
+
+qint64 Mp3Decoder::countFrames(const Cancelled &cancelled)
+{
+    return walkFrames(sampleRate(), cancelled);
 }
 
 // Reads every frame header (nothing is decoded) up to the end or to the
 // first frame of another sample rate; libmpg123 counts the gapless samples
-// as it goes, trimming the delay of a cut file too. Back at the start after.
-qint64 Mp3Decoder::walkFrames(long rate)
+// as it goes, trimming the delay of a cut file too. -1 when cancelled.
+qint64 Mp3Decoder::walkFrames(long rate, const Cancelled &cancelled)
 {
     qint64 length = 0;
     for (;;) {
+        if (cancelled && cancelled())
+            return -1;
         const int result = mpg123_framebyframe_next(handle);
         mpg123_frameinfo info{};
         if (result == MPG123_DONE)
@@ -255,7 +270,7 @@ qint64 Mp3Decoder::walkFrames(long rate)
             break;
         length = qint64(mpg123_tell(handle));
     }
-    return mpg123_seek(handle, 0, SEEK_SET) == 0 ? length : 0;
+    return length;
 }
 
 int Mp3Decoder::decode(float *interleaved, int frames)
@@ -285,7 +300,8 @@ int Mp3Decoder::decode(float *interleaved, int frames)
 
 int Mp3Decoder::read(float *interleaved, int frames)
 {
-    frames = int(std::min<qint64>(frames, std::max<qint64>(0, lengthFrames() - position)));
+    if (!isLengthEstimated())
+        frames = int(std::min<qint64>(frames, std::max<qint64>(0, lengthFrames() - position)));
     const size_t fromAhead = std::min(ahead.size() - aheadRead, size_t(frames) * outputChannels);
     std::copy_n(ahead.data() + aheadRead, fromAhead, interleaved);
     aheadRead += fromAhead;
@@ -300,7 +316,7 @@ int Mp3Decoder::read(float *interleaved, int frames)
 // follows. One that fails leaves the decoder where it was.
 bool Mp3Decoder::seek(qint64 frame)
 {
-    if (frame < 0 || frame > lengthFrames())
+    if (!mayHold(frame))
         return false;
     const qint64 from = position;
     const bool wasEnded = ended;
@@ -309,7 +325,7 @@ bool Mp3Decoder::seek(qint64 frame)
     ended = false;
     if (mpg123_seek(handle, off_t(frame), SEEK_SET) == off_t(frame)) {
         ahead.resize(size_t(decode(ahead.data(), int(ahead.size() / outputChannels))) * outputChannels);
-        if (!ahead.empty() || frame == lengthFrames()) {
+        if (!ahead.empty() || (!isLengthEstimated() && frame == lengthFrames())) {
             position = frame;
             return true;
         }

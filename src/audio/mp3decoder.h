@@ -10,9 +10,10 @@ typedef struct mpg123_handle_struct mpg123_handle;
 // padding are trimmed). Always stereo: a stream that changes between mono,
 // stereo and dual channel plays whole in one layout, mono heard on both
 // sides. The length is exact: from the Xing/VBRI/Info header when the stream
-// is exactly as long as it says, otherwise from a walk over every frame at
-// open (a file cut short or two streams joined play what is there, with the
-// length of what is there; a stream that changes its sample rate ends at the
+// is exactly as long as it says, otherwise from a walk over every frame, at
+// open or later (libmpg123's estimate from the file's size till then; a
+// file cut short or two streams joined play what is there, with the length
+// of what is there; a stream that changes its sample rate ends at the
 // change).
 class Mp3Decoder : public Decoder
 {
@@ -31,9 +32,9 @@ public:
         virtual qint64 getPos() const = 0;
     };
 
-    static std::unique_ptr<Mp3Decoder> open(const QString &path);
+    static std::unique_ptr<Mp3Decoder> open(const QString &path, Counting counting = Counting::AtOpen);
     // Reads through `source`, which outlives the decoder.
-    static std::unique_ptr<Mp3Decoder> open(ByteSource &source);
+    static std::unique_ptr<Mp3Decoder> open(ByteSource &source, Counting counting = Counting::AtOpen);
     ~Mp3Decoder() override;
 
     int read(float *interleaved, int frames) override;
@@ -42,9 +43,11 @@ public:
 private:
     explicit Mp3Decoder(mpg123_handle *handle);
     template<typename OpenStream>
-    static std::unique_ptr<Mp3Decoder> openStream(const OpenStream &openOnHandle, bool lengthKnown);
-    bool readFormat(bool lengthKnown);
-    qint64 walkFrames(long rate);
+    static std::unique_ptr<Mp3Decoder> openStream(const OpenStream &openOnHandle, bool lengthKnown,
+                                                  Counting counting);
+    bool readFormat(bool lengthKnown, Counting counting);
+    qint64 walkFrames(long rate, const Cancelled &cancelled);
+    qint64 countFrames(const Cancelled &cancelled) override;
     int decode(float *interleaved, int frames);
 
     mpg123_handle *handle;

@@ -85,6 +85,11 @@ qint64 Sound::length() const
     return voice->lengthMs();
 }
 
+bool Sound::isLengthEstimated() const
+{
+    return voice->isLengthEstimated();
+}
+
 void Sound::setEndPosition(qint64 ms)
 {
     voice->setEndPositionMs(ms);

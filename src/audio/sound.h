@@ -61,7 +61,12 @@ public:
     // sound's position goes round.
     qint64 position() const;
     void setPosition(qint64 ms);
+    // An estimate for a file whose exact length takes the whole file, until
+    // the engine has counted it; it changes to the exact length then. An
+    // estimate ends and bounds nothing: the sound plays, seeks and ends
+    // where its file really ends, and its position there is the length.
     qint64 length() const;
+    bool isLengthEstimated() const;
 
     // Ends the sound at this position (ms of its own time) as if its file
     // ended there: it finishes, its position reads this value and its stop

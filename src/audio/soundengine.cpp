@@ -41,10 +41,10 @@ int SoundEngine::sampleRate() const
 
 SoundPtr SoundEngine::openSound(const QString &path, bool withEffects)
 {
-    std::unique_ptr<Decoder> decoder = Decoder::open(path);
+    std::unique_ptr<Decoder> decoder = Decoder::open(path, Decoder::Counting::Later);
     if (!decoder)
         return nullptr;
-    return start(std::move(decoder), false, true, withEffects, 0);
+    return start(std::move(decoder), false, true, withEffects, 0, path);
 }
 
 SoundSourcePtr SoundEngine::addPcmSource(const QString &name, const void *pcm16, qsizetype bytes, int channels,
@@ -68,7 +68,7 @@ SoundPtr SoundEngine::play(const SoundSourcePtr &source, bool looped)
     if (!source || source->core != core || !core->findSource(source->id, data))
         return nullptr;
     return start(std::make_unique<MemoryDecoder>(data.samples, data.channels, data.sampleRate), looped, false,
-                 true, source->id);
+                 true, source->id, QString());
 }
 
 void SoundEngine::removeAllSources()
@@ -87,7 +87,7 @@ std::shared_ptr<PeakMeter> SoundEngine::peakMeter() const
 }
 
 SoundPtr SoundEngine::start(std::unique_ptr<Decoder> decoder, bool looped, bool paused, bool withEffects,
-                            quint64 sourceId)
+                            quint64 sourceId, const QString &path)
 {
     Voice::Setup setup;
     setup.outputRate = core->sampleRate();
@@ -98,6 +98,8 @@ SoundPtr SoundEngine::start(std::unique_ptr<Decoder> decoder, bool looped, bool 
     auto voice = std::make_shared<Voice>(std::move(decoder), setup);
     if (!core->addVoice(voice))
         return nullptr;
+    if (voice->isLengthEstimated())
+        core->countLength(voice, path);
     return std::make_shared<Sound>(core, voice);
 }
 

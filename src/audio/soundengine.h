@@ -44,14 +44,17 @@ public:
 
     int sampleRate() const;
 
-    // A file as a paused sound at position 0 with its length known, or null
-    // when it cannot be opened and decoded. The decoder is chosen by suffix,
-    // then by content. `withEffects` gives the sound an effect control.
-    // It returns once the exact length is known, which can take the whole
-    // file: an Ogg Vorbis file damaged before its end is decoded through, an
-    // MP3 without a trustworthy length header has every frame header read
-    // (half a second and more for a long file, longer from a slow disk). A
-    // window's thread calls it through a worker, never itself.
+    // A file as a paused sound at position 0 with its length, or null when
+    // it cannot be opened and decoded. The decoder is chosen by suffix, then
+    // by content. `withEffects` gives the sound an effect control. Where the
+    // exact length takes the whole file (an Ogg Vorbis file damaged before
+    // its end is decoded through, an MP3 without a trustworthy length header
+    // has every frame header read: half a second and more for a long file)
+    // the sound comes at once with an estimate and may play; the engine's
+    // counter thread counts the file and the sound takes the exact length
+    // when it is known (see Sound::length). Opening still reads the file's
+    // start, and an Ogg file's page checksums: a window's thread calls it
+    // through a worker, never itself.
     SoundPtr openSound(const QString &path, bool withEffects);
 
     // Registers 16-bit PCM data (interleaved, `channels` 1 or 2) under a
@@ -79,8 +82,9 @@ public:
 private:
     explicit SoundEngine(std::shared_ptr<EngineCore> core);
 
+    // `path`: the file counted when the decoder's length is an estimate.
     SoundPtr start(std::unique_ptr<class Decoder> decoder, bool looped, bool paused, bool withEffects,
-                   quint64 sourceId);
+                   quint64 sourceId, const QString &path);
 
     const std::shared_ptr<EngineCore> core;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -26,12 +27,13 @@ float finiteOrSilent(float sample)
 Voice::Voice(std::unique_ptr<Decoder> decoderToUse, const Setup &setup)
     : outputRate(setup.outputRate),
       sourceRate(decoderToUse->sampleRate()),
-      lengthFrames(decoderToUse->lengthFrames()),
       looped(setup.looped),
       withEffects(setup.withEffects),
       source(setup.sourceId),
       rampFrames(std::max(1, setup.outputRate / 200)),
       fifoCapacity(std::max(4 * decodeChunkFrames, sourceRate)),
+      lengthFrames(decoderToUse->lengthFrames()),
+      lengthEstimated(decoderToUse->isLengthEstimated()),
       paused(setup.paused),
       compressor(setup.outputRate),
       fifo(fifoCapacity),
@@ -131,7 +133,13 @@ void Voice::setPositionMs(qint64 ms)
 
 qint64 Voice::sourceFrameAt(qint64 ms) const
 {
-    return std::clamp<qint64>(qint64(std::llround(double(ms) * sourceRate / 1000.0)), 0, lengthFrames);
+    return std::clamp<qint64>(qint64(std::llround(double(ms) * sourceRate / 1000.0)), 0, lastFrame());
+}
+
+// How far a position may go: an estimated length may be short of the end.
+qint64 Voice::lastFrame() const
+{
+    return lengthEstimated ? std::numeric_limits<qint64>::max() / 2 : lengthFrames;
 }
 
 // The new position reads back at once; the decoder catches up on its thread.
@@ -145,7 +153,34 @@ void Voice::seekTo(qint64 frame)
 
 qint64 Voice::lengthMs() const
 {
+    const std::lock_guard lock(mutex);
     return qint64(std::llround(double(lengthFrames) * 1000.0 / sourceRate));
+}
+
+bool Voice::isLengthEstimated() const
+{
+    const std::lock_guard lock(mutex);
+    return lengthEstimated;
+}
+
+// A sound that ended meanwhile stood where its decoder ended, which may be
+// a little off after a change of speed: it ends at its length now, as one
+// that knew it from the start.
+void Voice::takeExactLength(qint64 frames)
+{
+    {
+        const std::lock_guard lock(mutex);
+        if (!lengthEstimated)
+            return;
+        lengthFrames = frames;
+        lengthEstimated = false;
+        endFrame = endFrame < 0 ? -1 : std::min(endFrame, lengthFrames);
+        if (state == State::Finished)
+            placeAtEnd();
+        else if (!looped)
+            positionFrames = std::min(positionFrames, double(lengthFrames));
+    }
+    exactLengthForDecoder = frames;
 }
 
 void Voice::setEndPositionMs(qint64 ms)
@@ -370,7 +405,7 @@ Voice::Mixed Voice::mixInto(float *mix, int frames, qint64 clock, bool waitForDe
     addWithGains(mix + 2 * size_t(offset), scratch.data(), made);
     positionFrames += made * step;
     positionFrames = looped ? std::fmod(positionFrames, double(lengthFrames))
-                            : std::min(positionFrames, double(lengthFrames));
+                            : std::min(positionFrames, double(lastFrame()));
     const bool atEndPosition = endFrame >= 0 && !looped && made == allowed && positionFrames >= double(endFrame);
     if (atEndPosition || (made < wanted && fifo.isDrained())) {
         endClock = clock + offset + made;
@@ -384,7 +419,14 @@ void Voice::finish()
 {
     state = State::Finished;
     active = false;
-    positionFrames = double(endFrame >= 0 ? std::min(endFrame, lengthFrames) : lengthFrames);
+    placeAtEnd();
+}
+
+// With the length still an estimate the end is where the decoder ended.
+void Voice::placeAtEnd()
+{
+    const double end = lengthEstimated ? positionFrames : double(lengthFrames);
+    positionFrames = endFrame >= 0 ? std::min(double(endFrame), end) : end;
 }
 
 // The balance law: the far side is attenuated, the near side stays whole.
@@ -422,6 +464,8 @@ bool Voice::decodeAhead()
 {
     if (!active || !decoder)
         return false;
+    if (const qint64 exact = exactLengthForDecoder.exchange(-1); exact >= 0)
+        decoder->takeExactLength(exact);
     if (const std::optional<qint64> target = fifo.takeSeek(decodeGeneration)) {
         decoderEnded = !decoder->seek(*target);
         if (decoderEnded)

@@ -47,6 +47,9 @@ public:
     qint64 positionMs() const;
     void setPositionMs(qint64 ms);
     qint64 lengthMs() const;
+    bool isLengthEstimated() const;
+    // Counting thread: the exact length of a voice opened with an estimate.
+    void takeExactLength(qint64 frames);
     // Where the sound ends as if its file ended there; negative: the file's end.
     void setEndPositionMs(qint64 ms);
     qint64 endPositionMs() const;
@@ -98,6 +101,8 @@ private:
     enum class State { Playing, Stopped, Finished, Detached };
 
     qint64 sourceFrameAt(qint64 ms) const;
+    qint64 lastFrame() const;
+    void placeAtEnd();
     void seekTo(qint64 frame);
     bool canBeScheduledAfter(const Voice *previous) const;
     bool scheduleStart(std::shared_ptr<Voice> previous, qint64 gapFrames);
@@ -115,7 +120,6 @@ private:
     // Fixed at creation.
     const int outputRate;
     const int sourceRate;
-    const qint64 lengthFrames;
     const bool looped;
     const bool withEffects;
     const quint64 source;
@@ -123,6 +127,10 @@ private:
     const int fifoCapacity;
 
     mutable std::mutex mutex;
+    // Until the exact length is known nothing ends the sound but its
+    // decoder's end (or the end position): the estimate bounds nothing.
+    qint64 lengthFrames;
+    bool lengthEstimated;
     State state = State::Playing;
     bool paused;
     float volumeValue = 1.0f;
@@ -152,6 +160,8 @@ private:
     bool decoderEnded = false;
     std::vector<float> nativeChunk;
     std::vector<float> stereoChunk;
+    // The exact length on its way to the decoder; -1: none.
+    std::atomic<qint64> exactLengthForDecoder{-1};
 
     std::atomic<qint64> endClock{-1};
     std::atomic<bool> retired{false};

@@ -31,7 +31,7 @@ VorbisDecoder::VorbisDecoder(const QString &path)
 {
 }
 
-std::unique_ptr<VorbisDecoder> VorbisDecoder::open(const QString &path)
+std::unique_ptr<VorbisDecoder> VorbisDecoder::open(const QString &path, Counting counting)
 {
     std::unique_ptr<VorbisDecoder> decoder(new VorbisDecoder(path));
     const qint64 intactLength = oggIntactLength(path);
@@ -44,7 +44,9 @@ std::unique_ptr<VorbisDecoder> VorbisDecoder::open(const QString &path)
     const int rate = int(info->rate);
     decoder->setFormat(channels, rate, playableLength(decoder->file));
     // A damaged file's granule positions count the samples of lost pages too.
-    if (!decoder->intact)
+    if (!decoder->intact && counting == Counting::Later && decoder->hasUsableFormat())
+        decoder->markLengthEstimated();
+    else if (!decoder->intact)
         decoder->setFormat(channels, rate, decoder->countedLength());
     return decoder->hasUsableFormat() ? std::move(decoder) : nullptr;
 }
@@ -129,7 +131,7 @@ int VorbisDecoder::read(float *interleaved, int frames)
 // A seek that fails leaves the decoder where it was.
 bool VorbisDecoder::seek(qint64 frame)
 {
-    if (frame < 0 || frame > lengthFrames())
+    if (!mayHold(frame))
         return false;
     const qint64 from = position;
     if (moveTo(frame))
@@ -149,23 +151,29 @@ bool VorbisDecoder::moveTo(qint64 frame)
     return true;
 }
 
-bool VorbisDecoder::decodeTo(qint64 frame)
+bool VorbisDecoder::decodeTo(qint64 frame, const Cancelled &cancelled)
 {
     if (frame < position && !reopen())
         return false;
     constexpr int chunkFrames = 4096;
     std::vector<float> scratch(size_t(chunkFrames) * size_t(channels()));
-    while (position < frame)
+    while (position < frame && !(cancelled && cancelled()))
         if (read(scratch.data(), int(std::min<qint64>(chunkFrames, frame - position))) == 0)
             break;
     return position == frame;
 }
 
-// Every sample that decodes, and the decoder back at the first; 0 when it
-// cannot go back.
+// Every sample that decodes.
+qint64 VorbisDecoder::countFrames(const Cancelled &cancelled)
+{
+    decodeTo(std::numeric_limits<qint64>::max(), cancelled);
+    return ended ? position : -1;
+}
+
+// Counted, and the decoder back at the first sample; 0 when it cannot go
+// back.
 qint64 VorbisDecoder::countedLength()
 {
-    decodeTo(std::numeric_limits<qint64>::max());
-    const qint64 counted = position;
-    return reopen() ? counted : 0;
+    const qint64 counted = countFrames({});
+    return counted >= 0 && reopen() ? counted : 0;
 }

@@ -255,9 +255,8 @@ void microplayer::forgetOpen()
     opener->forgetAll();
 }
 
-// Opening may read the whole file (a damaged one, an MP3 without a length
-// header), so it happens on the opener's thread; the file counts as played
-// from now on.
+// Opening reads from the file, which a slow or sleeping disk makes slow, so
+// it happens on the opener's thread; the file counts as played from now on.
 void microplayer::loadPaused(const QString &path)
 {
     openRequest = opener->open(engine, path, false);
@@ -283,7 +282,6 @@ void microplayer::soundOpened(quint64 request, const QString &path)
     sound = std::move(opened);
     finished = false;
     sound->setStopReceiver([this] { finished = true; });
-    lengthMs = quint32(std::max<qint64>(sound->length(), 0));
     if (std::exchange(playWhenOpened, false))
         on_pbPlay_clicked();
     if (std::exchange(stopWhenOpened, false) && !sound->isPaused()) {
@@ -468,8 +466,9 @@ void microplayer::timetick()
         return;
     }
     const qint64 position = sound->position();
-    if (position >= 0 && quint64(position) < lengthMs) {
-        ui->progressBar->setValue(int(quint64(ui->progressBar->maximum()) * quint64(position) / lengthMs));
+    const qint64 length = soundLength();
+    if (position >= 0 && position < length) {
+        ui->progressBar->setValue(int(qint64(ui->progressBar->maximum()) * position / length));
         showTime(position);
     } else {
         ui->progressBar->setValue(0);
@@ -482,11 +481,16 @@ void microplayer::showTime(qint64 ms)
     ui->progressBar->setFormat(timeText(ms));
 }
 
+qint64 microplayer::soundLength() const
+{
+    return sound ? std::max<qint64>(sound->length(), 0) : 0;
+}
+
 void microplayer::progressBar_Clicked(float fraction)
 {
     if (!sound)
         return;
-    const qint64 position = qint64(double(lengthMs) * double(fraction));
+    const qint64 position = qint64(double(soundLength()) * double(fraction));
     sound->setPosition(position);
     showTime(position);
 }
@@ -573,7 +577,7 @@ void microplayer::queueToPlayer(const QString &path, bool withPosition)
         baseNameFromPath(track.title);
         track.trackId = NTableWidget::OutsideLibraryId;
         if (sound && path == filePath)
-            track.length = QString::number(lengthMs / 1000);
+            track.length = QString::number(soundLength() / 1000);
     }
     track.startOffset = withPosition && sound ? qint32(sound->position() / 1000) : 0;
     MusicInfoPayload payload;

@@ -151,6 +151,9 @@ private:
     void createTitleLabel();
     void setSecondRowHeight(bool open);
     void showTime(qint64 ms);
+    // The sound's, which turns exact once the engine has counted a file that
+    // opened with an estimate; 0 without a sound.
+    qint64 soundLength() const;
     void seekBy(double step);
     void changeVolumeBy(int step);
     // The keys that queue the track: whether they were taken.
@@ -183,7 +186,6 @@ private:
     QString deviceName;
     double volume = 1.0;
     bool deviceReady = false;
-    quint32 lengthMs = 0;
     int trackId = -1;
     QString titleText;
     bool pinned = false;

@@ -15,7 +15,7 @@ namespace mp3loader {
 
 CMyFileFactory::CMyFileFactory(const QString &path)
     : reader(openWithOneRetry([&path] { return createFileReader(path); }))
-    , stream(reader ? Mp3Decoder::open(*reader) : nullptr)
+    , stream(reader ? Mp3Decoder::open(*reader, Decoder::Counting::Later) : nullptr)
 {
 }
 

@@ -11,8 +11,9 @@
 
 namespace mp3loader {
 
-// The waveform scan's MP3 source: the engine's own MPEG decoder (gapless,
-// with the exact length it walks at open) reading the file through a reader
+// The waveform scan's MP3 source: the engine's own MPEG decoder (gapless;
+// where the length takes a walk over the file it is an estimate, and the
+// scan counts what it reads instead) reading the file through a reader
 // of ours, handed out as interleaved 16-bit stereo frames, a mono stream
 // heard on both sides. A file that does not open is tried once more after
 // 10 ms. Created, used and destroyed on one thread.

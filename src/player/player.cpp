@@ -346,8 +346,8 @@ void Player::on_pbSettings_clicked()
 
 // ---- Opening and starting -----------------------------------------------------------
 
-// Opening may read the whole file (a damaged one, an MP3 without a length
-// header), so it happens on the opener's thread.
+// Opening reads from the file, which a slow or sleeping disk makes slow, so
+// it happens on the opener's thread.
 void Player::openSound(const QString &path)
 {
     if (!engine)
@@ -398,7 +398,6 @@ void Player::soundOpened(quint64 request, const QString &path)
 void Player::takeOpenedSound(const SoundPtr &sound)
 {
     sound->setSpeed(speed);
-    currentSlot->setLength(sound->length());
     currentSlot->volume = knobValue;
     currentSlot->setSound(sound);
     // Where the sound begins is not known yet: the panel's scan finds it.
@@ -455,8 +454,6 @@ void Player::startOpenedSound(const SoundPtr &sound, const SoundPtr &after, qint
     if (compressorOn)
         applyCompressor();
     applyVolume(currentSlot);
-    currentSlot->setLength(sound->length());
-    currentLengthSeconds = int(currentSlot->length() / 1000);
     takeFoundLeadIn();
     if (leadInSought())
         waitForLeadIn(sound, after, pauseMs);

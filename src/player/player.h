@@ -171,7 +171,6 @@ public:
     // The DJ stopped the video (Stop or Next): its end report is expected.
     bool videoStoppedByUser = false;
     int calcSkip = 0;
-    int currentLengthSeconds = 0;
     // Files that did not open, one after the other.
     int failedStarts = 0;
     // Where the track in the play line stood when its device went away: the
@@ -453,6 +452,7 @@ private:
     void forgetOpen();
     void loadIntoPanel();
     void prescanSlot();
+    void prescanAfterPreload();
     void makePreloadThread();
     void forgetPreload();
     void startNextAtOnce(bool gainFirst);
@@ -512,6 +512,8 @@ private:
     QString preloadPath;
     // The scan of a track queued into an empty line, on the preload thread.
     quint64 lineScanRequest = 0;
+    // That scan waits for a preload that was ended to finish.
+    bool lineScanWaits = false;
     // The panel was handed the play line's track when it opened.
     bool scanStarted = false;
     bool inTick = false;

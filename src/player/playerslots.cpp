@@ -174,6 +174,7 @@ void Player::forgetPreload()
 {
     ++preloadRequest;
     lineScanRequest = 0;
+    lineScanWaits = false;
     if (preloadThread)
         preloadThread->cancel();
 }
@@ -184,19 +185,21 @@ void Player::makePreloadThread()
         return;
     preloadThread = new PreloadThread(this);
     connect(preloadThread, &PreloadThread::signal_preloaded, this, &Player::preloaded);
+    connect(preloadThread, &QThread::finished, this, &Player::prescanAfterPreload);
 }
 
 // The track waits in the line for Play, which then finds where its sound
 // begins. The scan runs on the preload thread, as the queue was empty; a
-// preload still running there is for a queue that is gone and is ended, but
-// waited for only so long.
+// preload still running there is for a queue that is gone: it is ended, and
+// the scan starts once it has (the window does not wait for it).
 void Player::prescanSlot()
 {
     if (currentSlot->isVideo || currentSlot->path.isEmpty())
         return;
     makePreloadThread();
     forgetPreload();
-    if (!preloadThread->wait(QDeadlineTimer(VisWidget::leadInWaitMs)))
+    lineScanWaits = preloadThread->isRunning();
+    if (lineScanWaits)
         return;
     // The panel's scan, if any, was of a track that left the line.
     visWidget->stopLoad();
@@ -208,6 +211,18 @@ void Player::prescanSlot()
         setMarker1(1);
     else
         gate.give(claim);
+}
+
+// The preload's thread is at its very end: waiting for it costs nothing. A
+// new track, Play or Stop meanwhile have forgotten the waiting scan; a
+// preload begun since then is ended in its turn, and its end is waited for.
+void Player::prescanAfterPreload()
+{
+    if (!lineScanWaits || preloadThread->isBusy())
+        return;
+    lineScanWaits = false;
+    preloadThread->wait();
+    prescanSlot();
 }
 
 void Player::preloaded(quint64 request, const QString &path)
@@ -225,7 +240,6 @@ void Player::preloaded(quint64 request, const QString &path)
     sound->setSpeed(speed);
     spareSlot->setSound(sound);
     spareSlot->path = path;
-    spareSlot->setLength(sound->length());
     spareSlot->volume = knobValue;
     spareSlot->takeScan(scan, agcOn);
     if (!agcOn) {

@@ -35,8 +35,10 @@ void PlayTrack::setSound(SoundPtr newSound)
         old = std::exchange(heldSound, std::move(newSound));
     }
     soundStarted = false;
-    if (old)
+    if (old) {
+        lengthMs = old->length();
         old->stop();
+    }
 }
 
 void PlayTrack::dropSound()
@@ -83,7 +85,8 @@ qint64 PlayTrack::length() const
 {
     if (isVideo && videoLink)
         return videoLink->length();
-    return lengthMs;
+    const SoundPtr current = sound();
+    return current ? current->length() : lengthMs;
 }
 
 qint64 PlayTrack::position() const

@@ -45,9 +45,10 @@ public:
     // that file's, not those of a track the slot held before.
     bool isScannedThrough() const { return skipEndMs != -1 && waveform() && scannedPath == path; }
 
-    // A video's come from the video player; GUI thread.
+    // The sound's length, which turns exact once the engine has counted a
+    // file that opened with an estimate; once the sound is dropped, the
+    // length it had last. A video's come from the video player. GUI thread.
     qint64 length() const;
-    void setLength(qint64 ms) { lengthMs = ms; }
     // The sound's play position, 0 without a sound.
     qint64 position() const;
     // What is left to play, never below 0.
@@ -75,7 +76,7 @@ private:
     mutable std::mutex lock;
     SoundPtr heldSound;
     std::shared_ptr<const Waveform> publishedWave;
-    qint64 lengthMs = 0;
+    qint64 lengthMs = 0;    // of the sound held last
     // The file the waveform was scanned from.
     QString scannedPath;
 };

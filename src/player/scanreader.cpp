@@ -22,7 +22,7 @@ qint16 toSample(float value)
 } // namespace
 
 ScanReader::ScanReader(const QString &path)
-    : ScanReader(openWithOneRetry([&path] { return Decoder::open(path); }))
+    : ScanReader(openWithOneRetry([&path] { return Decoder::open(path, Decoder::Counting::Later); }))
 {
 }
 

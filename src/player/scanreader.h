@@ -27,9 +27,11 @@ auto openWithOneRetry(const Open &open) -> decltype(open())
 }
 
 // Reads a track for the waveform scan through the engine's own decoders, so
-// the scan hears exactly what the player plays (gapless MP3, the exact
-// length, any bit depth scaled to 16 bits). It delivers 16-bit stereo pairs:
-// channels 0 and 1 of the file, a mono file heard on both. Used by one thread.
+// the scan hears exactly what the player plays (gapless MP3, any bit depth
+// scaled to 16 bits). A length that takes the whole file is only estimated,
+// not counted at open: the scan counts what it reads. It delivers 16-bit
+// stereo pairs: channels 0 and 1 of the file, a mono file heard on both.
+// Used by one thread.
 class ScanReader
 {
 public:

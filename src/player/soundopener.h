@@ -12,9 +12,10 @@
 
 class SoundEngine;
 
-// Opens sound files off the window's thread. An open may take long: a file
-// damaged in the middle, or an MP3 without a length header, is read whole
-// before its length is known, and a sleeping disk first spins up. The owner
+// Opens sound files off the window's thread. An open may take long: it reads
+// the file's start (and every page header of an Ogg file), and a sleeping
+// disk first spins up. A length that takes the whole file comes later, from
+// the engine, without holding the open. The owner
 // asks with open() and hears of the end through signal_opened, queued to its
 // thread; it takes the sound with take() only when it still wants that
 // request. The sound waits here under a lock rather than travelling inside

@@ -183,6 +183,58 @@ private slots:
         QCOMPARE(qint64(all.size()) / decoder->channels(), decoder->lengthFrames());
     }
 
+    // Where the length takes the whole file (the player's sounds count it
+    // after the start), a decoder opened to count later has an estimate at
+    // once and reads on to where the file really ends, wherever the
+    // estimate lies; a walk that stops at damage or a change of rate leaves
+    // out the last frame before it, which such a decoder gives until it has
+    // the exact length. Its seeks land as in a straight read. The count is
+    // the length a count at open gives; a count asked to stop gives none.
+    void lengthCountedLater_data()
+    {
+        QTest::addColumn<QString>("path");
+        using namespace AudioFixtures;
+        QTest::newRow("Ogg Vorbis with a damaged page") << damagedFixture(QStringLiteral("milonga.ogg"));
+        QTest::newRow("MP3 joined from two files") << joinedFixture(QStringLiteral("tango.mp3"));
+        QTest::newRow("MP3 cut at 60 %") << cutFixture(QStringLiteral("tango.mp3"), 60);
+        QTest::newRow("MP3 with garbage over its middle") << path(damagedMp3);
+        QTest::newRow("MP3 changing layout") << path(layoutChangeMp3);
+        QTest::newRow("MP3 changing its sample rate") << path(rateChangeMp3);
+    }
+    void lengthCountedLater()
+    {
+        QFETCH(QString, path);
+        const std::unique_ptr<Decoder> atOpen = Decoder::open(path);
+        const std::unique_ptr<Decoder> later = Decoder::open(path, Decoder::Counting::Later);
+        QVERIFY(atOpen && later);
+        QVERIFY(!atOpen->isLengthEstimated());
+        QVERIFY(later->isLengthEstimated());
+        const qint64 length = atOpen->lengthFrames();
+        QCOMPARE(Decoder::countLength(path, [] { return false; }), length);
+        QCOMPARE(Decoder::countLength(path, [] { return true; }), qint64(-1));
+        const size_t channels = size_t(later->channels());
+        const qint64 mpegFrame = 1152;
+        const qint64 readLater = qint64(readAll(*later).size() / channels);
+        QVERIFY2(readLater >= length && readLater <= length + mpegFrame,
+                 qPrintable(QStringLiteral("%1 of %2").arg(readLater).arg(length)));
+
+        const std::vector<float> all = readAll(*atOpen);
+        const std::unique_ptr<Decoder> counted = Decoder::open(path, Decoder::Counting::Later);
+        QVERIFY(counted);
+        const qint64 frame = length * 9 / 10;
+        QVERIFY(counted->seek(frame));
+        const std::vector<float> heard = readFrames(*counted, 2048);
+        QCOMPARE(heard.size(), 2048 * channels);
+        QVERIFY(largestDifference(all, heard, size_t(frame) * channels, heard.size()) < 1e-3);
+        counted->takeExactLength(length);
+        QVERIFY(!counted->isLengthEstimated());
+        QVERIFY(counted->seek(frame));
+        QCOMPARE(qint64(readAll(*counted).size() / channels), length - frame);
+        QVERIFY(!counted->seek(length + 1000));
+        QVERIFY(counted->seek(length));
+        QCOMPARE(readFrames(*counted, 100).size(), size_t(0));
+    }
+
     // A cut file starts like the whole one: the encoder's delay is trimmed
     // from both alike.
     void cutFilePlaysLikeTheWhole_data()

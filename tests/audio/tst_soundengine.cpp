@@ -2,6 +2,7 @@
 #include "enginetesting.h"
 #include "tonewav.h"
 
+#include "audio/decoder.h"
 #include "audio/effectcontrol.h"
 #include "audio/peakmeter.h"
 
@@ -93,6 +94,35 @@ private:
         const qint64 firstOfB = Signal::firstSoundingFrame(left, size_t(aEndFrame));
         QCOMPARE(lastOfA, aEndFrame - 1);
         QCOMPARE(firstOfB, bStartFrame + 1);
+    }
+
+    // About 60 MB of MPEG audio without a length header, copies of one
+    // short file: its length takes a walk over every frame.
+    QString longMp3()
+    {
+        const QString path = scratch.filePath(QStringLiteral("long.mp3"));
+        if (QFile::exists(path))
+            return path;
+        QFile piece(QStringLiteral(CORVESSA_BARE_MP3_DIR "/bare-cbr.mp3"));
+        const QByteArray bytes = piece.open(QIODevice::ReadOnly) ? piece.readAll() : QByteArray();
+        return bytes.isEmpty() ? QString() : writeFile(QStringLiteral("long.mp3"), bytes.repeated(60 * 1000 * 1000 / bytes.size()));
+    }
+
+    // A straight count at open, and how long it took.
+    struct Count
+    {
+        qint64 lengthMs = -1;
+        qint64 tookMs = 0;
+    };
+    static Count countAtOpen(const QString &path)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const std::unique_ptr<Decoder> decoder = Decoder::open(path);
+        if (!decoder)
+            return {};
+        return {qint64(std::llround(double(decoder->lengthFrames()) * 1000.0 / decoder->sampleRate())),
+                timer.elapsed()};
     }
 
     static void fixtureRows()
@@ -571,6 +601,7 @@ private slots:
         SteppedEngine stepped = SteppedEngine::make();
         const SoundPtr sound = stepped.engine->openSound(path, true);
         QVERIFY(sound);
+        QTRY_VERIFY(!sound->isLengthEstimated());
         QVERIFY2(sound->length() > 1000 && sound->length() <= longestMs, qPrintable(QString::number(sound->length())));
         StopCounter stops;
         sound->setStopReceiver(stops.receiver());
@@ -624,12 +655,114 @@ private slots:
         SteppedEngine stepped = SteppedEngine::make();
         const SoundPtr sound = stepped.engine->openSound(QStringLiteral(CORVESSA_BARE_MP3_DIR "/") + fileName, true);
         QVERIFY(sound);
+        QTRY_VERIFY(!sound->isLengthEstimated());
         QVERIFY2(sound->length() >= wave.lengthMs() && sound->length() <= wave.lengthMs() + 80,
                  qPrintable(QString::number(sound->length())));
         sound->setPosition(1000);
         sound->setPaused(false);
         const double toneMs = Signal::audibleMs(Signal::channel(stepped.play(1000), 0), SteppedEngine::rate);
         QVERIFY2(qAbs(toneMs - 500.0) <= 60.0, qPrintable(QString::number(toneMs)));
+    }
+
+    // Where the exact length takes the whole file the sound comes well
+    // before a count would have ended and plays at once; the engine counts
+    // the file meanwhile, and the sound takes the exact length.
+    void lengthComesAfterTheOpen()
+    {
+        const QString path = longMp3();
+        QVERIFY(!path.isEmpty());
+        const Count straight = countAtOpen(path);
+        QVERIFY(straight.lengthMs > 0);
+        SteppedEngine stepped = SteppedEngine::make();
+        QElapsedTimer timer;
+        timer.start();
+        const SoundPtr sound = stepped.engine->openSound(path, true);
+        const qint64 openMs = timer.elapsed();
+        qInfo("open %lld ms, a count %lld ms", openMs, straight.tookMs);
+        QVERIFY(sound);
+        QVERIFY2(openMs * 4 < straight.tookMs,
+                 qPrintable(QStringLiteral("open %1 ms, count %2 ms").arg(openMs).arg(straight.tookMs)));
+        sound->setPaused(false);
+        QVERIFY(Signal::peak(stepped.play(1500)) > 0.01);
+        QTRY_VERIFY(!sound->isLengthEstimated());
+        QCOMPARE(sound->length(), straight.lengthMs);
+    }
+
+    // Until its count comes an estimate ends nothing: the sound plays to
+    // where its file really ends (the estimate of a joined MP3 is its first
+    // part, that of a damaged Ogg counts lost pages too), reports its end
+    // and stands at its exact length, before and after the count. Counts
+    // run one after another: this one waits behind those of long files.
+    void playsToItsRealEndWhileCounted_data()
+    {
+        QTest::addColumn<QString>("path");
+        QByteArray ogg = fixtureBytes(QStringLiteral("milonga.ogg"), 1 << 24);
+        ogg[ogg.size() / 2] = char(~quint8(ogg[ogg.size() / 2]));
+        const QByteArray mp3 = fixtureBytes(QStringLiteral("tango.mp3"), 1 << 24);
+        QTest::newRow("Ogg Vorbis with a damaged page") << writeFile(QStringLiteral("damaged.ogg"), ogg);
+        QTest::newRow("MP3 joined from two files") << writeFile(QStringLiteral("twice.mp3"), mp3.repeated(2));
+        QTest::newRow("MP3 cut at 60 %") << writeFile(QStringLiteral("cut60.mp3"), mp3.left(mp3.size() * 6 / 10));
+        QTest::newRow("MP3 without a length header") << QStringLiteral(CORVESSA_BARE_MP3_DIR "/bare-vbr.mp3");
+    }
+    void playsToItsRealEndWhileCounted()
+    {
+        QFETCH(QString, path);
+        const qint64 exactMs = countAtOpen(path).lengthMs;
+        QVERIFY(exactMs > 1000);
+        SteppedEngine stepped = SteppedEngine::make();
+        std::vector<SoundPtr> countedFirst;
+        for (int i = 0; i < 4; ++i)
+            countedFirst.push_back(stepped.engine->openSound(longMp3(), true));
+        const SoundPtr sound = stepped.engine->openSound(path, true);
+        QVERIFY(sound && countedFirst.back());
+        StopCounter stops;
+        sound->setStopReceiver(stops.receiver());
+        sound->setPaused(false);
+        stepped.play(double(exactMs) - 30);
+        QVERIFY2(!sound->isFinished(), "ended before its end");
+        stepped.play(530);
+        QVERIFY(sound->isFinished());
+        QVERIFY2(sound->isLengthEstimated(), "counted before the end: the long files' counts were too quick");
+        QCOMPARE(sound->position(), exactMs);
+        QTRY_COMPARE(stops.calls.load(), 1);
+
+        countedFirst.clear();
+        QTRY_VERIFY(!sound->isLengthEstimated());
+        QCOMPARE(sound->length(), exactMs);
+        QCOMPARE(sound->position(), exactMs);
+    }
+
+    // A count ends early when its sound is released (the next one begins)
+    // and when the engine goes (its end does not wait for the count).
+    void countEndsWithItsSoundOrTheEngine_data()
+    {
+        QTest::addColumn<bool>("engineGoes");
+        QTest::newRow("the sound released") << false;
+        QTest::newRow("the engine gone") << true;
+    }
+    void countEndsWithItsSoundOrTheEngine()
+    {
+        QFETCH(bool, engineGoes);
+        const Count straight = countAtOpen(longMp3());
+        QVERIFY(straight.lengthMs > 0);
+        SteppedEngine stepped = SteppedEngine::make();
+        SoundPtr counted = stepped.engine->openSound(longMp3(), true);
+        const SoundPtr next = stepped.engine->openSound(AudioFixtures::path(AudioFixtures::rateChangeMp3), true);
+        QVERIFY(counted && next);
+        QElapsedTimer timer;
+        timer.start();
+        if (engineGoes) {
+            stepped.engine.reset();
+            QVERIFY(counted->isFinished());
+        } else {
+            counted.reset();
+            while (next->isLengthEstimated() && timer.elapsed() < 10000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QVERIFY(!next->isLengthEstimated());
+        }
+        qInfo("%lld ms, a count %lld ms", timer.elapsed(), straight.tookMs);
+        QVERIFY2(timer.elapsed() * 4 < straight.tookMs,
+                 qPrintable(QStringLiteral("%1 ms, count %2 ms").arg(timer.elapsed()).arg(straight.tookMs)));
     }
 
     // Sounds opened, played and released on a worker thread while the test

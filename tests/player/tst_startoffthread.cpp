@@ -4,13 +4,17 @@
 
 #include "frame/globals.h"
 #include "audio/audiodevices.h"
+#include "audio/decoder.h"
 #include "player/microplayer.h"
 #include "player/player.h"
 #include "player/playtabline.h"
 #include "player/soundopener.h"
+#include "player/viswidget.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,14 +47,18 @@ private slots:
     void cleanup();
     void startKeepsTheEveningGoing_data();
     void startKeepsTheEveningGoing();
+    void startIsNotLateByTheCount_data();
+    void startIsNotLateByTheCount();
     void preListenKeepsTheEveningGoing();
+    void endedScanKeepsTheEveningGoing_data();
+    void endedScanKeepsTheEveningGoing();
     void startOnItsWayTakenBack_data();
     void startOnItsWayTakenBack();
     void fileThatDoesNotOpenIsPassedOver();
 
 private:
     QString damagedOgg();
-    QString mp3WithoutLengthHeader();
+    QString mp3WithoutLengthHeader(int megabytes = 24);
     void makePlayer();
     bool run(const QString &program, const QStringList &arguments);
 
@@ -95,11 +103,11 @@ QString TestStartOffThread::damagedOgg()
     return path;
 }
 
-// About 24 MB of 320 kbit/s MPEG audio without a Xing/Info header: its
-// length is known only by walking every frame header.
-QString TestStartOffThread::mp3WithoutLengthHeader()
+// 320 kbit/s MPEG audio without a Xing/Info header: its length is known
+// only by walking every frame header.
+QString TestStartOffThread::mp3WithoutLengthHeader(int megabytes)
 {
-    const QString path = files.filePath(QStringLiteral("headerless.mp3"));
+    const QString path = files.filePath(QStringLiteral("headerless %1 MB.mp3").arg(megabytes));
     if (QFileInfo::exists(path))
         return path;
     const QString wave = writeToneWav(files.filePath(QStringLiteral("five seconds.wav")), 5000);
@@ -113,7 +121,7 @@ QString TestStartOffThread::mp3WithoutLengthHeader()
     if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
         return QString();
     const QByteArray bytes = source.readAll();
-    while (target.size() < 24 * 1000 * 1000)
+    while (target.size() < qint64(megabytes) * 1000 * 1000)
         target.write(bytes);
     return path;
 }
@@ -171,6 +179,48 @@ void TestStartOffThread::startKeepsTheEveningGoing()
     qInfo("length %lld", player->currentSlot->length());
 }
 
+void TestStartOffThread::startIsNotLateByTheCount_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a ten-minute Ogg Vorbis with a damaged byte in the middle") << QStringLiteral("ogg");
+    QTest::newRow("an MP3 of 96 MB without a length header") << QStringLiteral("mp3");
+}
+
+// The track plays well before a count of its file would have ended; the
+// slot and the time display take the exact length once the engine has
+// counted it.
+void TestStartOffThread::startIsNotLateByTheCount()
+{
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
+    QFETCH(QString, kind);
+    const QString track = kind == QLatin1String("ogg") ? damagedOgg() : mp3WithoutLengthHeader(96);
+    QVERIFY(!track.isEmpty());
+    QElapsedTimer timer;
+    timer.start();
+    const std::unique_ptr<Decoder> counted = Decoder::open(track);
+    const qint64 countMs = timer.elapsed();
+    QVERIFY(counted);
+    const qint64 exactMs = std::llround(double(counted->lengthFrames()) * 1000.0 / counted->sampleRate());
+    makePlayer();
+    stepped->queueIntoEmptyPlayer(track);
+    timer.restart();
+    player->on_pbPlay_clicked();
+    while (player->playbackState() != STATE_PLAYING && timer.elapsed() < 60000)
+        QTest::qWait(1);
+    const qint64 startMs = timer.elapsed();
+    qInfo("start after %lld ms, a count takes %lld ms", startMs, countMs);
+    QCOMPARE(player->playbackState(), int(STATE_PLAYING));
+    QVERIFY2(startMs * 2 < countMs, "the start waited for the count");
+
+    QTRY_COMPARE_WITH_TIMEOUT(player->currentSlot->length(), exactMs, 60000);
+    player->timetick();
+    const qint64 remaining = exactMs - player->currentSlot->position();
+    const QString remainingText = QString::asprintf("%d:%.2d:%.2d", int(remaining / 60000), int(remaining / 1000 % 60),
+                                                    int(remaining % 1000 / 10));
+    QCOMPARE(player->findChild<QLabel *>(QStringLiteral("lbRemTime"))->text(), remainingText);
+}
+
 void TestStartOffThread::preListenKeepsTheEveningGoing()
 {
     if (EveningTick::measuredElsewhere())
@@ -190,6 +240,45 @@ void TestStartOffThread::preListenKeepsTheEveningGoing()
     QCOMPARE_LT(tick.longestOwnGapMs(), 100);
     QCOMPARE(list.codes, QList<int>{microplayer::StatusPlaying});
     qInfo("length %lld", pre.currentSound()->length());
+}
+
+void TestStartOffThread::endedScanKeepsTheEveningGoing_data()
+{
+    QTest::addColumn<QString>("by");
+    QTest::newRow("the panel's scan stopped by a new load") << QStringLiteral("panel");
+    QTest::newRow("a preload ended for the line's scan") << QStringLiteral("preload");
+}
+
+// A scan of the ten-minute damaged Ogg that is no longer wanted is ended
+// right after it began, and the window's thread waits for its end: it ends
+// at once, as opening the file for it no longer reads the file through.
+void TestStartOffThread::endedScanKeepsTheEveningGoing()
+{
+    if (EveningTick::measuredElsewhere())
+        QSKIP("Measured in a run of its own");
+    QFETCH(QString, by);
+    const QString longTrack = damagedOgg();
+    const QString shortTrack = writeToneWav(files.filePath(QStringLiteral("short.wav")), 3000);
+    QVERIFY(!longTrack.isEmpty() && !shortTrack.isEmpty());
+    makePlayer();
+    EveningTick tick;
+    tick.start();
+    if (by == QLatin1String("panel")) {
+        player->visWidget->loadTrack(longTrack, player->spareSlot);
+        player->visWidget->loadTrack(shortTrack, player->currentSlot);
+    } else {
+        stepped->queue(longTrack);
+        player->preloadNext();
+        TrackItem line;
+        line.filePath = shortTrack;
+        player->twPlay->appendTrack(line);
+        player->prescanCurrentTrack();
+    }
+    QTRY_VERIFY(player->currentSlot->skipStartMs >= 0 || player->visWidget->leadInSemaphore.leadInOf(shortTrack) >= 0);
+    tick.stop();
+
+    tick.print(qPrintable(QString::fromLatin1(QTest::currentDataTag())));
+    QCOMPARE_LT(tick.longestOwnGapMs(), 100);
 }
 
 void TestStartOffThread::startOnItsWayTakenBack_data()
